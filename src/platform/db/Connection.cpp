@@ -1,0 +1,44 @@
+#include "platform/db/Connection.h"
+
+#include "platform/db/DbError.h"
+
+#include "platform/db/PgConnection.h"
+#include "platform/db/SqliteConnection.h"
+#include "qelta/host_handle.h"
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace qelta::db {
+
+std::unique_ptr<Connection> Connection::openSqlite(const QString& dataDir, const QString& user) {
+    return std::make_unique<SqliteConnection>(dataDir, user);
+}
+
+std::unique_ptr<Connection> Connection::openPostgres(const QString& conninfo) {
+    return std::make_unique<PgConnection>(conninfo);
+}
+
+std::unique_ptr<Connection> Connection::adopt(const QeltaHostHandle& handle) {
+    if (handle.struct_size < sizeof(QeltaHostHandle) || !handle.native)
+        throw DbError(QStringLiteral("invalid host connection handle"));
+    const QString info = handle.connect ? QString::fromUtf8(handle.connect) : QString();
+    switch (handle.kind) {
+    case QELTA_DB_SQLITE:
+        return std::make_unique<SqliteConnection>(static_cast<sqlite3*>(handle.native), info);
+    case QELTA_DB_POSTGRESQL:
+        return std::make_unique<PgConnection>(static_cast<PGconn*>(handle.native), info);
+    default:
+        throw DbError(QStringLiteral("unknown database kind %1 in host handle").arg(handle.kind));
+    }
+}
+
+std::unique_ptr<Connection> Connection::openLike(const Connection& other) {
+    if (other.backend() == Backend::Sqlite) {
+        const auto* handle = static_cast<sqlite3*>(other.nativeHandle());
+        return openSqlite(other.connectInfo(), sqliteSession(const_cast<sqlite3*>(handle)).user);
+    }
+    return openPostgres(other.connectInfo());
+}
+
+} // namespace qelta::db

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/db/Dialect.h"
+#include "platform/db/SqlText.h"
+#include "platform/db/Values.h"
+
+#include <QString>
+#include <memory>
+
+struct QeltaHostHandle;
+
+namespace qelta::db {
+
+// One database session. Statements use named parameters (":name") and run in autocommit
+// unless a transaction is open. Errors are thrown as DbError with the server's raw text.
+class Connection {
+public:
+    virtual ~Connection() = default;
+
+    virtual Backend backend() const = 0;
+    const Dialect& dialect() const { return Dialect::of(backend()); }
+
+    // Runs one statement (SQLite also accepts a script of several when no rows are wanted).
+    virtual ResultSet execute(const QString& sql, const Params& params = {}) = 0;
+    // Runs a script as written, without parameter scanning (schema files, function bodies).
+    virtual void executeScript(const QString& sql) = 0;
+
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+
+    // The native handle (sqlite3* or PGconn*), for handing to another layer.
+    virtual void* nativeHandle() const = 0;
+    // True when the handle belongs to someone else: it is never closed here.
+    bool isAdopted() const { return m_adopted; }
+    // How to open another session to the same database (a folder or a libpq string).
+    const QString& connectInfo() const { return m_connectInfo; }
+
+    // Opens a new session of its own.
+    static std::unique_ptr<Connection> openSqlite(const QString& dataDir, const QString& user = {});
+    static std::unique_ptr<Connection> openPostgres(const QString& conninfo);
+    // Borrows a handle someone else opened; the handle stays open when this object dies.
+    static std::unique_ptr<Connection> adopt(const QeltaHostHandle& handle);
+    // Opens a second session like `other` (same database, same user).
+    static std::unique_ptr<Connection> openLike(const Connection& other);
+
+protected:
+    bool m_adopted = false;
+    QString m_connectInfo;
+};
+
+// Rolls back on scope exit unless commit() was called. Only one transaction per session.
+class Transaction {
+public:
+    explicit Transaction(Connection& c) : m_conn(c) { m_conn.begin(); }
+    ~Transaction() {
+        if (!m_done) {
+            try {
+                m_conn.rollback();
+            } catch (...) {
+            }
+        }
+    }
+    void commit() {
+        m_conn.commit();
+        m_done = true;
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Connection& m_conn;
+    bool m_done = false;
+};
+
+} // namespace qelta::db

@@ -1,0 +1,93 @@
+#include "platform/db/Dialect.h"
+
+#include "platform/db/DateTime.h"
+
+#include <QRegularExpression>
+
+namespace qelta::db {
+
+const Dialect& Dialect::of(Backend b) {
+    static const Dialect sqlite(Backend::Sqlite);
+    static const Dialect pg(Backend::Postgres);
+    return b == Backend::Sqlite ? sqlite : pg;
+}
+
+const QStringList& schemaNames() {
+    static const QStringList names{"QELTA",     "QELTA_PCP", "QELTA_VEN", "QELTA_MAT",
+                                   "QELTA_PEC", "QELTA_FIS", "QELTA_RH",  "QELTA_NFE"};
+    return names;
+}
+
+QString Dialect::nextValueSql() const {
+    if (m_backend == Backend::Sqlite)
+        return QStringLiteral("UPDATE QELTA.DB_SEQUENCE SET LAST_VALUE = LAST_VALUE + INCREMENT_BY "
+                              "WHERE NAME = UPPER(:SEQ) RETURNING LAST_VALUE AS SEQUENCIAL");
+    return QStringLiteral("SELECT nextval(CAST(LOWER(:SEQ) AS regclass)) AS SEQUENCIAL");
+}
+
+QString Dialect::serverNow() const {
+    if (m_backend == Backend::Sqlite)
+        return QStringLiteral("datetime('now', 'localtime')");
+    return QStringLiteral("LOCALTIMESTAMP(0)");
+}
+
+QString Dialect::dateLiteral(const QDateTime& value) const {
+    const QString text = QLatin1Char('\'') + toDbText(naive(value)) + QLatin1Char('\'');
+    if (m_backend == Backend::Sqlite)
+        return text;
+    return QStringLiteral("TIMESTAMP ") + text;
+}
+
+QString Dialect::addDays(const QString& dateExpr, const QString& daysExpr) const {
+    if (m_backend == Backend::Sqlite)
+        return QStringLiteral("datetime(julianday(%1) + (%2))").arg(dateExpr, daysExpr);
+    return QStringLiteral("CAST((%1) + (%2) * INTERVAL '1 day' AS TIMESTAMP(0))").arg(dateExpr, daysExpr);
+}
+
+QString Dialect::daysBetween(const QString& aExpr, const QString& bExpr) const {
+    if (m_backend == Backend::Sqlite)
+        return QStringLiteral("(julianday(%2) - julianday(%1))").arg(aExpr, bExpr);
+    return QStringLiteral("(EXTRACT(EPOCH FROM ((%2) - (%1))) / 86400.0)").arg(aExpr, bExpr);
+}
+
+QStringList Dialect::translateDdl(const QString& statement) const {
+    static const QRegularExpression seq(
+        QStringLiteral(R"(^\s*CREATE\s+SEQUENCE\s+(\w+)\.(\w+)(?:\s+START\s+WITH\s+(\d+))?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression index(
+        QStringLiteral(R"(^\s*CREATE\s+(UNIQUE\s+)?INDEX\s+(\w+)\s+ON\s+(\w+)\.(\w+)\s*(\(.*\))\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+
+    if (auto m = seq.match(statement); m.hasMatch()) {
+        const QString start = m.captured(3).isEmpty() ? QStringLiteral("1") : m.captured(3);
+        if (m_backend == Backend::Postgres)
+            return {QStringLiteral("CREATE SEQUENCE %1.%2 START WITH %3").arg(m.captured(1), m.captured(2), start)};
+        return {QStringLiteral("INSERT INTO QELTA.DB_SEQUENCE (NAME, LAST_VALUE, INCREMENT_BY) "
+                               "VALUES ('%1.%2', %3 - 1, 1)")
+                    .arg(m.captured(1).toUpper(), m.captured(2).toUpper(), start)};
+    }
+    if (auto m = index.match(statement); m.hasMatch()) {
+        if (m_backend == Backend::Postgres)
+            return {statement};
+        return {QStringLiteral("CREATE %1INDEX %2.%3 ON %4 %5")
+                    .arg(m.captured(1).toUpper(), m.captured(3), m.captured(2), m.captured(4), m.captured(5))};
+    }
+    if (m_backend == Backend::Sqlite) {
+        // SQLite resolves a foreign key inside the table's own schema file and rejects a
+        // qualified name there.
+        static const QRegularExpression ref(QStringLiteral(R"(\bREFERENCES\s+\w+\.)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+        QString s = statement;
+        s.replace(ref, QStringLiteral("REFERENCES "));
+        return {s};
+    }
+    QString pg = statement;
+    static const QRegularExpression ts(QStringLiteral(R"(\bTIMESTAMP\b(?!\s*\())"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression blob(QStringLiteral(R"(\bBLOB\b)"), QRegularExpression::CaseInsensitiveOption);
+    pg.replace(ts, QStringLiteral("TIMESTAMP(0)"));
+    pg.replace(blob, QStringLiteral("BYTEA"));
+    return {pg};
+}
+
+} // namespace qelta::db

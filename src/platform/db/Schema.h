@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+
+#include <QStringList>
+
+namespace qelta::db {
+
+// The reference schema shipped in db/schema/, applied in numbered steps. Each step runs in
+// its own transaction and records its number in QELTA.SCHEMA_VERSION, so an upgrade applies
+// only what a plant's database lacks and a failed step leaves the database as it was.
+class Schema {
+public:
+    // Number of the newest step shipped with this build.
+    static int latestVersion();
+    // Version recorded in the database; 0 when the schema was never created.
+    static int currentVersion(Connection& c);
+    // Creates or upgrades the schema; returns the steps applied.
+    static QStringList upgrade(Connection& c);
+    // Loads the demo plant (only into a database that has no company yet); true when loaded.
+    static bool loadDemo(Connection& c);
+
+    // Splits a script at the semicolons that end statements (quotes, comments and $$ bodies
+    // respected).
+    static QStringList splitStatements(const QString& script);
+};
+
+} // namespace qelta::db

@@ -1,0 +1,314 @@
+#include "platform/db/DbError.h"
+#include "platform/db/SqliteConnection.h"
+
+#include "platform/db/DateTime.h"
+#include "platform/db/SqliteFunctions.h"
+
+#include <QDir>
+#include <QMutex>
+#include <sqlite3.h>
+#include <cmath>
+#include <map>
+
+namespace qelta::db {
+
+namespace {
+
+constexpr int kCacheLimit = 128;
+
+QMutex sessionsMutex;
+std::map<sqlite3*, SqliteSession>& sessions() {
+    static std::map<sqlite3*, SqliteSession> map;
+    return map;
+}
+
+FieldType fromDeclType(const char* decl) {
+    if (!decl)
+        return FieldType::Unknown;
+    const QByteArray d = QByteArray(decl).toUpper();
+    if (d.contains("DATE") || d.contains("TIME"))
+        return FieldType::DateTime;
+    if (d.contains("CHAR") || d.contains("TEXT") || d.contains("CLOB"))
+        return FieldType::Text;
+    if (d.contains("BLOB"))
+        return FieldType::Blob;
+    if (d.contains("INT") || d.contains("NUM") || d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") ||
+        d.contains("DEC"))
+        return FieldType::Number;
+    return FieldType::Unknown;
+}
+
+QVariant readColumn(sqlite3_stmt* st, int i, FieldType declared) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        if (declared == FieldType::Text)
+            return QString::number(sqlite3_column_int64(st, i));
+        return double(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT:
+        if (declared == FieldType::Text)
+            return valueText(sqlite3_column_double(st, i));
+        return sqlite3_column_double(st, i);
+    case SQLITE_BLOB: {
+        const void* p = sqlite3_column_blob(st, i);
+        return QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, i));
+    }
+    default: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        QString text = QString::fromUtf8(p, sqlite3_column_bytes(st, i));
+        if (declared == FieldType::DateTime || (declared == FieldType::Unknown && looksLikeDbDate(text))) {
+            QDateTime dt = fromDbText(text);
+            if (dt.isValid())
+                return dt;
+        }
+        if (declared == FieldType::Number) {
+            bool ok = false;
+            double d = text.toDouble(&ok);
+            if (ok)
+                return d;
+        }
+        return text;
+    }
+    }
+}
+
+void bindValue(sqlite3_stmt* st, int index, const QVariant& raw) {
+    const QVariant v = normalized(raw);
+    if (!v.isValid()) {
+        sqlite3_bind_null(st, index);
+        return;
+    }
+    switch (typeOf(v)) {
+    case FieldType::Number: {
+        const double d = v.toDouble();
+        // Whole numbers are stored as integers so that keys compare and print exactly.
+        if (d == double(qint64(d)) && std::abs(d) < 9.007199254740992e15)
+            sqlite3_bind_int64(st, index, qint64(d));
+        else
+            sqlite3_bind_double(st, index, d);
+        break;
+    }
+    case FieldType::DateTime: {
+        const QByteArray t = toDbText(v.toDateTime()).toUtf8();
+        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case FieldType::Blob: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+void configure(sqlite3* db) {
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_extended_result_codes(db, 1);
+    registerSqliteFunctions(db);
+    // LIKE compares case as PostgreSQL does.
+    sqlite3_exec(db, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+SqliteSession& sqliteSession(sqlite3* db) {
+    QMutexLocker lock(&sessionsMutex);
+    return sessions()[db];
+}
+
+QString SqliteConnection::fileOf(const QString& dataDir, const QString& schema) {
+    return QDir(dataDir).filePath(schema.toLower() + QStringLiteral(".db"));
+}
+
+sqlite3* SqliteConnection::openHandle(const QString& dataDir, const QString& user) {
+    if (!QDir().mkpath(dataDir))
+        throw DbError(QStringLiteral("Não foi possível criar a pasta de dados %1").arg(dataDir));
+    sqlite3* db = nullptr;
+    const QByteArray main = QDir(dataDir).filePath(QStringLiteral("plant.db")).toUtf8();
+    const int rc = sqlite3_open_v2(main.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close(db);
+        throw DbError(msg, QString::number(rc));
+    }
+    configure(db);
+    auto run = [&](const QByteArray& sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            QString msg = QString::fromUtf8(err ? err : "");
+            sqlite3_free(err);
+            sqlite3_close(db);
+            throw DbError(msg);
+        }
+    };
+    for (const QString& schema : schemaNames()) {
+        QString file = fileOf(dataDir, schema);
+        file.replace(QLatin1Char('\''), QStringLiteral("''"));
+        run(QStringLiteral("ATTACH DATABASE '%1' AS %2").arg(file, schema).toUtf8());
+    }
+    // Rollback journal on every file: a commit across attached files is atomic only then.
+    run("PRAGMA main.journal_mode=DELETE");
+    for (const QString& schema : schemaNames())
+        run(QStringLiteral("PRAGMA %1.journal_mode=DELETE; PRAGMA %1.synchronous=FULL").arg(schema).toUtf8());
+    run("PRAGMA foreign_keys=ON");
+    sqliteSession(db).user = user.isEmpty() ? qEnvironmentVariable("USER", "QELTA").toUpper() : user.toUpper();
+    return db;
+}
+
+SqliteConnection::SqliteConnection(const QString& dataDir, const QString& user) {
+    m_db = openHandle(dataDir, user);
+    m_connectInfo = dataDir;
+}
+
+SqliteConnection::SqliteConnection(sqlite3* adopted, const QString& dataDir) : m_db(adopted) {
+    m_adopted = true;
+    m_connectInfo = dataDir;
+    configure(m_db);
+}
+
+SqliteConnection::~SqliteConnection() {
+    for (sqlite3_stmt* st : std::as_const(m_cache))
+        sqlite3_finalize(st);
+    if (!m_adopted && m_db) {
+        {
+            QMutexLocker lock(&sessionsMutex);
+            sessions().erase(m_db);
+        }
+        sqlite3_close_v2(m_db);
+    }
+}
+
+void SqliteConnection::fail(const QString& sql) const {
+    throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), QString::number(sqlite3_extended_errcode(m_db)), sql);
+}
+
+sqlite3_stmt* SqliteConnection::prepare(const QString& sql) {
+    if (auto it = m_cache.find(sql); it != m_cache.end())
+        return it.value();
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st, &tail) != SQLITE_OK)
+        fail(sql);
+    if (tail && QByteArray(tail).trimmed().size() > 0) {
+        sqlite3_finalize(st);
+        return nullptr; // a script: the caller runs it statement by statement
+    }
+    if (m_cache.size() >= kCacheLimit) {
+        for (sqlite3_stmt* old : std::as_const(m_cache))
+            sqlite3_finalize(old);
+        m_cache.clear();
+    }
+    if (st)
+        m_cache.insert(sql, st);
+    return st;
+}
+
+ResultSet SqliteConnection::execute(const QString& sql, const Params& params) {
+    const ParsedSql parsed = parseSql(sql, Backend::Sqlite);
+    QVector<QVariant> values;
+    for (const QString& name : parsed.names) {
+        const Param* p = params.find(name);
+        values.append(p ? p->value : QVariant());
+    }
+
+    ResultSet result;
+    auto runOne = [&](sqlite3_stmt* st, bool keepRows) {
+        const int count = sqlite3_bind_parameter_count(st);
+        for (int i = 1; i <= count; ++i) {
+            const char* name = sqlite3_bind_parameter_name(st, i);
+            const int index = name ? atoi(name + 1) : i;
+            bindValue(st, i, index >= 1 && index <= values.size() ? values[index - 1] : QVariant());
+        }
+        const int columns = sqlite3_column_count(st);
+        QVector<FieldType> declared(columns);
+        if (keepRows) {
+            result.columns.clear();
+            for (int c = 0; c < columns; ++c) {
+                declared[c] = fromDeclType(sqlite3_column_decltype(st, c));
+                result.columns.append(Column{QString::fromUtf8(sqlite3_column_name(st, c)), declared[c]});
+            }
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (!keepRows)
+                continue;
+            QVector<QVariant> row(columns);
+            for (int c = 0; c < columns; ++c) {
+                row[c] = readColumn(st, c, declared[c]);
+                if (result.columns[c].type == FieldType::Unknown && row[c].isValid())
+                    result.columns[c].type = typeOf(row[c]);
+            }
+            result.rows.append(std::move(row));
+        }
+        if (rc != SQLITE_DONE) {
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+            const QString code = QString::number(sqlite3_extended_errcode(m_db));
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            throw DbError(msg, code, sql);
+        }
+        if (!sqlite3_stmt_readonly(st))
+            result.rowsAffected += sqlite3_changes64(m_db);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    };
+
+    if (sqlite3_stmt* st = prepare(parsed.text)) {
+        runOne(st, true);
+        return result;
+    }
+    // A script of several statements: run each in turn, keeping the rows of the last.
+    const QByteArray utf8 = parsed.text.toUtf8();
+    const char* cursor = utf8.constData();
+    const char* end = cursor + utf8.size();
+    while (cursor < end) {
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(m_db, cursor, int(end - cursor), &st, &tail) != SQLITE_OK)
+            fail(sql);
+        cursor = tail;
+        if (!st)
+            continue;
+        try {
+            runOne(st, true);
+        } catch (...) {
+            sqlite3_finalize(st);
+            throw;
+        }
+        sqlite3_finalize(st);
+    }
+    return result;
+}
+
+void SqliteConnection::begin() {
+    if (inTransaction())
+        throw DbError(QStringLiteral("cannot start a transaction within a transaction"));
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void SqliteConnection::commit() { execute(QStringLiteral("COMMIT")); }
+
+void SqliteConnection::rollback() {
+    if (inTransaction())
+        execute(QStringLiteral("ROLLBACK"));
+}
+
+bool SqliteConnection::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
+
+void SqliteConnection::executeScript(const QString& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(m_db));
+        sqlite3_free(err);
+        throw DbError(msg, QString::number(sqlite3_extended_errcode(m_db)), sql);
+    }
+}
+
+} // namespace qelta::db

@@ -1,0 +1,81 @@
+#include "platform/db/SqliteFunctions.h"
+
+#include "platform/db/DateTime.h"
+#include "platform/db/SqliteConnection.h"
+
+#include <sqlite3.h>
+
+namespace qelta::db {
+
+namespace {
+
+QString argText(sqlite3_value* v) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+}
+
+void resultText(sqlite3_context* ctx, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void fnSysdate(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, toDbText(naiveNow())); }
+
+void fnUser(sqlite3_context* ctx, int, sqlite3_value**) {
+    resultText(ctx, sqliteSession(sqlite3_context_db_handle(ctx)).user);
+}
+
+void fnGetEmpresa(sqlite3_context* ctx, int, sqlite3_value**) {
+    const QVariant company = sqliteSession(sqlite3_context_db_handle(ctx)).company;
+    if (company.isValid())
+        sqlite3_result_double(ctx, company.toDouble());
+    else
+        sqlite3_result_null(ctx);
+}
+
+template <bool Upper> void fnCase(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString s = argText(argv[0]);
+    resultText(ctx, Upper ? s.toUpper() : s.toLower());
+}
+
+// PostgreSQL's lpad/rpad: pad to `len` characters with `fill` (default a space), or cut to `len`.
+template <bool Left> void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    const QString s = argText(argv[0]);
+    const qint64 len = std::max<qint64>(0, sqlite3_value_int64(argv[1]));
+    const QString fill = argc > 2 ? argText(argv[2]) : QStringLiteral(" ");
+    if (s.size() >= len || fill.isEmpty()) {
+        resultText(ctx, s.left(len));
+        return;
+    }
+    QString pad;
+    while (pad.size() < len - s.size())
+        pad += fill;
+    pad.truncate(len - s.size());
+    resultText(ctx, Left ? pad + s : s + pad);
+}
+
+} // namespace
+
+void registerSqliteFunctions(sqlite3* db) {
+    const int utf8 = SQLITE_UTF8;
+    const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function(db, "qelta_sysdate", 0, utf8, nullptr, fnSysdate, nullptr, nullptr);
+    sqlite3_create_function(db, "qelta_user", 0, utf8, nullptr, fnUser, nullptr, nullptr);
+    sqlite3_create_function(db, "qelta_get_empresa", 0, utf8, nullptr, fnGetEmpresa, nullptr, nullptr);
+    sqlite3_create_function(db, "upper", 1, pure, nullptr, fnCase<true>, nullptr, nullptr);
+    sqlite3_create_function(db, "lower", 1, pure, nullptr, fnCase<false>, nullptr, nullptr);
+    for (int n : {2, 3}) {
+        sqlite3_create_function(db, "lpad", n, pure, nullptr, fnPad<true>, nullptr, nullptr);
+        sqlite3_create_function(db, "rpad", n, pure, nullptr, fnPad<false>, nullptr, nullptr);
+    }
+}
+
+} // namespace qelta::db

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+
+namespace qelta::ui {
+
+// Where exceptions that no screen handled end up. Qt cannot carry an exception through its
+// event loop, so every slot and event handler of the library runs inside guarded(), which
+// hands what escapes to the installed handler (the error dialog). The silent Abort never
+// reaches the handler.
+using UnhandledHandler = std::function<void(std::exception_ptr)>;
+
+void setUnhandledHandler(UnhandledHandler handler);
+void handleUnhandled(std::exception_ptr error);
+
+template <typename F> void guarded(F&& f) noexcept {
+    try {
+        f();
+    } catch (...) {
+        handleUnhandled(std::current_exception());
+    }
+}
+
+// Wraps a slot so that it runs guarded.
+template <typename F> auto guard(F f) {
+    return [f = std::move(f)](auto&&... args) { guarded([&] { f(std::forward<decltype(args)>(args)...); }); };
+}
+
+} // namespace qelta::ui

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDialog>
+#include <exception>
+
+class QPlainTextEdit;
+
+namespace qelta::shell {
+
+// The shared error dialog: shows the server's translation of an error and keeps the raw text.
+class TF_Erro : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_Erro(QWidget* parent = nullptr);
+
+    // Handler of every exception no screen handled.
+    void Translate(std::exception_ptr error);
+
+    QPlainTextEdit* Memo1 = nullptr;
+    QString sMensagemTecnica;
+};
+
+// The raw message of an exception (the server's text for database errors).
+QString mensagemDe(std::exception_ptr error);
+
+} // namespace qelta::shell

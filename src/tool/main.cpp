@@ -1,0 +1,95 @@
+// qelta-tool: support and scripting commands for the plant database.
+
+#include "platform/db/DbError.h"
+#include "platform/db/Location.h"
+#include "platform/db/Schema.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+
+using namespace qelta;
+
+namespace {
+
+void out(const QString& text) { std::fprintf(stdout, "%s\n", text.toUtf8().constData()); }
+void err(const QString& text) { std::fprintf(stderr, "qelta-tool: %s\n", text.toUtf8().constData()); }
+
+int dbCommand(const db::Location& where, const QString& verb) {
+    auto c = db::open(where);
+    if (verb == QLatin1String("create") || verb == QLatin1String("upgrade")) {
+        const int before = db::Schema::currentVersion(*c);
+        if (verb == QLatin1String("create") && before > 0) {
+            out(QStringLiteral("O banco já existe (versão %1): %2").arg(before).arg(where.describe()));
+            return 0;
+        }
+        const QStringList applied = db::Schema::upgrade(*c);
+        for (const QString& step : applied)
+            out(QStringLiteral("aplicado: %1").arg(step));
+        out(QStringLiteral("Banco na versão %1: %2").arg(db::Schema::currentVersion(*c)).arg(where.describe()));
+        return 0;
+    }
+    if (verb == QLatin1String("version")) {
+        out(QStringLiteral("versão do banco: %1; versão desta instalação: %2")
+                .arg(db::Schema::currentVersion(*c))
+                .arg(db::Schema::latestVersion()));
+        return 0;
+    }
+    err(QStringLiteral("comando desconhecido: db %1 (use create, upgrade ou version)").arg(verb));
+    return 2;
+}
+
+int demoCommand(const db::Location& where, const QString& verb) {
+    if (verb != QLatin1String("load")) {
+        err(QStringLiteral("comando desconhecido: demo %1 (use load)").arg(verb));
+        return 2;
+    }
+    auto c = db::open(where);
+    db::Schema::upgrade(*c);
+    if (db::Schema::loadDemo(*c))
+        out(QStringLiteral("Planta de demonstração carregada: %1").arg(where.describe()));
+    else
+        out(QStringLiteral("O banco já tem empresas; a demonstração não foi carregada: %1").arg(where.describe()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("qelta-tool"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Ferramenta de suporte do módulo de produção.\n\n"
+        "Comandos:\n"
+        "  db create     cria o banco da planta (esquema completo)\n"
+        "  db upgrade    atualiza o esquema para esta versão, sem perder dados\n"
+        "  db version    mostra a versão do esquema\n"
+        "  demo load     cria o banco quando falta e carrega a planta de demonstração"));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("data-dir"), QStringLiteral("Pasta do banco SQLite."), QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("pg"), QStringLiteral("Conexão PostgreSQL (libpq)."), QStringLiteral("CONNINFO")});
+    parser.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("db | demo"));
+    parser.addPositionalArgument(QStringLiteral("ação"), QStringLiteral("create | upgrade | version | load"));
+    parser.process(app);
+    const QStringList args = parser.positionalArguments();
+    if (args.size() < 2) {
+        err(QStringLiteral("informe um comando, por exemplo: qelta-tool db create"));
+        parser.showHelp(2);
+    }
+    const db::Location where =
+        db::resolveLocation(parser.value(QStringLiteral("data-dir")), parser.value(QStringLiteral("pg")));
+    try {
+        if (args[0] == QLatin1String("db"))
+            return dbCommand(where, args[1]);
+        if (args[0] == QLatin1String("demo"))
+            return demoCommand(where, args[1]);
+        err(QStringLiteral("comando desconhecido: %1").arg(args[0]));
+        return 2;
+    } catch (const db::DbError& e) {
+        err(QStringLiteral("erro do banco de dados (%1): %2").arg(where.describe(), e.serverMessage()));
+    } catch (const std::exception& e) {
+        err(QString::fromUtf8(e.what()));
+    }
+    return 1;
+}
