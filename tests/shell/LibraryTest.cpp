@@ -1,1 +1,185 @@
-#include <gtest/gtest.h>
+#include "TestDb.h"
+#include "platform/db/DateTime.h"
+#include "platform/db/DbError.h"
+#include "platform/server/ServerCode.h"
+#include "platform/ui/MessageService.h"
+#include "qelta/host_handle.h"
+#include "shell/CommonRoutines.h"
+#include "shell/DataModuleLibrary.h"
+#include "shell/Library.h"
+#include "station/ImpressaoEtiquetasLogin.h"
+#include "scheduling/ProgramacaoOrdemProducao.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <dlfcn.h>
+
+using namespace qelta;
+
+class LibraryTest : public test::BothBackends {
+protected:
+    void SetUp() override {
+        BothBackends::SetUp();
+        if (IsSkipped())
+            return;
+        ui::setMessageService(&messages);
+        shell::LibInit();
+        m_info = db().connectInfo().toUtf8();
+        handle = QeltaHostHandle{sizeof(QeltaHostHandle),
+                                 uint32_t(db().backend() == db::Backend::Sqlite ? QELTA_DB_SQLITE : QELTA_DB_POSTGRESQL),
+                                 conn().nativeHandle(), m_info.constData()};
+    }
+    void TearDown() override {
+        shell::LibExit();
+        shell::setLocalClock({});
+        ui::setMessageService(nullptr);
+        BothBackends::TearDown();
+    }
+
+    void session(const QString& name, const QVariant& value, double order) {
+        conn().execute("INSERT INTO QELTA.QELTA_SESSION (NAME, C_VALUE, N_VALUE) VALUES (:n, :v, :o)",
+                       {{"n", name}, {"v", value}, {"o", order}});
+    }
+    int language() const { return shell::DataModule_Library->siLangDispatcher_Main.active(); }
+
+    ui::ScriptedMessageService messages;
+    QeltaHostHandle handle{};
+
+private:
+    QByteArray m_info;
+};
+QELTA_BOTH_BACKENDS(LibraryTest);
+
+TEST_P(LibraryTest, DBSyncAdoptsTheSessionRowsInOrderAndDeletesThem) {
+    session("*BDE*USER NAME", "abc", 3);
+    session("*BDE*LANGUAGE", "2", 1);
+    session("*BDE**BDE*DOBRADO", QVariant(), 2);
+    session("*BDE*LANGUAGE", "3", 5);
+    session("OUTRA CHAVE", "fica", 4);
+    shell::DBSync(&handle);
+    EXPECT_EQ(shell::ParametrosConexao(), (QStringList{"LANGUAGE=2", "DOBRADO=", "USER NAME=abc", "LANGUAGE=3"}));
+    EXPECT_EQ(language(), 2); // the first LANGUAGE line wins
+    const db::ResultSet left = conn().execute("SELECT NAME FROM QELTA.QELTA_SESSION");
+    ASSERT_EQ(left.rows.size(), 1);
+    EXPECT_EQ(left.scalar().toString(), "OUTRA CHAVE");
+
+    // A second DBSync without new rows empties the list and falls back to Portuguese.
+    shell::DBSync(&handle);
+    EXPECT_TRUE(shell::ParametrosConexao().isEmpty());
+    EXPECT_EQ(language(), 1);
+    // The library works on the host's session.
+    EXPECT_TRUE(shell::DataHoraServidor().isValid());
+}
+
+TEST_P(LibraryTest, LanguageFallsBackToPortuguese) {
+    const std::pair<QVariant, int> cases[] = {{"3", 3}, {"2", 2}, {"abc", 1}, {"", 1}, {"9", 1}, {QVariant(), 1}};
+    for (const auto& [value, expected] : cases) {
+        session("*BDE*LANGUAGE", value, 1);
+        shell::DBSync(&handle);
+        EXPECT_EQ(language(), expected) << value.toString().toStdString();
+    }
+    session("*BDE*DEFAULT COMPANY", "1", 1);
+    shell::DBSync(&handle);
+    EXPECT_EQ(language(), 1);
+}
+
+TEST_P(LibraryTest, DBSyncFailureStopsBeforeTheLanguage) {
+    session("*BDE*LANGUAGE", "3", 1);
+    shell::DBSync(&handle);
+    ASSERT_EQ(language(), 3);
+    conn().execute("DROP TABLE QELTA.QELTA_SESSION");
+    EXPECT_THROW(shell::DBSync(&handle), db::DbError);
+    EXPECT_EQ(language(), 3);
+}
+
+TEST(ClockCheck, ThreeHoursApartIsTheLimit) {
+    const QDateTime server = db::naive(QDate(2026, 6, 1), QTime(12, 0));
+    const std::pair<qint64, bool> cases[] = {{0, false},      {10800, false}, {-10800, false},
+                                             {10801, true},   {-10801, true}, {86400, true}};
+    for (const auto& [offset, divergent] : cases)
+        EXPECT_EQ(shell::RelogioDivergente(server, server.addSecs(offset)), divergent) << offset;
+}
+
+TEST_P(LibraryTest, ModalScreensCheckTheClockAndModelessOnesDoNot) {
+    shell::DBSync(&handle);
+    const QString warning = QString::fromUtf8("Data/hora do servidor é muito diferente do computador local.");
+    // The local clock reads exactly 0.125 day behind the server: still shown.
+    shell::setLocalClock([] { return shell::DataHoraServidor().addSecs(-10800); });
+    shell::Ex_F_ProgramacaoOrdemProducao(true);
+    EXPECT_EQ(messages.modalWindows, QStringList{QString::fromUtf8("Programação de Produção")});
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_TRUE(shell::F_ProgramacaoOrdemProducao.isNull()); // destroyed after showing
+
+    // Well over three hours ahead: warning, no screen.
+    shell::setLocalClock([] { return shell::DataHoraServidor().addSecs(10800 + 60); });
+    shell::Ex_F_ImpressaoEtiquetasLogin(true);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, warning);
+    EXPECT_EQ(messages.shown[0].kind, ui::MessageKind::Warning);
+    EXPECT_EQ(messages.modalWindows.size(), 1);
+    EXPECT_TRUE(shell::F_ImpressaoEtiquetasLogin.isNull());
+
+    // Modeless: shown at once whatever the clocks say, freed when closed.
+    shell::Ex_F_ImpressaoEtiquetasLogin(false);
+    EXPECT_EQ(messages.shown.size(), 1);
+    ASSERT_FALSE(shell::F_ImpressaoEtiquetasLogin.isNull());
+    EXPECT_TRUE(shell::F_ImpressaoEtiquetasLogin->isVisible());
+    EXPECT_EQ(shell::F_ImpressaoEtiquetasLogin->windowTitle(), "Login");
+    shell::F_ImpressaoEtiquetasLogin->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shell::F_ImpressaoEtiquetasLogin.isNull());
+}
+
+TEST_P(LibraryTest, LibExitLeavesTheHostsConnectionOpen) {
+    shell::DBSync(&handle);
+    shell::Ex_F_ProgramacaoOrdemProducao(false);
+    shell::LibExit();
+    EXPECT_EQ(shell::DataModule_Library, nullptr);
+    EXPECT_EQ(shell::F_Erro, nullptr);
+    EXPECT_EQ(shell::F_PesquisaGlobal5, nullptr);
+    EXPECT_TRUE(shell::F_ProgramacaoOrdemProducao.isNull());
+    EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA_FIS.EMPRESA").rows.size(), 1);
+    shell::LibInit(); // for TearDown
+}
+
+TEST_P(LibraryTest, OwnLoginRunsAfterConnectAndAdoptionDoesNot) {
+    const QString driver = db().backend() == db::Backend::Sqlite ? "SQLITE" : "POSTGRESQL";
+    for (const auto& [company, expected] : {std::pair<QString, double>{"2", 2}, {"x", 1}}) {
+        auto& database = shell::DataModule_Library->Database1;
+        database.close();
+        database.params = QStringList{"DRIVER=" + driver, "DATABASE=" + db().connectInfo(), "DEFAULT COMPANY=" + company};
+        EXPECT_EQ(server::call(shell::Data_Base(), "QELTA.PKG_QELTA.GET_EMPRESA").toDouble(), expected);
+        EXPECT_NE(shell::Data_Base().nativeHandle(), conn().nativeHandle());
+    }
+    session("*BDE*DEFAULT COMPANY", "2", 1);
+    shell::DBSync(&handle);
+    EXPECT_EQ(shell::Data_Base().nativeHandle(), conn().nativeHandle());
+    EXPECT_FALSE(server::call(shell::Data_Base(), "QELTA.PKG_QELTA.GET_EMPRESA").isValid());
+}
+
+// The shipped library exports its four entry points and nothing else.
+TEST(Exports, OnlyTheFourEntryPointsAreVisible) {
+    void* lib = dlopen(QELTA_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    for (const char* name : {"DBSync", "Ex_F_ProgramacaoOrdemProducao", "Ex_F_ImpressaoEtiquetasLogin", "LibExit"})
+        EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    for (const char* name : {"_ZN5qelta5shell7LibInitEv", "_ZN5qelta5shell6F_ErroE"})
+        EXPECT_EQ(dlsym(lib, name), nullptr) << name;
+
+    test::TestDb plant(db::Backend::Sqlite);
+    plant.conn().execute("INSERT INTO QELTA.QELTA_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*LANGUAGE', '3', 1)");
+    const QByteArray info = plant.connectInfo().toUtf8();
+    QeltaHostHandle h{sizeof(QeltaHostHandle), QELTA_DB_SQLITE, plant.conn().nativeHandle(), info.constData()};
+    reinterpret_cast<QeltaDBSyncFn>(dlsym(lib, "DBSync"))(nullptr, &h, nullptr);
+    EXPECT_EQ(plant.conn().execute("SELECT COUNT(*) FROM QELTA.QELTA_SESSION").scalar().toInt(), 0);
+    reinterpret_cast<QeltaShowScreenFn>(dlsym(lib, "Ex_F_ProgramacaoOrdemProducao"))(nullptr, false);
+    bool shown = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        shown = shown || (w->isVisible() && w->windowTitle() == QString::fromUtf8("Programação de Produção"));
+    EXPECT_TRUE(shown);
+    reinterpret_cast<QeltaLibExitFn>(dlsym(lib, "LibExit"))();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->windowTitle(), QString::fromUtf8("Programação de Produção"));
+    EXPECT_EQ(plant.conn().execute("SELECT 1").scalar().toInt(), 1);
+    dlclose(lib);
+}

@@ -62,6 +62,49 @@ QString groupThousands(const QString& digits) {
     return out;
 }
 
+// The value with `decimals` decimals as "int.frac", rounded half away from zero on its
+// 15-significant-digit decimal form (so 2.005 rounds to 2.01, as people expect).
+QString roundedDecimal(double value, int decimals) {
+    QString digits;
+    int pointPos = 1; // digits before the decimal point
+    if (value != 0) {
+        const QString e = QString::number(value, 'e', 14);
+        const int epos = int(e.indexOf(u'e'));
+        pointPos = e.mid(epos + 1).toInt() + 1;
+        digits = e.left(epos).remove(u'.');
+    } else {
+        digits = QStringLiteral("0");
+    }
+    if (pointPos <= 0) {
+        digits = QString(-pointPos + 1, u'0') + digits;
+        pointPos = 1;
+    }
+    const int keep = pointPos + decimals;
+    while (digits.size() <= keep)
+        digits += u'0';
+    const bool up = digits.at(keep) >= u'5';
+    digits.truncate(keep);
+    if (up) {
+        int i = keep - 1;
+        for (; i >= 0; --i) {
+            if (digits[i] == u'9') {
+                digits[i] = u'0';
+            } else {
+                digits[i] = QChar(digits[i].unicode() + 1);
+                break;
+            }
+        }
+        if (i < 0) {
+            digits.prepend(u'1');
+            ++pointPos;
+        }
+    }
+    QString intPart = digits.left(pointPos);
+    while (intPart.size() > 1 && intPart.startsWith(u'0'))
+        intPart.remove(0, 1);
+    return decimals > 0 ? intPart + u'.' + digits.mid(pointPos) : intPart;
+}
+
 QString formatSection(const QString& section, double absValue) {
     // Locate the number pattern: from the first to the last placeholder outside quotes.
     int first = -1, last = -1;
@@ -96,7 +139,7 @@ QString formatSection(const QString& section, double absValue) {
     const int decMin = int(decPart.count(u'0'));
     const int decMax = int(decPart.count(u'0') + decPart.count(u'#'));
 
-    const QString fixed = QString::number(absValue, 'f', decMax);
+    const QString fixed = roundedDecimal(absValue, decMax);
     const int dot = int(fixed.indexOf(u'.'));
     QString digits = dot < 0 ? fixed : fixed.left(dot);
     QString frac = dot < 0 ? QString() : fixed.mid(dot + 1);
