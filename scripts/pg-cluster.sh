@@ -35,6 +35,6 @@ pg_cluster_stop() {
 }
 
 pg_create_template() { # name: (re)creates an empty database used as the tests' template
-  psql "$QELTA_TEST_PG dbname=postgres" -q -v ON_ERROR_STOP=1 \
+  PGOPTIONS="-c client_min_messages=warning" psql "$QELTA_TEST_PG dbname=postgres" -q -v ON_ERROR_STOP=1 \
     -c "DROP DATABASE IF EXISTS $1" -c "CREATE DATABASE $1" >/dev/null
 }

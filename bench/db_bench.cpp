@@ -1,0 +1,108 @@
+// Database layer costs on both backends: a sequence draw, a keyed look-up, a data set open.
+// SQLite runs in a temporary folder; PostgreSQL when QELTA_TEST_PG names a server (the database
+// qelta_bench is created there).
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Schema.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace qelta::db;
+
+namespace {
+
+std::unique_ptr<Connection> openPlant(Backend b) {
+    if (b == Backend::Sqlite) {
+        static QTemporaryDir dir;
+        auto c = Connection::openSqlite(dir.path());
+        Schema::upgrade(*c);
+        return c;
+    }
+    const QString server = qEnvironmentVariable("QELTA_TEST_PG");
+    if (server.isEmpty())
+        return nullptr;
+    {
+        auto admin = Connection::openPostgres(server + " dbname=postgres");
+        admin->executeScript("DROP DATABASE IF EXISTS qelta_bench WITH (FORCE)");
+        admin->executeScript("CREATE DATABASE qelta_bench");
+    }
+    auto c = Connection::openPostgres(server + " dbname=qelta_bench");
+    Schema::upgrade(*c);
+    return c;
+}
+
+Connection* plant(Backend b) {
+    static std::unique_ptr<Connection> lite = openPlant(Backend::Sqlite);
+    static std::unique_ptr<Connection> pg = openPlant(Backend::Postgres);
+    return b == Backend::Sqlite ? lite.get() : pg.get();
+}
+
+void prepare(Connection& c) {
+    static bool done[2] = {false, false};
+    bool& d = done[c.backend() == Backend::Sqlite ? 0 : 1];
+    if (d)
+        return;
+    d = true;
+    for (const QString& s : c.dialect().translateDdl("CREATE SEQUENCE QELTA.SQ_BENCH"))
+        c.executeScript(s);
+    Transaction tx(c);
+    for (int i = 1; i <= 10000; ++i)
+        c.execute("INSERT INTO QELTA.CLAUSULA_IN (CHAVE, NUMERO, CARACTER) VALUES (:k, :n, :t)",
+                  {{"k", i}, {"n", i * 1.5}, {"t", QString("linha %1").arg(i)}});
+    c.execute("CREATE INDEX IX_BENCH_NUMERO ON QELTA.CLAUSULA_IN (NUMERO)");
+    tx.commit();
+}
+
+void BM_NextSequenceValue(benchmark::State& state) {
+    Connection* c = plant(Backend(state.range(0)));
+    if (!c)
+        return state.SkipWithError("no PostgreSQL server (QELTA_TEST_PG)");
+    prepare(*c);
+    const QString sql = c->dialect().nextValueSql();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c->execute(sql, {{"SEQ", "QELTA.SQ_BENCH"}}).scalar());
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_KeyedLookup(benchmark::State& state) {
+    Connection* c = plant(Backend(state.range(0)));
+    if (!c)
+        return state.SkipWithError("no PostgreSQL server (QELTA_TEST_PG)");
+    prepare(*c);
+    int i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            c->execute("SELECT CARACTER FROM QELTA.CLAUSULA_IN WHERE CHAVE = :1", {{"1", (i++ % 10000) + 1}}).scalar());
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_OpenDataSet10k(benchmark::State& state) {
+    Connection* c = plant(Backend(state.range(0)));
+    if (!c)
+        return state.SkipWithError("no PostgreSQL server (QELTA_TEST_PG)");
+    prepare(*c);
+    DataSet ds(*c);
+    ds.setSql("SELECT CHAVE, NUMERO, DATA, CARACTER FROM QELTA.CLAUSULA_IN ORDER BY CHAVE");
+    for (auto _ : state) {
+        ds.open();
+        benchmark::DoNotOptimize(ds.recordCount());
+        ds.close();
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+
+} // namespace
+
+BENCHMARK(BM_NextSequenceValue)->Arg(int(Backend::Sqlite))->Arg(int(Backend::Postgres));
+BENCHMARK(BM_KeyedLookup)->Arg(int(Backend::Sqlite))->Arg(int(Backend::Postgres));
+BENCHMARK(BM_OpenDataSet10k)->Arg(int(Backend::Sqlite))->Arg(int(Backend::Postgres))->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
