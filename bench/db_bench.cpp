@@ -51,7 +51,8 @@ void prepare(Connection& c) {
     for (int i = 1; i <= 10000; ++i)
         c.execute("INSERT INTO QELTA.CLAUSULA_IN (CHAVE, NUMERO, CARACTER) VALUES (:k, :n, :t)",
                   {{"k", i}, {"n", i * 1.5}, {"t", QString("linha %1").arg(i)}});
-    c.execute("CREATE INDEX IX_BENCH_NUMERO ON QELTA.CLAUSULA_IN (NUMERO)");
+    for (const QString& s : c.dialect().translateDdl("CREATE INDEX IX_BENCH_NUMERO ON QELTA.CLAUSULA_IN (NUMERO)"))
+        c.executeScript(s);
     tx.commit();
 }
 
