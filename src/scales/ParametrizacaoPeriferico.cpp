@@ -122,7 +122,7 @@ TParametrizacaoPeriferico carregaParametrizacaoPeriferico(db::Connection& c, dou
     r.ArmazenaBuffer = l.n("ARMAZENA_BUFFER") == 1;
     r.Balanca = l.up("BALANCA");
     r.TipoRotinaBalanca = l.t("ROTINA").isEmpty() ? QStringLiteral("G") : l.up("ROTINA");
-    r.PortaComunicacao = l.up("PORTA");
+    r.PortaComunicacao = l.t("PORTA"); // device names are case-sensitive here
     r.TempoEspera = l.n("SLEEP");
     r.CaracterEstab = l.c1("CARACTER_ESTAB");
     r.CaracterOsc = l.c1("CARACTER_ZERADA");
@@ -145,7 +145,7 @@ TParametrizacaoPeriferico carregaParametrizacaoPeriferico(db::Connection& c, dou
     r.ControleFluxo = controleFluxoDeTexto(l.v("CONTROLE_FLUXO"));
     r.IntervaloPeso = l.n("INTERVALO_PESO");
 
-    r.PortaComunicacaoLeitor = l.up("PORTA_LEITOR");
+    r.PortaComunicacaoLeitor = l.t("PORTA_LEITOR");
     r.TipoLeitor = l.t("TIPO_LEITOR");
     r.StringInicioLeitor = l.t("STRING_INICIO_LEITOR");
     r.StringFimLeitor = l.t("STRING_FIM_LEITOR");
@@ -161,7 +161,7 @@ TParametrizacaoPeriferico carregaParametrizacaoPeriferico(db::Connection& c, dou
     r.TamanhoIndicadorPesagem = l.n("TAMANHO_SEQ_PESAGEM");
 
     r.AtivaLeitor2 = l.n("ATIVA_LEITOR_2");
-    r.PortaComunicacaoLeitor2 = l.up("PORTA_LEITOR_2");
+    r.PortaComunicacaoLeitor2 = l.t("PORTA_LEITOR_2");
     r.TipoLeitor2 = l.t("TIPO_LEITOR_2");
     r.StringInicioLeitor2 = l.t("STRING_INICIO_LEITOR_2");
     r.StringFimLeitor2 = l.t("STRING_FIM_LEITOR_2");
@@ -172,7 +172,7 @@ TParametrizacaoPeriferico carregaParametrizacaoPeriferico(db::Connection& c, dou
     r.ControleFluxoLeitor2 = controleFluxoDeTexto(l.v("CONTROLE_FLUXO_LEITOR_2"));
     r.EnviarFeedBackLeitorSerial2 = l.n("ENV_FEEDBACK_LEITOR_SERIAL_2");
 
-    r.PortaComunicacaoLeitorPH = l.up("PORTA_LEITOR_PH");
+    r.PortaComunicacaoLeitorPH = l.t("PORTA_LEITOR_PH");
     r.TipoLeitorPH = l.t("TIPO_LEITOR_PH");
     r.BitsSegundosLeitorPH = l.n("BITS_SEGUNDOS_LEITOR_PH");
     r.BitsDadosLeitorPH = l.n("BITS_DADOS_LEITOR_PH");
@@ -193,7 +193,7 @@ TParametrizacaoPeriferico carregaParametrizacaoPeriferico(db::Connection& c, dou
     r.EquipClasConfirmacaoAuto = l.n("EQUIP_CLAS_CONFIRMACAO_AUTO") == 1;
     r.EquipClasCarcIniStr = l.t("EQUIP_CLAS_CARC_INI_STR");
     r.EquipClasCarcFimStr = l.t("EQUIP_CLAS_CARC_FIM_STR");
-    r.EquipClasPortaComunicacao = l.up("EQUIP_CLAS_PORTA");
+    r.EquipClasPortaComunicacao = l.t("EQUIP_CLAS_PORTA");
     r.EquipClasBitsSegundos = l.n("EQUIP_CLAS_BITS_SEGUNDOS");
     r.EquipClasBitsDados = l.n("EQUIP_CLAS_BITS_DADOS");
     r.EquipClasBitsParada = l.d("EQUIP_CLAS_BITS_PARADA");
