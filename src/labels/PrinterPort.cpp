@@ -1,0 +1,159 @@
+#include "labels/PrinterPort.h"
+
+#include "labels/LabelMessages.h"
+#include "platform/db/DbError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace qelta::labels {
+
+namespace {
+
+QMutex commandMutex;
+DefaultPrinterCommand& command() {
+    static DefaultPrinterCommand c;
+    return c;
+}
+
+// Where a port write failed, so each step reports its own message.
+enum class Step { Open, Write, Close };
+struct PortFailure {
+    Step step;
+};
+
+void sendToDefaultPrinter(const QByteArray& bytes) {
+    const DefaultPrinterCommand cmd = defaultPrinterCommand();
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(cmd.program, cmd.arguments, QIODevice::WriteOnly);
+    if (!process.waitForStarted(10000))
+        throw PortFailure{Step::Open};
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = process.write(bytes.constData() + written, bytes.size() - written);
+        if (n < 0)
+            throw PortFailure{Step::Write};
+        written += n;
+        process.waitForBytesWritten(10000);
+    }
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw PortFailure{Step::Write};
+}
+
+void sendToDevice(const QString& path, const QByteArray& bytes) {
+    int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+    if (!path.startsWith(QLatin1String("/dev/")))
+        flags |= O_CREAT | O_TRUNC;
+    const int fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
+    if (fd < 0)
+        throw PortFailure{Step::Open};
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            throw PortFailure{Step::Write};
+        }
+        written += n;
+    }
+    if (::close(fd) != 0)
+        throw PortFailure{Step::Close};
+}
+
+// Sends the bytes and turns a failure into the operator's message.
+void send(const QString& porta, const QByteArray& bytes) {
+    try {
+        if (isDefaultPrinter(porta))
+            sendToDefaultPrinter(bytes);
+        else
+            sendToDevice(portDevicePath(porta), bytes);
+    } catch (const PortFailure& f) {
+        switch (f.step) {
+        case Step::Open:
+            throw db::UserError(mensagens::problemasAbrirPorta(porta));
+        case Step::Write:
+            throw db::UserError(mensagens::problemasEnviarDados());
+        case Step::Close:
+            throw db::UserError(mensagens::problemasFecharConexao());
+        }
+    } catch (const db::UserError&) {
+        throw;
+    } catch (...) {
+        throw db::UserError(mensagens::problemasConexaoPorta(porta));
+    }
+}
+
+} // namespace
+
+bool isDefaultPrinter(const QString& porta) {
+    const QString name = porta.trimmed().toUpper();
+    return name == QLatin1String("TSPRN") || name == QLatin1String("PRN");
+}
+
+QString portDevicePath(const QString& porta) {
+    static const QRegularExpression legacy(QStringLiteral("^(LPT|COM)([1-9])$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QString name = porta.trimmed();
+    if (const auto m = legacy.match(name); m.hasMatch()) {
+        const int index = m.captured(2).toInt() - 1;
+        return m.captured(1).toUpper() == QLatin1String("LPT") ? QStringLiteral("/dev/lp%1").arg(index)
+                                                               : QStringLiteral("/dev/ttyS%1").arg(index);
+    }
+    return name;
+}
+
+void setDefaultPrinterCommand(const DefaultPrinterCommand& c) {
+    QMutexLocker lock(&commandMutex);
+    command() = c;
+}
+
+DefaultPrinterCommand defaultPrinterCommand() {
+    QMutexLocker lock(&commandMutex);
+    return command();
+}
+
+void EnviaTextoPorta(const QString& texto, const QString& porta) {
+    if (texto.trimmed().isEmpty())
+        return;
+    send(porta, texto.toUtf8() + "\r\n");
+}
+
+int ImprimeArquivoPorta(const QString& arquivo, const QString& porta, const MessageSink& mensagem) {
+    if (!QFileInfo::exists(arquivo))
+        return 1;
+    try {
+        QFile file(arquivo);
+        if (!file.open(QIODevice::ReadOnly))
+            throw db::UserError(mensagens::problemasAcessarArquivo(arquivo));
+        const QByteArray content = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw db::UserError(mensagens::problemasLerArquivo(arquivo));
+        // One line for the port: the file's lines joined without separators.
+        QByteArray joined = content;
+        joined.replace("\r", "").replace("\n", "");
+        if (!joined.isEmpty())
+            send(porta, joined + "\r\n");
+        return 0;
+    } catch (const db::UserError& e) {
+        if (mensagem)
+            mensagem(e.message());
+        return 1;
+    }
+}
+
+QMutex& printLock() {
+    static QMutex lock;
+    return lock;
+}
+
+} // namespace qelta::labels
