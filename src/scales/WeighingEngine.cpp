@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QIODevice>
 #include <QtMath>
+#include <algorithm>
 #include <exception>
 
 namespace qelta::scales {
@@ -509,8 +510,11 @@ void WeighingEngine::leArquivoBalanca() {
     m_pesoLiquido = w > 0 ? w - m_tara : -m_tara;
     m_listener.mostraPesos(formataPeso(w), formataPeso(m_pesoLiquido));
 
-    // A zero run is steady too, but there is no box to confirm.
-    if (m_nPeso[0] > 0 && qAbs(m_nPeso[0] - m_nPeso[2]) <= 0.1) {
+    // Steady: the last three readings lie within 0.1 kg of each other. All three count, so a
+    // reading written between two old ones cannot keep a weight steady; a zero run is steady
+    // too, but there is no box to confirm.
+    const auto [menor, maior] = std::minmax({m_nPeso[0], m_nPeso[1], m_nPeso[2]});
+    if (menor > 0 && maior - menor <= 0.1 + 1e-9) {
         habilita(true);
         acaoPesoEstavel();
     } else {
