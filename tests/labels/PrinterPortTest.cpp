@@ -1,0 +1,194 @@
+#include "labels/PrintFile.h"
+#include "labels/PrinterPort.h"
+#include "platform/db/DbError.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+using namespace qelta;
+using namespace qelta::labels;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QString userErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const db::UserError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+class PrinterPortTest : public ::testing::Test {
+protected:
+    void TearDown() override { setDefaultPrinterCommand({}); }
+    // The default printer queue replaced by a program that appends each job to a file.
+    QString queueToFile() {
+        const QString sink = dir.path() + "/fila";
+        setDefaultPrinterCommand({"dd", {"of=" + sink, "oflag=append", "conv=notrunc", "status=none"}});
+        return sink;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(PrinterPortTest, PortNames) {
+    EXPECT_TRUE(isDefaultPrinter("TSPRN"));
+    EXPECT_TRUE(isDefaultPrinter(" prn "));
+    EXPECT_FALSE(isDefaultPrinter("/dev/usb/lp0"));
+    EXPECT_EQ(portDevicePath("LPT1"), "/dev/lp0");
+    EXPECT_EQ(portDevicePath("com2"), "/dev/ttyS1");
+    EXPECT_EQ(portDevicePath("/dev/ttyUSB0"), "/dev/ttyUSB0");
+    EXPECT_EQ(portDevicePath("COM12"), "COM12");
+}
+
+TEST_F(PrinterPortTest, TextGoesToAFileAsUtf8WithALineBreakAndBlankTextSendsNothing) {
+    const QString port = dir.path() + "/porta.prn";
+    EnviaTextoPorta(QString::fromUtf8("^XA^FDAção^XZ"), port);
+    EXPECT_EQ(readAll(port), QString::fromUtf8("^XA^FDAção^XZ\r\n").toUtf8());
+    EnviaTextoPorta("^XA^XZ", port); // the port gets a new job, as a printer would
+    EXPECT_EQ(readAll(port), QByteArray("^XA^XZ\r\n"));
+
+    const QString untouched = dir.path() + "/nada.prn";
+    EnviaTextoPorta(" \r\n\t ", untouched);
+    EXPECT_FALSE(QFile::exists(untouched));
+}
+
+TEST_F(PrinterPortTest, PortsThatCannotBeOpenedReportThePort) {
+    const QString missingDir = dir.path() + "/nao/existe.prn";
+    EXPECT_EQ(userErrorOf([&] { EnviaTextoPorta("^XA", missingDir); }),
+              "Problemas ao abrir a porta " + missingDir + " da impressora !");
+    // A device path is never created as a file.
+    EXPECT_EQ(userErrorOf([&] { EnviaTextoPorta("^XA", "/dev/qelta_sem_impressora"); }),
+              "Problemas ao abrir a porta /dev/qelta_sem_impressora da impressora !");
+    EXPECT_FALSE(QFile::exists("/dev/qelta_sem_impressora"));
+}
+
+TEST_F(PrinterPortTest, TextReachesASerialLineThroughAPseudoTerminal) {
+    const QString a = dir.path() + "/ttyA";
+    const QString b = dir.path() + "/ttyB";
+    QProcess socat;
+    socat.start("socat", {"pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
+    ASSERT_TRUE(socat.waitForStarted());
+    QElapsedTimer t;
+    t.start();
+    while (!(QFileInfo::exists(a) && QFileInfo::exists(b)) && t.elapsed() < 5000)
+        QThread::msleep(20);
+    ASSERT_TRUE(QFileInfo::exists(b));
+
+    const int fd = ::open(QFile::encodeName(b).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    EnviaTextoPorta(QString::fromUtf8("^XA^FDÇ^XZ"), a);
+    const QByteArray expected = QString::fromUtf8("^XA^FDÇ^XZ\r\n").toUtf8();
+    QByteArray got;
+    t.restart();
+    while (got.size() < expected.size() && t.elapsed() < 5000) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+            char buf[256];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n > 0)
+                got.append(buf, int(n));
+        }
+    }
+    ::close(fd);
+    socat.kill();
+    socat.waitForFinished();
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(PrinterPortTest, PrintFileLinesReachThePortAsOneLineInTheStationCodePage) {
+    const QString file = dir.path() + "/etiqueta_1";
+    writeBytes(file, QByteArray("^XA\r\n^FDA\xe7\xe3o^FS\n^XZ\r\n"));
+    const QString port = dir.path() + "/porta.prn";
+    QStringList messages;
+    const auto sink = [&](const QString& m) { messages << m; };
+    EXPECT_EQ(ImprimeArquivoPorta(file, port, sink), 0);
+    EXPECT_EQ(readAll(port), QByteArray("^XA^FDA\xe7\xe3o^FS^XZ\r\n"));
+    EXPECT_TRUE(messages.isEmpty());
+
+    // A file that was never written fails without a message.
+    EXPECT_EQ(ImprimeArquivoPorta(dir.path() + "/etiqueta_2", port, sink), 1);
+    EXPECT_TRUE(messages.isEmpty());
+
+    // Nothing to print: the port is not touched.
+    const QString empty = dir.path() + "/etiqueta_3";
+    writeBytes(empty, "\r\n\r\n");
+    const QString port2 = dir.path() + "/porta2.prn";
+    EXPECT_EQ(ImprimeArquivoPorta(empty, port2, sink), 0);
+    EXPECT_FALSE(QFile::exists(port2));
+
+    const QString badPort = dir.path() + "/nao/existe.prn";
+    EXPECT_EQ(ImprimeArquivoPorta(file, badPort, sink), 1);
+    EXPECT_EQ(messages, QStringList({"Problemas ao abrir a porta " + badPort + " da impressora !"}));
+}
+
+TEST_F(PrinterPortTest, DefaultPrinterNamesQueueARawJobInBothPaths) {
+    const QString queue = queueToFile();
+    EnviaTextoPorta("^XA1^XZ", "TSPRN");
+    EnviaTextoPorta("^XA2^XZ", "PRN");
+    const QString file = dir.path() + "/etiqueta_1";
+    writeBytes(file, "^XA\r\n3^XZ\r\n");
+    EXPECT_EQ(ImprimeArquivoPorta(file, "prn"), 0);
+    EXPECT_EQ(ImprimeArquivoPorta(file, "TSPRN"), 0);
+    EXPECT_EQ(readAll(queue), QByteArray("^XA1^XZ\r\n^XA2^XZ\r\n^XA3^XZ\r\n^XA3^XZ\r\n"));
+    EXPECT_FALSE(QFile::exists("PRN")) << "PRN is the default printer, not a file";
+}
+
+TEST_F(PrinterPortTest, DefaultPrinterFailuresReportOpeningOrSending) {
+    setDefaultPrinterCommand({"qelta-sem-este-programa", {}});
+    EXPECT_EQ(userErrorOf([] { EnviaTextoPorta("^XA", "TSPRN"); }), "Problemas ao abrir a porta TSPRN da impressora !");
+    setDefaultPrinterCommand({"false", {}});
+    EXPECT_EQ(userErrorOf([] { EnviaTextoPorta("^XA", "TSPRN"); }), "Problemas ao enviar dados para a impressora !");
+    const QString file = dir.path() + "/etiqueta_1";
+    writeBytes(file, "^XA");
+    QStringList messages;
+    EXPECT_EQ(ImprimeArquivoPorta(file, "PRN", [&](const QString& m) { messages << m; }), 1);
+    EXPECT_EQ(messages, QStringList({"Problemas ao enviar dados para a impressora !"}));
+}
+
+TEST_F(PrinterPortTest, PrintFileNamesStayInTheSpoolFolderAndRetryWithTheTime) {
+    PrintFileNaming naming;
+    naming.folder = dir.path() + "/QELTA";
+    QDateTime now(QDate(2026, 12, 15), QTime(2, 20, 5), Qt::UTC);
+    int waits = 0;
+    naming.clock = [&] { return now; };
+    naming.waitBeforeRetry = [&] { ++waits; };
+
+    const QString base = printFilePath("000123", naming);
+    EXPECT_EQ(base, naming.folder + "/etiqueta_000123");
+    EXPECT_TRUE(QDir(naming.folder).exists());
+    ASSERT_TRUE(writePrintFile(base, {QString::fromUtf8("^FDAção"), "^XZ"}));
+    EXPECT_EQ(readAll(base), QByteArray("^FDA\xe7\xe3o\r\n^XZ\r\n"));
+
+    const QString timed = printFilePath("000123", naming);
+    EXPECT_EQ(timed, naming.folder + "/etiqueta_000123151226_02_20_05");
+    writeBytes(timed, "x");
+    EXPECT_TRUE(printFilePath("000123", naming).isEmpty()) << "the clock stood still for every retry";
+    EXPECT_EQ(waits, 10);
+
+    // A box number never leads the file out of the folder.
+    const QString odd = printFilePath("../../x/y", naming);
+    EXPECT_EQ(QFileInfo(odd).absolutePath(), QFileInfo(naming.folder).absoluteFilePath());
+}
+
+} // namespace
