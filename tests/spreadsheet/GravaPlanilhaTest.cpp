@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -91,7 +92,8 @@ TEST_P(GravaPlanilha, ValoresTiposEFormatosDasCelulas) {
         // A value not of its column's kind keeps its own kind.
         {7.0, QStringLiteral("n/d"), QVariant(), QVariant(), QDate(2024, 3, 1), QStringLiteral("sem data")},
         {unicode, QVariant(qlonglong(5)), QVariant(), QVariant(), QVariant()}, // short row
-        {QStringLiteral("A\x01\x02 B")},
+        // Control characters dropped; no cell for NaN; dates before 1900 as text.
+        {QStringLiteral("A\x01\x02 B"), std::nan(""), QVariant(), QVariant(), QDate(1899, 12, 31), dataHora(1899, 5, 1, 8)},
     };
     const QString f = arquivo(QStringLiteral("tipos"));
     grava(GetParam(), f, p);
@@ -132,6 +134,9 @@ TEST_P(GravaPlanilha, ValoresTiposEFormatosDasCelulas) {
         {5, 0, "texto", unicode, "General"},
         {5, 1, "numero", 5.0, "#,##0.000"},
         {6, 0, "texto", QStringLiteral("A B"), "General"},
+        {6, 1, "vazio", QJsonValue(), "General"},
+        {6, 4, "texto", QStringLiteral("31/12/1899"), "General"},
+        {6, 5, "texto", QStringLiteral("01/05/1899 08:00:00"), "General"},
     };
     for (const Esperado& e : esperados) {
         const QJsonArray t = celula(lido, 0, e.r, e.c);
@@ -225,12 +230,12 @@ TEST_P(GravaPlanilha, FalhaComMensagemSemDeixarArquivo) {
         FAIL() << "gravou numa pasta que não existe";
     } catch (const std::runtime_error& e) {
         const QString msg = QString::fromUtf8(e.what());
-        EXPECT_TRUE(msg.startsWith(QStringLiteral("Não foi possível gravar o arquivo"))) << e.what();
-        EXPECT_TRUE(msg.contains(QStringLiteral("saida."))) << e.what();
+        EXPECT_EQ(msg, QStringLiteral("Não foi possível gravar o arquivo \"%1\": a pasta não existe ou não permite gravar.")
+                           .arg(QDir::toNativeSeparators(f)));
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 
-    // A failed write leaves an existing file as it was.
+    // A rejected table leaves an existing file as it was.
     Planilha larga;
     larga.colunas.resize(20000);
     const QString existente = arquivo(QStringLiteral("existente"));

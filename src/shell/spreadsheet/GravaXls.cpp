@@ -313,7 +313,7 @@ void gravaXls(const QString& arquivo, const Planilha& planilha) {
     subfluxos.prepend(g);
     QSaveFile saida(arquivo);
     if (!saida.open(QIODevice::WriteOnly))
-        falha(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nativo, saida.errorString()));
+        falha(QStringLiteral("Não foi possível gravar o arquivo \"%1\": a pasta não existe ou não permite gravar.").arg(nativo));
     if (!escreveCompoundFile(saida, QStringLiteral("Workbook"), subfluxos) || !saida.commit())
         falha(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(nativo, saida.errorString()));
 }

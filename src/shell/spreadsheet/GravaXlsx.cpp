@@ -28,7 +28,17 @@ QString mensagemGravacao(const QString& arquivo, const QString& motivo) {
 }
 
 QString motivoLxw(lxw_error erro) {
-    return QString::fromUtf8(lxw_strerror(erro));
+    switch (erro) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+        return QStringLiteral("a pasta não existe ou não permite gravar.");
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+        return QStringLiteral("falha no arquivo temporário em \"%1\".").arg(QDir::toNativeSeparators(QDir::tempPath()));
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return QStringLiteral("memória insuficiente.");
+    default:
+        return QStringLiteral("erro ao montar o arquivo (%1).").arg(QString::fromUtf8(lxw_strerror(erro)));
+    }
 }
 
 // Owns the workbook until it is closed; an unfinished one is closed and its
