@@ -90,7 +90,7 @@ TEST_P(GravaPlanilha, ValoresTiposEFormatosDasCelulas) {
         {especiais, -0.001, 0.0, 1e9, dataHora(1900, 1, 1), dataHora(2024, 6, 1, 6, 30, 0, 250)},
         {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
         // A value not of its column's kind keeps its own kind.
-        {7.0, QStringLiteral("n/d"), QVariant(), QVariant(), QDate(2024, 3, 1), QStringLiteral("sem data")},
+        {7.0, QStringLiteral("  n/d "), QVariant(), QVariant(), QDate(2024, 3, 1), QStringLiteral("sem data")},
         {unicode, QVariant(qlonglong(5)), QVariant(), QVariant(), QVariant()}, // short row
         // Control characters dropped; no cell for NaN; dates before 1900 as text.
         {QStringLiteral("A\x01\x02 B"), std::nan(""), QVariant(), QVariant(), QDate(1899, 12, 31), dataHora(1899, 5, 1, 8)},
@@ -128,7 +128,7 @@ TEST_P(GravaPlanilha, ValoresTiposEFormatosDasCelulas) {
         {2, 4, "data", QStringLiteral("1900-01-01T00:00:00.000"), "dd/mm/yyyy"},
         {2, 5, "data", QStringLiteral("2024-06-01T06:30:00.250"), "dd/mm/yyyy hh:mm:ss"},
         {4, 0, "numero", 7.0, "General"},
-        {4, 1, "texto", QStringLiteral("n/d"), "General"},
+        {4, 1, "texto", QStringLiteral("  n/d "), "General"},
         {4, 4, "data", QStringLiteral("2024-03-01T00:00:00.000"), "dd/mm/yyyy"},
         {4, 5, "texto", QStringLiteral("sem data"), "General"},
         {5, 0, "texto", unicode, "General"},
