@@ -1,9 +1,14 @@
--- Company registration data, fiscal code tables, electronic invoice items, employees and
--- the companies the installation works with.
+-- Company registration data, audit detail, fiscal code tables, electronic invoice items,
+-- employees and the companies the installation works with.
 
 -- Inspection-service registration (printed on labels) and state of a company.
 ALTER TABLE QELTA_FIS.EMPRESA ADD COLUMN SIF VARCHAR(10);
 ALTER TABLE QELTA_FIS.EMPRESA ADD COLUMN UF VARCHAR(2);
+
+-- Audit entries that record one changed field.
+ALTER TABLE QELTA.LOG_QELTA ADD COLUMN CAMPO VARCHAR(30);
+ALTER TABLE QELTA.LOG_QELTA ADD COLUMN VALOR_ANTERIOR VARCHAR(4000);
+ALTER TABLE QELTA.LOG_QELTA ADD COLUMN VALOR_ATUAL VARCHAR(4000);
 
 CREATE TABLE QELTA_FIS.PAIS (
     CODIGO_PAIS  NUMERIC NOT NULL PRIMARY KEY,
