@@ -12,7 +12,9 @@ namespace {
 
 class DemoPlant : public BothBackends {
 protected:
-    int count(const QString& sql, const db::Params& params = {}) { return conn().execute(sql, params).scalar().toInt(); }
+    int count(const QString& sql, const db::Params& params = {}) {
+        return conn().execute(sql, params).scalar().toInt();
+    }
 };
 
 TEST_P(DemoPlant, LoadsOnceAndServesTheBoardAndTheStation) {
@@ -21,12 +23,13 @@ TEST_P(DemoPlant, LoadsOnceAndServesTheBoardAndTheStation) {
 
     // Every demo user is offered active lines of every kind.
     for (const char* user : {"ROOT", "OPERADOR", "POSTGRES"})
-        EXPECT_EQ(count("SELECT COUNT(DISTINCT L.TIPO_PROCESSO) FROM QELTA_PCP.LINHA_PRODUCAO L "
-                        "JOIN QELTA_PCP.USUARIO_LINHA_PRODUCAO U ON U.ID_LINHA_PRODUCAO = L.ID_LINHA_PRODUCAO "
-                        "WHERE U.USUARIO = :u AND L.ATIVA = 1 "
-                        "AND L.CODIGO_EMPRESA IN (SELECT CODIGO_EMPRESA FROM QELTA.EMPRESAS_PERMITIDAS)",
-                        {{"u", user}}),
-                  6)
+        EXPECT_EQ(
+            count("SELECT COUNT(DISTINCT L.TIPO_PROCESSO) FROM QELTA_PCP.LINHA_PRODUCAO L "
+                  "JOIN QELTA_PCP.USUARIO_LINHA_PRODUCAO U ON U.ID_LINHA_PRODUCAO = L.ID_LINHA_PRODUCAO "
+                  "WHERE U.USUARIO = :u AND L.ATIVA = 1 "
+                  "AND L.CODIGO_EMPRESA IN (SELECT CODIGO_EMPRESA FROM QELTA.EMPRESAS_PERMITIDAS)",
+                  {{"u", user}}),
+            6)
             << user;
 
     // Each kind of station line has a running order with an active item to weigh.
@@ -49,20 +52,24 @@ TEST_P(DemoPlant, LoadsOnceAndServesTheBoardAndTheStation) {
     EXPECT_EQ(states, (QSet<QString>{"A", "W", "P", "C", "X"}));
 
     // The station needs the production movement type of each company.
-    EXPECT_EQ(count("SELECT COUNT(*) FROM QELTA_FIS.EMPRESA E WHERE NOT EXISTS (SELECT 1 FROM QELTA_PCP.PARAMETROS P "
-                    "WHERE P.CODIGO_EMPRESA = E.CODIGO_EMPRESA AND P.PRODUCAO IS NOT NULL)"),
-              0);
+    EXPECT_EQ(
+        count(
+            "SELECT COUNT(*) FROM QELTA_FIS.EMPRESA E WHERE NOT EXISTS (SELECT 1 FROM QELTA_PCP.PARAMETROS P "
+            "WHERE P.CODIGO_EMPRESA = E.CODIGO_EMPRESA AND P.PRODUCAO IS NOT NULL)"),
+        0);
     // Boxes belong to the product of their item.
     EXPECT_GT(count("SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA B JOIN QELTA_PCP.ITEM_TABELA_PCP I "
-                    "ON I.ID_ITEM_TABELA_PCP = B.ID_ITEM_TABELA_PCP WHERE I.SEQUENCIAL_PRODUTO <> B.SEQUENCIAL_PRODUTO"),
+                    "ON I.ID_ITEM_TABELA_PCP = B.ID_ITEM_TABELA_PCP WHERE I.SEQUENCIAL_PRODUTO <> "
+                    "B.SEQUENCIAL_PRODUTO"),
               0);
     // The items' traceability codes are what the server computes from their SIF and slaughter date.
     const db::ResultSet items = conn().execute("SELECT CODIGO_EMPRESA, SIF, DATA_ABATE, RASTREABILIDADE "
                                                "FROM QELTA_PCP.ITEM_TABELA_PCP WHERE DATA_ABATE IS NOT NULL");
     ASSERT_FALSE(items.empty());
     for (const auto& row : items.rows)
-        EXPECT_EQ(server::call(conn(), "QELTA_PCP.PKG_PARAMETROS.FORMATA_COD_RASTREABILIDADE", {row[0], row[1], row[2], ""})
+        EXPECT_EQ(server::call(conn(), "QELTA_PCP.PKG_PARAMETROS.FORMATA_COD_RASTREABILIDADE",
+                               {row[0], row[1], row[2], ""})
                       .toString(),
                   row[3].toString());
 }

@@ -18,20 +18,23 @@ class ProductionCode : public BothBackends {
 protected:
     void exec(const QString& sql) { conn().execute(sql); }
     void line(int id, int company) {
-        exec(QStringLiteral("INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, "
-                            "TIPO_PROCESSO) VALUES (%1, %2, 'LINHA', 'I')")
+        exec(QStringLiteral(
+                 "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, "
+                 "TIPO_PROCESSO) VALUES (%1, %2, 'LINHA', 'I')")
                  .arg(id)
                  .arg(company));
     }
     void order(int id, int line, const char* situacao = "A", const char* ov = "NULL") {
-        exec(QStringLiteral("INSERT INTO QELTA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, ID_LINHA_PRODUCAO, "
-                            "SITUACAO, ID_ORDEM_VENDA) VALUES (%1, 1, %2, '%3', %4)")
+        exec(QStringLiteral(
+                 "INSERT INTO QELTA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, ID_LINHA_PRODUCAO, "
+                 "SITUACAO, ID_ORDEM_VENDA) VALUES (%1, 1, %2, '%3', %4)")
                  .arg(id)
                  .arg(line)
                  .arg(QLatin1String(situacao), QLatin1String(ov)));
     }
     void item(int id, int order, int product, double quantity, const char* ov) {
-        exec(QStringLiteral("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, "
+        exec(QStringLiteral("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, "
+                            "SEQUENCIAL_PRODUTO, "
                             "SITUACAO, QUANTIDADE_PRODUZIR, PRIORIDADE_PRODUCAO, ID_ORDEM_VENDA) "
                             "VALUES (%1, %2, %3, 'A', %4, %1, %5)")
                  .arg(id)
@@ -50,12 +53,13 @@ TEST_P(ProductionCode, TraceabilityCode) {
         QVariant empresa, sif, abate, lote;
         QVariant expected;
     } cases[] = {
-        {1, "7", marco5, "", QString("0007050324" + kO)},                // SIF padded, no lot
-        {1, 7.0, "2024-03-05 00:00:00", QVariant(), QString("0007050324" + kO)}, // numeric SIF, date as stored text
+        {1, "7", marco5, "", QString("0007050324" + kO)}, // SIF padded, no lot
+        {1, 7.0, "2024-03-05 00:00:00", QVariant(),
+         QString("0007050324" + kO)}, // numeric SIF, date as stored text
         {1, "1234", "05/03/2024", "07", QString("1234050324") + "07" + QString(2, QChar(0x00D8))},
-        {1, "12345", marco5, "", QString("12345050324" + kO)},           // a long SIF is kept whole
-        {3, QVariant(), marco5, "", QString("0088050324" + kO)},         // the company's SIF when none is given
-        {1, "7", QVariant(), "", QVariant()},                            // no slaughter date: no code
+        {1, "12345", marco5, "", QString("12345050324" + kO)},   // a long SIF is kept whole
+        {3, QVariant(), marco5, "", QString("0088050324" + kO)}, // the company's SIF when none is given
+        {1, "7", QVariant(), "", QVariant()},                    // no slaughter date: no code
     };
     for (const Case& c : cases) {
         const QVariant got = call(kRastreabilidade, {c.empresa, c.sif, c.abate, c.lote});
@@ -68,8 +72,8 @@ TEST_P(ProductionCode, WeighingSwitchesKeepTheRunningInterval) {
     line(1, 1);
     order(1, 1);
     auto state = [&] {
-        const db::ResultSet flags =
-            conn().execute("SELECT ATIVA_ENTRADA, ATIVA_SAIDA FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = 1");
+        const db::ResultSet flags = conn().execute(
+            "SELECT ATIVA_ENTRADA, ATIVA_SAIDA FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = 1");
         return QStringList{call(kHoras + "SITUACAO_TABELA_PCP", {1}).toString(),
                            call(kHoras + "SITUACAO_HISTORICO", {1}).toString(),
                            QString::number(flags.value(0, "ATIVA_ENTRADA").toInt()) +
@@ -88,7 +92,8 @@ TEST_P(ProductionCode, WeighingSwitchesKeepTheRunningInterval) {
         {"S", {"Finalizada", "P", "00"}},
     };
     for (const Step& s : steps) {
-        EXPECT_TRUE(call(kHoras + "TERMINO_PRODUCAO", {1}).isNull()) << "production has not ended before " << s.kind;
+        EXPECT_TRUE(call(kHoras + "TERMINO_PRODUCAO", {1}).isNull())
+            << "production has not ended before " << s.kind;
         call(kHoras + "ATIVA_DESATIVA", {1, "PARADA PARA LIMPEZA", s.kind});
         EXPECT_EQ(state(), s.expected) << s.kind;
         EXPECT_EQ(conn()
@@ -99,7 +104,8 @@ TEST_P(ProductionCode, WeighingSwitchesKeepTheRunningInterval) {
                   s.expected[0] == "Iniciada" ? 1 : 0);
     }
     // Three intervals (E, A, then S closed as stopped); the end of production is the last close.
-    EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA_PCP.HISTORICO_HORAS_TABELA_PCP").scalar().toInt(), 3);
+    EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA_PCP.HISTORICO_HORAS_TABELA_PCP").scalar().toInt(),
+              3);
     EXPECT_EQ(call(kHoras + "TERMINO_PRODUCAO", {1}),
               conn().execute("SELECT MAX(DATA_FIM) FROM QELTA_PCP.HISTORICO_HORAS_TABELA_PCP").scalar());
     EXPECT_FALSE(call(kHoras + "TERMINO_PRODUCAO", {1}).isNull());
@@ -137,7 +143,7 @@ TEST_P(ProductionCode, TotalAllocatedToASalesOrder) {
         QVariant ov, produto, empresa;
         double expected;
     } cases[] = {
-        {5, 10, 0, 130}, {5, 10, 1, 100}, {5, 10, 2, 30}, {5, 11, 0, 50},
+        {5, 10, 0, 130}, {5, 10, 1, 100}, {5, 10, 2, 30},         {5, 11, 0, 50},
         {6, 10, 0, 40},  {7, 10, 0, 0},   {QVariant(), 10, 0, 0},
     };
     for (const Case& c : cases)

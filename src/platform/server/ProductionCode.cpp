@@ -6,7 +6,9 @@ namespace qelta::server {
 
 namespace {
 
-QVariant arg(const QVariantList& args, int i) { return i < args.size() ? db::normalized(args[i]) : QVariant(); }
+QVariant arg(const QVariantList& args, int i) {
+    return i < args.size() ? db::normalized(args[i]) : QVariant();
+}
 
 // Orders of unlimited quantity carry this figure; they never count as allocated.
 constexpr double kQuantidadeIlimitada = 999999999;
@@ -34,10 +36,9 @@ OpenInterval openInterval(db::Connection& c, const QVariant& order) {
 }
 
 bool hasHistory(db::Connection& c, const QVariant& order) {
-    return c
-               .execute(QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.HISTORICO_HORAS_TABELA_PCP "
-                                       "WHERE ID_TABELA_PCP = :op"),
-                        {{QStringLiteral("op"), order}})
+    return c.execute(QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.HISTORICO_HORAS_TABELA_PCP "
+                                    "WHERE ID_TABELA_PCP = :op"),
+                     {{QStringLiteral("op"), order}})
                .scalar()
                .toInt() > 0;
 }
@@ -71,19 +72,22 @@ QVariant ativaDesativa(db::Connection& c, const QVariantList& args) {
                                           : QString();
 
     if (before.exists)
-        c.execute(QStringLiteral("UPDATE QELTA_PCP.HISTORICO_HORAS_TABELA_PCP "
-                                 "SET DATA_FIM = qelta_sysdate(), USUARIO_FIM = qelta_user(), MOTIVO = :motivo, "
-                                 "SITUACAO = CASE WHEN :parado = 1 THEN 'P' ELSE SITUACAO END "
-                                 "WHERE ID_TABELA_PCP = :op AND DATA_FIM IS NULL"),
-                  {{QStringLiteral("motivo"), reason},
-                   {QStringLiteral("parado"), next.isEmpty() ? 1 : 0},
-                   {QStringLiteral("op"), order}});
+        c.execute(
+            QStringLiteral("UPDATE QELTA_PCP.HISTORICO_HORAS_TABELA_PCP "
+                           "SET DATA_FIM = qelta_sysdate(), USUARIO_FIM = qelta_user(), MOTIVO = :motivo, "
+                           "SITUACAO = CASE WHEN :parado = 1 THEN 'P' ELSE SITUACAO END "
+                           "WHERE ID_TABELA_PCP = :op AND DATA_FIM IS NULL"),
+            {{QStringLiteral("motivo"), reason},
+             {QStringLiteral("parado"), next.isEmpty() ? 1 : 0},
+             {QStringLiteral("op"), order}});
     if (!next.isEmpty()) {
         const QVariant id =
-            c.execute(c.dialect().nextValueSql(), {{QStringLiteral("SEQ"), QStringLiteral("QELTA_PCP.SQ_HISTORICO_HORAS_TABELA_PCP")}})
+            c.execute(c.dialect().nextValueSql(),
+                      {{QStringLiteral("SEQ"), QStringLiteral("QELTA_PCP.SQ_HISTORICO_HORAS_TABELA_PCP")}})
                 .scalar();
         c.execute(QStringLiteral("INSERT INTO QELTA_PCP.HISTORICO_HORAS_TABELA_PCP "
-                                 "(ID_HISTORICO_HORAS_TABELA_PCP, ID_TABELA_PCP, SITUACAO, DATA_INICIO, USUARIO_INICIO, MOTIVO) "
+                                 "(ID_HISTORICO_HORAS_TABELA_PCP, ID_TABELA_PCP, SITUACAO, DATA_INICIO, "
+                                 "USUARIO_INICIO, MOTIVO) "
                                  "VALUES (:id, :op, :situacao, qelta_sysdate(), qelta_user(), :motivo)"),
                   {{QStringLiteral("id"), id},
                    {QStringLiteral("op"), order},
@@ -109,10 +113,10 @@ QVariant situacaoTabelaPcp(db::Connection& c, const QVariantList& args) {
 
 // Code of the newest interval (A, E, S or P); null without history.
 QVariant situacaoHistorico(db::Connection& c, const QVariantList& args) {
-    const db::ResultSet rs =
-        c.execute(QStringLiteral("SELECT SITUACAO FROM QELTA_PCP.HISTORICO_HORAS_TABELA_PCP WHERE ID_TABELA_PCP = :op "
-                                 "ORDER BY ID_HISTORICO_HORAS_TABELA_PCP DESC"),
-                  {{QStringLiteral("op"), arg(args, 0)}});
+    const db::ResultSet rs = c.execute(
+        QStringLiteral("SELECT SITUACAO FROM QELTA_PCP.HISTORICO_HORAS_TABELA_PCP WHERE ID_TABELA_PCP = :op "
+                       "ORDER BY ID_HISTORICO_HORAS_TABELA_PCP DESC"),
+        {{QStringLiteral("op"), arg(args, 0)}});
     return rs.scalar();
 }
 
@@ -122,8 +126,10 @@ QVariant terminoProducao(db::Connection& c, const QVariantList& args) {
     if (openInterval(c, order).exists)
         return QVariant();
     return c
-        .execute(QStringLiteral("SELECT MAX(DATA_FIM) FROM QELTA_PCP.HISTORICO_HORAS_TABELA_PCP WHERE ID_TABELA_PCP = :op"),
-                 {{QStringLiteral("op"), order}})
+        .execute(
+            QStringLiteral(
+                "SELECT MAX(DATA_FIM) FROM QELTA_PCP.HISTORICO_HORAS_TABELA_PCP WHERE ID_TABELA_PCP = :op"),
+            {{QStringLiteral("op"), order}})
         .scalar();
 }
 
@@ -172,12 +178,15 @@ QVariant formataCodRastreabilidade(db::Connection& c, const QVariantList& args) 
         return QVariant();
     QString sif = db::valueText(arg(args, 1)).trimmed();
     if (sif.isEmpty())
-        sif = db::valueText(c.execute(QStringLiteral("SELECT SIF FROM QELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :empresa"),
-                                      {{QStringLiteral("empresa"), arg(args, 0)}})
-                                .scalar())
-                  .trimmed();
+        sif =
+            db::valueText(
+                c.execute(QStringLiteral("SELECT SIF FROM QELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :empresa"),
+                          {{QStringLiteral("empresa"), arg(args, 0)}})
+                    .scalar())
+                .trimmed();
     const QString lote = db::valueText(arg(args, 3)).trimmed();
-    return sif.rightJustified(4, u'0') + abate.toString(QStringLiteral("ddMMyy")) + lote.leftJustified(4, QChar(0x00D8));
+    return sif.rightJustified(4, u'0') + abate.toString(QStringLiteral("ddMMyy")) +
+           lote.leftJustified(4, QChar(0x00D8));
 }
 
 } // namespace
