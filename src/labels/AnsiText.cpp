@@ -32,17 +32,4 @@ QByteArray toAnsi(const QString& text) {
     return out;
 }
 
-QString fromAnsi(const QByteArray& bytes) {
-    QString out;
-    out.reserve(bytes.size());
-    for (char b : bytes) {
-        const quint8 u = quint8(b);
-        if (u >= 0x80 && u < 0xA0)
-            out.append(kHigh[u - 0x80] ? QChar(kHigh[u - 0x80]) : QChar(u));
-        else
-            out.append(QChar(u));
-    }
-    return out;
-}
-
 } // namespace qelta::labels

@@ -86,7 +86,6 @@ void GeraSQLFormatado(FormattingSelect& select, const LayoutField& field, const 
         }
         if (unicode) {
             col.alias += QStringLiteral("UNICODE");
-            col.unicode = true;
             select.unicode = true;
         }
     } else {

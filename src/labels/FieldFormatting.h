@@ -36,7 +36,6 @@ struct FormattedColumn {
     QVariant width;
     bool fixed = false;
     bool trim = false;
-    bool unicode = false;
 
     // The column's value for one row of the data query; null where the database gives null.
     QVariant valueFor(const QVector<QVariant>& dataRow) const;
