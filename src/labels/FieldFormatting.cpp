@@ -48,8 +48,8 @@ QVariant FormattedColumn::valueFor(const QVector<QVariant>& dataRow) const {
     return v;
 }
 
-void GeraSQLFormatado(FormattingSelect& select, const LayoutField& field, const QVector<db::Column>& dataColumns,
-                      FieldRule rule) {
+void GeraSQLFormatado(FormattingSelect& select, const LayoutField& field,
+                      const QVector<db::Column>& dataColumns, FieldRule rule) {
     const QString tipo = field.tipo.trimmed().toUpper();
     const bool unicode = tipo == QLatin1String("U") && rule == FieldRule::BoxLabel;
     const bool isColumn = tipo == QLatin1String("V") || unicode;
@@ -106,7 +106,8 @@ db::ResultSet FormattingSelect::apply(const db::ResultSet& data) const {
     QHash<QString, int> seen;
     for (const FormattedColumn& c : columns) {
         const int n = seen[c.alias]++;
-        out.columns.append(db::Column{n == 0 ? c.alias : QStringLiteral("%1_%2").arg(c.alias).arg(n), db::FieldType::Text});
+        out.columns.append(
+            db::Column{n == 0 ? c.alias : QStringLiteral("%1_%2").arg(c.alias).arg(n), db::FieldType::Text});
     }
     for (const auto& row : data.rows) {
         QVector<QVariant> values;
@@ -147,7 +148,8 @@ QStringList assembleLines(const db::ResultSet& formatted) {
 QString decodeHexUnicode(const QString& hex) {
     QByteArray digits;
     for (QChar c : hex)
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c.toUpper() >= QLatin1Char('A') && c.toUpper() <= QLatin1Char('F')))
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+            (c.toUpper() >= QLatin1Char('A') && c.toUpper() <= QLatin1Char('F')))
             digits.append(char(c.toLatin1()));
     digits.truncate(digits.size() - digits.size() % 4); // a character is four digits
     const QByteArray bytes = QByteArray::fromHex(digits);
@@ -163,8 +165,9 @@ QString assembleUnicodeText(const db::ResultSet& formatted) {
     for (const auto& row : formatted.rows)
         for (int c = 0; c < formatted.columns.size(); ++c) {
             const QString value = row.value(c).toString();
-            text += recordKey(formatted.columns[c].name).endsWith(QLatin1String("UNICODE")) ? decodeHexUnicode(value)
-                                                                                             : value;
+            text += recordKey(formatted.columns[c].name).endsWith(QLatin1String("UNICODE"))
+                        ? decodeHexUnicode(value)
+                        : value;
         }
     return text;
 }

@@ -10,13 +10,13 @@ namespace qelta::labels {
 
 // One field of a record layout, as the field query reads it (joined to its record).
 struct LayoutField {
-    int ordemRegistro = 0;  // the record's ORDEM: the record number in the column alias
-    bool fixo = false;      // fixed-width record: fields padded to their width
-    int ordem = 0;          // field order within the record
-    QString tipo;           // 'V' column, 'U' column of hexadecimal Unicode text, other: fixed text
-    QString conteudo;       // the column name, or the fixed text
-    QString formato;        // TO_CHAR mask for number and date columns
-    QVariant tamanho;       // width in characters (null: none)
+    int ordemRegistro = 0;           // the record's ORDEM: the record number in the column alias
+    bool fixo = false;               // fixed-width record: fields padded to their width
+    int ordem = 0;                   // field order within the record
+    QString tipo;                    // 'V' column, 'U' column of hexadecimal Unicode text, other: fixed text
+    QString conteudo;                // the column name, or the fixed text
+    QString formato;                 // TO_CHAR mask for number and date columns
+    QVariant tamanho;                // width in characters (null: none)
     bool eliminaEspacoVazio = false; // trim instead of padding
 };
 
@@ -28,7 +28,7 @@ enum class FieldRule { BoxLabel, PalletLabel, ProductLabel };
 // One output column of the formatting select: how a field turns a data row into text.
 struct FormattedColumn {
     enum class Source { Number, Date, Text, FixedText };
-    QString alias;       // X<record>, or X<record>UNICODE for a 'U' field
+    QString alias; // X<record>, or X<record>UNICODE for a 'U' field
     Source source = Source::Text;
     int dataColumn = -1; // index in the data row (not for fixed text)
     QString text;        // the fixed text
@@ -53,8 +53,8 @@ struct FormattingSelect {
 
 // Adds the column of one field to the select. A column field whose data column is missing or
 // has a type other than number, date-time or text adds nothing.
-void GeraSQLFormatado(FormattingSelect& select, const LayoutField& field, const QVector<db::Column>& dataColumns,
-                      FieldRule rule = FieldRule::BoxLabel);
+void GeraSQLFormatado(FormattingSelect& select, const LayoutField& field,
+                      const QVector<db::Column>& dataColumns, FieldRule rule = FieldRule::BoxLabel);
 
 // Oracle's TRIM and RPAD on blanks, with the one difference that a missing value is padded too,
 // so a fixed record never loses a field's width.

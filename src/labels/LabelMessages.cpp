@@ -3,24 +3,31 @@
 namespace qelta::labels::mensagens {
 
 namespace {
-QString idText(double id) { return db::valueText(id); }
+QString idText(double id) {
+    return db::valueText(id);
+}
 } // namespace
 
-QString motivoFalhaImpressao() { return QStringLiteral("04-Falha na impressão"); }
+QString motivoFalhaImpressao() {
+    return QStringLiteral("04-Falha na impressão");
+}
 
 QString layoutInexistente(double idLayout) {
     return QStringLiteral("Verifique a existência do Layout Informado(%1)!").arg(idText(idLayout));
 }
 
 QString layoutInativo(double idLayout) {
-    return QStringLiteral("O Layout Informado(%1) encontra-se inativo! Por favor, verifique!").arg(idText(idLayout));
+    return QStringLiteral("O Layout Informado(%1) encontra-se inativo! Por favor, verifique!")
+        .arg(idText(idLayout));
 }
 
 QString etiquetaSemDados(double idLayout, const db::Params& params) {
-    QString text = QStringLiteral("Etiqueta não impressa, faça a pesagem novamente.Layout (%1) ! Parametros: ")
-                       .arg(idText(idLayout));
+    QString text =
+        QStringLiteral("Etiqueta não impressa, faça a pesagem novamente.Layout (%1) ! Parametros: ")
+            .arg(idText(idLayout));
     for (int i = 0; i < params.size(); ++i)
-        text += params.at(i).name + QStringLiteral(" = ") + db::valueText(params.at(i).value) + QStringLiteral("\r\n");
+        text += params.at(i).name + QStringLiteral(" = ") + db::valueText(params.at(i).value) +
+                QStringLiteral("\r\n");
     return text + QStringLiteral("Total parametros: ") + QString::number(params.size());
 }
 
@@ -48,12 +55,14 @@ QString modeloLayoutVazio(double idLayout, const QString& resolucao) {
 }
 
 QString parametroNaoPrevisto(const QString& nome, double idLayout) {
-    return QStringLiteral("Parâmetro (%1) informado no SQL do Layout de Etiqueta (%2) não previsto na Rotina de Impressão")
+    return QStringLiteral("Parâmetro (%1) informado no SQL do Layout de Etiqueta (%2) não previsto na Rotina "
+                          "de Impressão")
         .arg(nome, idText(idLayout));
 }
 
 QString parametroNaoDeclarado(const QString& nome) {
-    return QStringLiteral("O parâmetro [%1] não foi declarado na lista de parâmetros. Por favor verifique.").arg(nome);
+    return QStringLiteral("O parâmetro [%1] não foi declarado na lista de parâmetros. Por favor verifique.")
+        .arg(nome);
 }
 
 QString problemasParametro(const QString& nome, const QVariant& valor, int tipoDados) {
@@ -65,9 +74,13 @@ QString problemasAbrirPorta(const QString& porta) {
     return QStringLiteral("Problemas ao abrir a porta %1 da impressora !").arg(porta);
 }
 
-QString problemasEnviarDados() { return QStringLiteral("Problemas ao enviar dados para a impressora !"); }
+QString problemasEnviarDados() {
+    return QStringLiteral("Problemas ao enviar dados para a impressora !");
+}
 
-QString problemasFecharConexao() { return QStringLiteral("Problemas ao fechar a conexão com a impressora !"); }
+QString problemasFecharConexao() {
+    return QStringLiteral("Problemas ao fechar a conexão com a impressora !");
+}
 
 QString problemasConexaoPorta(const QString& porta) {
     return QStringLiteral("Problemas ao abrir conexão com a porta %1 da impressora !").arg(porta);

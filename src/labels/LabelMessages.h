@@ -8,9 +8,9 @@
 namespace qelta::labels::mensagens {
 
 // Reason prefixes of an undone box.
-inline constexpr const char* kMotivoSemDados = "02-";      // the layout's SQL gave no row
-inline constexpr const char* kMotivoRenderizacao = "03-";  // the layout could not be rendered
-QString motivoFalhaImpressao();                             // "04-Falha na impressão"
+inline constexpr const char* kMotivoSemDados = "02-";     // the layout's SQL gave no row
+inline constexpr const char* kMotivoRenderizacao = "03-"; // the layout could not be rendered
+QString motivoFalhaImpressao();                           // "04-Falha na impressão"
 
 // Record layouts.
 QString layoutInexistente(double idLayout);

@@ -92,21 +92,24 @@ db::Params recordLayoutParams(const QString& sql, const LayoutRequest& request) 
 TParametrosEtiquetaList templateLayoutParams(const QString& sql, const LayoutRequest& request) {
     TParametrosEtiquetaList list;
     for (const QString& name : db::parameterNames(sql))
-        if (const Entry* e = entryFor(name, LayoutKind::Template); e && !list.GetParam(QLatin1String(e->name)))
+        if (const Entry* e = entryFor(name, LayoutKind::Template);
+            e && !list.GetParam(QLatin1String(e->name)))
             list.Add(QLatin1String(e->name), request.*(e->value), e->type);
     return list;
 }
 
-void resolveStation(db::Connection& c, LayoutRequest& request, const QString& stationName, double idLinhaProducao) {
+void resolveStation(db::Connection& c, LayoutRequest& request, const QString& stationName,
+                    double idLinhaProducao) {
     request.maquina = c.execute(QStringLiteral("SELECT ID_PARAMETRO_BALANCA FROM QELTA_PCP.PARAMETRO_BALANCA "
                                                "WHERE UPPER(ESTACAO) = UPPER(:estacao)"),
                                 {{QStringLiteral("estacao"), stationName}})
                           .scalar();
     if (idLinhaProducao != 0) {
-        const QVariant company = c.execute(QStringLiteral("SELECT CODIGO_EMPRESA FROM QELTA_PCP.LINHA_PRODUCAO "
-                                                          "WHERE ID_LINHA_PRODUCAO = :id"),
-                                           {{QStringLiteral("id"), idLinhaProducao}})
-                                     .scalar();
+        const QVariant company =
+            c.execute(QStringLiteral("SELECT CODIGO_EMPRESA FROM QELTA_PCP.LINHA_PRODUCAO "
+                                     "WHERE ID_LINHA_PRODUCAO = :id"),
+                      {{QStringLiteral("id"), idLinhaProducao}})
+                .scalar();
         if (company.isValid())
             request.codigoEmpresa = company;
     }

@@ -8,10 +8,11 @@ namespace qelta::labels {
 // The values a layout's SQL may ask for, taken from the label job. Null where the job has none.
 // `maquina`, `codigoEmpresa` and `empresaConectada` are the resolved values (see resolveStation).
 struct LayoutRequest {
-    QVariant idLoteEntrada, numeroCaixa, idIdioma, maquina, dataImpressa, dataProducao, pesoLiquido, numeroLote,
-        dataValidade, qtdPC, codigoProduto, taraCaixa, taraEmbalagem, pesoBruto, sequencialProduto, codigoEmpresa,
-        codigoCliente, codigoFabricaCodBar, codigoProdutoSimilar, sequencialProdutoSimilar, idCarcacaPesagem, cracha,
-        dataAbate, empresaConectada, idPallet, idGancheira, banda, rastreabilidade, idTabelaPcp, idItemTabelaPcp;
+    QVariant idLoteEntrada, numeroCaixa, idIdioma, maquina, dataImpressa, dataProducao, pesoLiquido,
+        numeroLote, dataValidade, qtdPC, codigoProduto, taraCaixa, taraEmbalagem, pesoBruto,
+        sequencialProduto, codigoEmpresa, codigoCliente, codigoFabricaCodBar, codigoProdutoSimilar,
+        sequencialProdutoSimilar, idCarcacaPesagem, cracha, dataAbate, empresaConectada, idPallet,
+        idGancheira, banda, rastreabilidade, idTabelaPcp, idItemTabelaPcp;
 };
 
 enum class LayoutKind { Record, Template };
@@ -26,6 +27,7 @@ TParametrosEtiquetaList templateLayoutParams(const QString& sql, const LayoutReq
 // Fills what the station and its line decide: MAQUINA is the id of the terminal row of this
 // station (names compared upper-cased); the company is the line's when the line is given and
 // has one, else the job's.
-void resolveStation(db::Connection& c, LayoutRequest& request, const QString& stationName, double idLinhaProducao);
+void resolveStation(db::Connection& c, LayoutRequest& request, const QString& stationName,
+                    double idLinhaProducao);
 
 } // namespace qelta::labels

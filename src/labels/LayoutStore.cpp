@@ -14,12 +14,12 @@ QString LayoutExp::templateFor(const QString& resolucao) const {
 }
 
 std::optional<LayoutExp> loadLayout(db::Connection& c, double idLayoutExp, bool templateOnly) {
-    const db::ResultSet rs =
-        c.execute(QStringLiteral("SELECT ID_LAYOUT_EXP, DESCRICAO, CODIGO_EMPRESA, ATIVO, SQL, NOVO_LAYOUT, "
-                                 "LAYOUT_ETIQUETA, LAYOUT_ETIQUETA_300DPI, LAYOUT_ETIQUETA_600DPI, PREFIXO, EXTENSAO, "
-                                 "TIPO, ID_IDIOMA FROM QELTA_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = :id "
-                                 "AND (:somente_modelo = 0 OR NOVO_LAYOUT = 1)"),
-                  {{QStringLiteral("id"), idLayoutExp}, {QStringLiteral("somente_modelo"), templateOnly ? 1 : 0}});
+    const db::ResultSet rs = c.execute(
+        QStringLiteral("SELECT ID_LAYOUT_EXP, DESCRICAO, CODIGO_EMPRESA, ATIVO, SQL, NOVO_LAYOUT, "
+                       "LAYOUT_ETIQUETA, LAYOUT_ETIQUETA_300DPI, LAYOUT_ETIQUETA_600DPI, PREFIXO, EXTENSAO, "
+                       "TIPO, ID_IDIOMA FROM QELTA_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = :id "
+                       "AND (:somente_modelo = 0 OR NOVO_LAYOUT = 1)"),
+        {{QStringLiteral("id"), idLayoutExp}, {QStringLiteral("somente_modelo"), templateOnly ? 1 : 0}});
     if (rs.empty())
         return std::nullopt;
     auto text = [&](const char* column) { return rs.value(0, QLatin1String(column)).toString(); };
@@ -42,12 +42,13 @@ std::optional<LayoutExp> loadLayout(db::Connection& c, double idLayoutExp, bool 
 
 QVector<LayoutField> loadLayoutFields(db::Connection& c, double idLayoutExp) {
     const db::ResultSet rs = c.execute(
-        QStringLiteral("SELECT R.ORDEM AS ORDEM_REGISTRO, R.FIXO, C.ORDEM, C.TIPO, C.CONTEUDO, C.FORMATO, C.TAMANHO, "
-                       "C.ELIMINA_ESPACO_VAZIO "
-                       "FROM QELTA_VEN.LAYOUT_EXP_CAMPO C "
-                       "JOIN QELTA_VEN.LAYOUT_EXP_REGISTRO R ON R.ID_LAYOUT_EXP_REGISTRO = C.ID_LAYOUT_EXP_REGISTRO "
-                       "WHERE R.ID_LAYOUT_EXP = :id "
-                       "ORDER BY R.ORDEM, C.ORDEM"),
+        QStringLiteral(
+            "SELECT R.ORDEM AS ORDEM_REGISTRO, R.FIXO, C.ORDEM, C.TIPO, C.CONTEUDO, C.FORMATO, C.TAMANHO, "
+            "C.ELIMINA_ESPACO_VAZIO "
+            "FROM QELTA_VEN.LAYOUT_EXP_CAMPO C "
+            "JOIN QELTA_VEN.LAYOUT_EXP_REGISTRO R ON R.ID_LAYOUT_EXP_REGISTRO = C.ID_LAYOUT_EXP_REGISTRO "
+            "WHERE R.ID_LAYOUT_EXP = :id "
+            "ORDER BY R.ORDEM, C.ORDEM"),
         {{QStringLiteral("id"), idLayoutExp}});
     QVector<LayoutField> fields;
     for (int r = 0; r < rs.rows.size(); ++r) {

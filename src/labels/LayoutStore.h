@@ -12,10 +12,10 @@ struct LayoutExp {
     double idLayoutExp = 0;
     QString descricao;
     QVariant codigoEmpresa;
-    bool ativo = false;       // null reads as inactive
-    QString sql;              // the data query
-    bool novoLayout = false;  // template layout; record layout when 0 or null
-    QString layoutEtiqueta;   // template for 203 dpi printers
+    bool ativo = false;      // null reads as inactive
+    QString sql;             // the data query
+    bool novoLayout = false; // template layout; record layout when 0 or null
+    QString layoutEtiqueta;  // template for 203 dpi printers
     QString layoutEtiqueta300dpi;
     QString layoutEtiqueta600dpi;
     QString prefixo, extensao, tipo;

@@ -11,7 +11,9 @@ OracleMaskError::OracleMaskError(const QString& mask, const QString& element)
                              .arg(element, mask)
                              .toStdString()),
       m_mask(mask), m_element(element),
-      m_message(QStringLiteral("Elemento \"%1\" da máscara de formato \"%2\" não é suportado").arg(element, mask)) {}
+      m_message(
+          QStringLiteral("Elemento \"%1\" da máscara de formato \"%2\" não é suportado").arg(element, mask)) {
+}
 
 namespace {
 
@@ -144,7 +146,8 @@ NumberMask parseNumberMask(const QString& mask, const NumericCharacters& chars) 
         } else if (c == QLatin1Char('9') || c == QLatin1Char('0')) {
             if (m.eeee)
                 fail(i);
-            m.positions.append({c == QLatin1Char('9') ? NumberMask::Kind::Digit9 : NumberMask::Kind::Digit0, {}});
+            m.positions.append(
+                {c == QLatin1Char('9') ? NumberMask::Kind::Digit9 : NumberMask::Kind::Digit0, {}});
             (m.hasDecimal ? m.fracDigits : m.intDigits)++;
             ++i;
         } else if (c == QLatin1Char(',') || c == QLatin1Char('G')) {
@@ -152,13 +155,15 @@ NumberMask parseNumberMask(const QString& mask, const NumericCharacters& chars) 
             if (m.intDigits == 0 || m.hasDecimal || m.eeee)
                 fail(i);
             (c == QLatin1Char(',') ? usesLiteralSeparators : usesNlsSeparators) = true;
-            m.positions.append({NumberMask::Kind::Group, c == QLatin1Char(',') ? QLatin1Char(',') : chars.group});
+            m.positions.append(
+                {NumberMask::Kind::Group, c == QLatin1Char(',') ? QLatin1Char(',') : chars.group});
             ++i;
         } else if (c == QLatin1Char('.') || c == QLatin1Char('D')) {
             if (m.hasDecimal || m.eeee)
                 fail(i);
             (c == QLatin1Char('.') ? usesLiteralSeparators : usesNlsSeparators) = true;
-            m.positions.append({NumberMask::Kind::Decimal, c == QLatin1Char('.') ? QLatin1Char('.') : chars.decimal});
+            m.positions.append(
+                {NumberMask::Kind::Decimal, c == QLatin1Char('.') ? QLatin1Char('.') : chars.decimal});
             m.hasDecimal = true;
             ++i;
         } else if (c == QLatin1Char('$')) {
@@ -207,7 +212,9 @@ NumberMask parseNumberMask(const QString& mask, const NumericCharacters& chars) 
     return m;
 }
 
-QString hashes(int width) { return QString(width, QLatin1Char('#')); }
+QString hashes(int width) {
+    return QString(width, QLatin1Char('#'));
+}
 
 QString hexText(double value, const NumberMask& m, const QString& mask) {
     const int width = m.hexDigits + (m.fm ? 0 : 1);
@@ -298,7 +305,8 @@ bool fixedCore(double magnitude, const NumberMask& m, QString& core, bool& zero)
                 if (lonelyZero && digit == m.intDigits - 1)
                     printing = true;
                 if (printing)
-                    core += digit >= firstValueDigit ? d.intDigits.at(digit - firstValueDigit) : QLatin1Char('0');
+                    core +=
+                        digit >= firstValueDigit ? d.intDigits.at(digit - firstValueDigit) : QLatin1Char('0');
                 ++digit;
             }
             break;
@@ -344,7 +352,8 @@ QString toCharNumber(double value, const QString& mask, const NumericCharacters&
         throw OracleMaskError(mask, QString::number(value));
 
     const int signWidth = m.sign == NumberMask::Sign::Brackets ? 2 : 1;
-    const int width = int(m.positions.size()) + (m.eeee ? 5 : 0) + (m.dollar ? 1 : 0) + (m.local ? 10 : 0) + signWidth;
+    const int width =
+        int(m.positions.size()) + (m.eeee ? 5 : 0) + (m.dollar ? 1 : 0) + (m.local ? 10 : 0) + signWidth;
 
     QString core;
     bool zero = false;
@@ -393,7 +402,7 @@ const char* const kMonths[] = {"JANEIRO", "FEVEREIRO", "MARÇO",    "ABRIL",   "
 const char* const kMonthsShort[] = {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN",
                                     "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"};
 // Sunday first, as the day-of-week number D counts.
-const char* const kDays[] = {"DOMINGO",     "SEGUNDA-FEIRA", "TERÇA-FEIRA", "QUARTA-FEIRA",
+const char* const kDays[] = {"DOMINGO",      "SEGUNDA-FEIRA", "TERÇA-FEIRA", "QUARTA-FEIRA",
                              "QUINTA-FEIRA", "SEXTA-FEIRA",   "SÁBADO"};
 const char* const kDaysShort[] = {"DOM", "SEG", "TER", "QUA", "QUI", "SEX", "SÁB"};
 
@@ -422,9 +431,9 @@ QString inCaseOf(const QString& element, const QString& upperName) {
 }
 
 // Elements in the order they are tried: longer ones first where they share a beginning.
-const char* const kDateElements[] = {"FM",  "HH24", "HH12", "HH",  "MI", "SS",   "MONTH", "MON", "MM",  "DDD",
-                                     "DAY", "DD",   "DY",   "D",   "YYYY", "YYY", "YY",   "Y",     "RRRR", "RR",
-                                     "AM",  "PM"};
+const char* const kDateElements[] = {"FM", "HH24", "HH12", "HH", "MI", "SS", "MONTH", "MON",
+                                     "MM", "DDD",  "DAY",  "DD", "DY", "D",  "YYYY",  "YYY",
+                                     "YY", "Y",    "RRRR", "RR", "AM", "PM"};
 
 } // namespace
 

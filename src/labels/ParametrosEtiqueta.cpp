@@ -2,7 +2,8 @@
 
 namespace qelta::labels {
 
-TParametrosEtiqueta& TParametrosEtiquetaList::Add(const QString& nome, const QVariant& valor, TipoDados tipoDados) {
+TParametrosEtiqueta& TParametrosEtiquetaList::Add(const QString& nome, const QVariant& valor,
+                                                  TipoDados tipoDados) {
     m_items.push_back(std::make_unique<TParametrosEtiqueta>(TParametrosEtiqueta{nome, valor, tipoDados}));
     return *m_items.back();
 }

@@ -44,7 +44,8 @@ void sendToDefaultPrinter(const QByteArray& bytes) {
         process.waitForBytesWritten(10000);
     }
     process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
         throw PortFailure{Step::Write};
 }
 

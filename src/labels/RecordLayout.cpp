@@ -23,7 +23,7 @@ QString errorText(const std::exception& e) {
 
 void fail(RecordLabel& out, const QString& message, bool large, const char* prefix) {
     out.outcome = prefix && qstrcmp(prefix, mensagens::kMotivoSemDados) == 0 ? RecordLabel::Outcome::NoData
-                                                                            : RecordLabel::Outcome::Failed;
+                                                                             : RecordLabel::Outcome::Failed;
     out.message = message;
     out.largeMessage = large;
     out.motivo = QLatin1String(prefix) + message;
@@ -31,7 +31,8 @@ void fail(RecordLabel& out, const QString& message, bool large, const char* pref
 
 } // namespace
 
-RecordLabel renderRecordLayout(db::Connection& c, double idLayoutExp, const LayoutRequest& request, FieldRule rule) {
+RecordLabel renderRecordLayout(db::Connection& c, double idLayoutExp, const LayoutRequest& request,
+                               FieldRule rule) {
     RecordLabel out;
     std::optional<LayoutExp> layout;
     try {
@@ -74,8 +75,8 @@ RecordLabel renderRecordLayout(db::Connection& c, double idLayoutExp, const Layo
 }
 
 RecordPrint printRecordLayout(db::Connection& c, double idLayoutExp, const LayoutRequest& request,
-                              const QString& porta, const QString& numeroCaixa, const MessageSink& portMessages,
-                              const PrintFileNaming& naming) {
+                              const QString& porta, const QString& numeroCaixa,
+                              const MessageSink& portMessages, const PrintFileNaming& naming) {
     const RecordLabel label = renderRecordLayout(c, idLayoutExp, request);
     RecordPrint out;
     out.unicode = label.unicode;

@@ -14,9 +14,9 @@ struct RecordLabel {
     bool layoutFound = false; // the layout was read: its use is recorded whatever came next
     QString message;          // for the operator (empty when rendered)
     bool largeMessage = false;
-    QString motivo;           // reason for undoing the box ("02-..." / "03-..."); empty: no undo
-    bool unicode = false;     // a 'U' field: one text straight to the port, no print file
-    QStringList lines;        // printer text, one line per record of each row
+    QString motivo;       // reason for undoing the box ("02-..." / "03-..."); empty: no undo
+    bool unicode = false; // a 'U' field: one text straight to the port, no print file
+    QStringList lines;    // printer text, one line per record of each row
     QString unicodeText;
 };
 
@@ -30,7 +30,7 @@ struct RecordPrint {
     bool impressa = false;
     QString message; // the first message for the operator; empty when there is none
     bool largeMessage = false;
-    QString motivo;  // reason for undoing the box; empty when nothing is to be undone
+    QString motivo; // reason for undoing the box; empty when nothing is to be undone
     bool unicode = false;
 };
 
@@ -38,7 +38,7 @@ struct RecordPrint {
 // case) or, in Unicode mode, as one text. The layout's use is recorded when it was found.
 // Messages of the port go to `portMessages` as they come.
 RecordPrint printRecordLayout(db::Connection& c, double idLayoutExp, const LayoutRequest& request,
-                              const QString& porta, const QString& numeroCaixa, const MessageSink& portMessages = {},
-                              const PrintFileNaming& naming = {});
+                              const QString& porta, const QString& numeroCaixa,
+                              const MessageSink& portMessages = {}, const PrintFileNaming& naming = {});
 
 } // namespace qelta::labels

@@ -82,10 +82,11 @@ QString columnText(const QVariant& v) {
 } // namespace
 
 QString resolucaoImpressora(db::Connection& c, const QVariant& codigoEmpresa, const QString& estacao) {
-    const QVariant v = c.execute(QStringLiteral("SELECT RESOLUCAO_IMPRESSORA_ZEBRA FROM QELTA_PCP.PARAMETRO_BALANCA "
-                                                "WHERE CODIGO_EMPRESA = :empresa AND UPPER(ESTACAO) = UPPER(:estacao)"),
-                                 {{QStringLiteral("empresa"), codigoEmpresa}, {QStringLiteral("estacao"), estacao}})
-                           .scalar();
+    const QVariant v =
+        c.execute(QStringLiteral("SELECT RESOLUCAO_IMPRESSORA_ZEBRA FROM QELTA_PCP.PARAMETRO_BALANCA "
+                                 "WHERE CODIGO_EMPRESA = :empresa AND UPPER(ESTACAO) = UPPER(:estacao)"),
+                  {{QStringLiteral("empresa"), codigoEmpresa}, {QStringLiteral("estacao"), estacao}})
+            .scalar();
     const QString code = v.toString().trimmed();
     return code.isEmpty() ? QStringLiteral("1") : code;
 }

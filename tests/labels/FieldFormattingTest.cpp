@@ -11,19 +11,16 @@ namespace {
 // A data query result with one row: a number, a date, a text, a blob and an untyped null.
 db::ResultSet dataRow() {
     db::ResultSet rs;
-    rs.columns = {{"PESO", db::FieldType::Number},
-                  {"VALIDADE", db::FieldType::DateTime},
-                  {"PRODUTO", db::FieldType::Text},
-                  {"FOTO", db::FieldType::Blob},
-                  {"VAZIO", db::FieldType::Unknown},
-                  {"NOME_HEX", db::FieldType::Text}};
-    rs.rows = {{1234.5, QDateTime(QDate(2026, 1, 31), QTime(0, 0), Qt::UTC), "  Picanha ", QByteArray("x"), QVariant(),
-                "50006900e700"}};
+    rs.columns = {{"PESO", db::FieldType::Number},   {"VALIDADE", db::FieldType::DateTime},
+                  {"PRODUTO", db::FieldType::Text},  {"FOTO", db::FieldType::Blob},
+                  {"VAZIO", db::FieldType::Unknown}, {"NOME_HEX", db::FieldType::Text}};
+    rs.rows = {{1234.5, QDateTime(QDate(2026, 1, 31), QTime(0, 0), Qt::UTC), "  Picanha ", QByteArray("x"),
+                QVariant(), "50006900e700"}};
     return rs;
 }
 
-LayoutField field(const char* tipo, const char* conteudo, bool fixo, QVariant width = {}, const char* formato = "",
-                  bool trim = false, int record = 1) {
+LayoutField field(const char* tipo, const char* conteudo, bool fixo, QVariant width = {},
+                  const char* formato = "", bool trim = false, int record = 1) {
     LayoutField f;
     f.ordemRegistro = record;
     f.fixo = fixo;
@@ -78,7 +75,7 @@ TEST(FieldFormatting, ColumnAndFixedTextFieldsByRecordKindAndTrim) {
 TEST(FieldFormatting, ReducedRulesOfPalletAndProductLabels) {
     const LayoutField trimmedFree = field("V", "PRODUTO", false, 12, "", true);
     EXPECT_EQ(formatOne(trimmedFree, FieldRule::BoxLabel), "Picanha");
-    EXPECT_EQ(formatOne(trimmedFree, FieldRule::PalletLabel), "  Picanha "); // trim ignored
+    EXPECT_EQ(formatOne(trimmedFree, FieldRule::PalletLabel), "  Picanha ");    // trim ignored
     EXPECT_EQ(formatOne(trimmedFree, FieldRule::ProductLabel), "  Picanha   "); // always padded
 
     // Only the box label knows 'U' fields; the others print the column name as fixed text.
@@ -138,9 +135,9 @@ TEST(LineAssembly, WithoutUsableFieldsEachRowGivesAnEmptyLine) {
 TEST(UnicodeText, HexDigitsOfUtf16LittleEndian) {
     EXPECT_EQ(decodeHexUnicode("4100"), "A");
     EXPECT_EQ(decodeHexUnicode("50006900e700"), QString::fromUtf8("Piç"));
-    EXPECT_EQ(decodeHexUnicode("410042004"), "AB");      // odd trailing digit ignored
+    EXPECT_EQ(decodeHexUnicode("410042004"), "AB"); // odd trailing digit ignored
     EXPECT_EQ(decodeHexUnicode("3dd869dc"), QString::fromUtf8("👩"));
-    EXPECT_EQ(decodeHexUnicode("4100 4200  "), "AB");    // padding blanks of a fixed field
+    EXPECT_EQ(decodeHexUnicode("4100 4200  "), "AB"); // padding blanks of a fixed field
 
     db::ResultSet data;
     data.columns = {{"TXT", db::FieldType::Text}, {"HEX", db::FieldType::Text}};

@@ -28,9 +28,10 @@ protected:
         BothBackends::SetUp();
         if (IsSkipped())
             return;
-        for (const QString& ddl : conn().dialect().translateDdl(
-                 "CREATE TABLE QELTA.CAIXA_TESTE (NUMERO_CAIXA VARCHAR(20), PESO NUMERIC, PRODUCAO TIMESTAMP, "
-                 "NOME_HEX VARCHAR(100), FOTO BLOB)"))
+        for (const QString& ddl :
+             conn().dialect().translateDdl("CREATE TABLE QELTA.CAIXA_TESTE (NUMERO_CAIXA VARCHAR(20), PESO "
+                                           "NUMERIC, PRODUCAO TIMESTAMP, "
+                                           "NOME_HEX VARCHAR(100), FOTO BLOB)"))
             conn().executeScript(ddl);
         addBox("CX0001", 12.5, db::naive(QDate(2026, 3, 5)), "500069006300e100");
         addBox("CX0002", 7.25, db::naive(QDate(2026, 3, 4), QTime(23, 0)), "4100");
@@ -47,43 +48,47 @@ protected:
 
     void addLayout(double id, const QString& sql, QVariant ativo = 1, QVariant novo = 0,
                    const QString& modelo203 = {}, const QString& modelo300 = {}) {
-        conn().execute("INSERT INTO QELTA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, CODIGO_EMPRESA, ATIVO, SQL, "
-                       "NOVO_LAYOUT, LAYOUT_ETIQUETA, LAYOUT_ETIQUETA_300DPI) VALUES (:id, :d, 1, :a, :s, :n, :m, :m3)",
-                       {{"id", id},
-                        {"d", QString("Caixa %1").arg(id)},
-                        {"a", ativo},
-                        {"s", sql},
-                        {"n", novo},
-                        {"m", modelo203},
-                        {"m3", modelo300}});
+        conn().execute(
+            "INSERT INTO QELTA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, CODIGO_EMPRESA, ATIVO, SQL, "
+            "NOVO_LAYOUT, LAYOUT_ETIQUETA, LAYOUT_ETIQUETA_300DPI) VALUES (:id, :d, 1, :a, :s, :n, :m, :m3)",
+            {{"id", id},
+             {"d", QString("Caixa %1").arg(id)},
+             {"a", ativo},
+             {"s", sql},
+             {"n", novo},
+             {"m", modelo203},
+             {"m3", modelo300}});
     }
 
     void addRecord(double layout, int ordem, bool fixo) {
-        conn().execute("INSERT INTO QELTA_VEN.LAYOUT_EXP_REGISTRO (ID_LAYOUT_EXP_REGISTRO, ID_LAYOUT_EXP, ORDEM, FIXO) "
-                       "VALUES (:id, :l, :o, :f)",
-                       {{"id", layout * 100 + ordem}, {"l", layout}, {"o", ordem}, {"f", fixo ? 1 : 0}});
+        conn().execute(
+            "INSERT INTO QELTA_VEN.LAYOUT_EXP_REGISTRO (ID_LAYOUT_EXP_REGISTRO, ID_LAYOUT_EXP, ORDEM, FIXO) "
+            "VALUES (:id, :l, :o, :f)",
+            {{"id", layout * 100 + ordem}, {"l", layout}, {"o", ordem}, {"f", fixo ? 1 : 0}});
     }
 
     void addField(double layout, int registro, int ordem, const QString& tipo, const QString& conteudo,
                   QVariant tamanho = {}, const QString& formato = {}, int elimina = 0) {
-        conn().execute("INSERT INTO QELTA_VEN.LAYOUT_EXP_CAMPO (ID_LAYOUT_EXP_CAMPO, ID_LAYOUT_EXP_REGISTRO, ORDEM, "
-                       "TIPO, CONTEUDO, FORMATO, TAMANHO, ELIMINA_ESPACO_VAZIO) "
-                       "VALUES (:id, :r, :o, :t, :c, :f, :w, :e)",
-                       {{"id", (layout * 100 + registro) * 100 + ordem},
-                        {"r", layout * 100 + registro},
-                        {"o", ordem},
-                        {"t", tipo},
-                        {"c", conteudo},
-                        {"f", formato.isEmpty() ? QVariant() : QVariant(formato)},
-                        {"w", tamanho},
-                        {"e", elimina}});
+        conn().execute(
+            "INSERT INTO QELTA_VEN.LAYOUT_EXP_CAMPO (ID_LAYOUT_EXP_CAMPO, ID_LAYOUT_EXP_REGISTRO, ORDEM, "
+            "TIPO, CONTEUDO, FORMATO, TAMANHO, ELIMINA_ESPACO_VAZIO) "
+            "VALUES (:id, :r, :o, :t, :c, :f, :w, :e)",
+            {{"id", (layout * 100 + registro) * 100 + ordem},
+             {"r", layout * 100 + registro},
+             {"o", ordem},
+             {"t", tipo},
+             {"c", conteudo},
+             {"f", formato.isEmpty() ? QVariant() : QVariant(formato)},
+             {"w", tamanho},
+             {"e", elimina}});
     }
 
     // Layout 10: a header record, a fixed record with the box and its weight, a free record
     // with the production date and the end text. Fields are written out of order on purpose.
     void addBoxLayout() {
-        addLayout(10, "SELECT NUMERO_CAIXA, PESO, PRODUCAO, NOME_HEX, FOTO FROM QELTA.CAIXA_TESTE "
-                      "WHERE NUMERO_CAIXA LIKE :NUMERO_CAIXA AND PRODUCAO <= :DATA_VALIDADE ORDER BY PESO DESC");
+        addLayout(10,
+                  "SELECT NUMERO_CAIXA, PESO, PRODUCAO, NOME_HEX, FOTO FROM QELTA.CAIXA_TESTE "
+                  "WHERE NUMERO_CAIXA LIKE :NUMERO_CAIXA AND PRODUCAO <= :DATA_VALIDADE ORDER BY PESO DESC");
         addRecord(10, 3, false);
         addRecord(10, 1, true);
         addRecord(10, 2, true);
@@ -98,7 +103,8 @@ protected:
 
     QVariant lastUse(double id) {
         return conn()
-            .execute("SELECT DATA_UTILIZACAO FROM QELTA_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = :id", {{"id", id}})
+            .execute("SELECT DATA_UTILIZACAO FROM QELTA_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = :id",
+                     {{"id", id}})
             .scalar();
     }
 
@@ -128,7 +134,8 @@ TEST_P(LayoutDbTest, LoadsLayoutAndFieldsInRecordThenFieldOrder) {
 
     QStringList order;
     for (const LayoutField& f : loadLayoutFields(conn(), 10))
-        order << QString("%1.%2:%3%4").arg(f.ordemRegistro).arg(f.ordem).arg(f.conteudo).arg(f.fixo ? "*" : "");
+        order
+            << QString("%1.%2:%3%4").arg(f.ordemRegistro).arg(f.ordem).arg(f.conteudo).arg(f.fixo ? "*" : "");
     EXPECT_EQ(order, QStringList({"1.1:^XA*", "2.1:^FD*", "2.2:NUMERO_CAIXA*", "2.3:PESO*", "2.4:FOTO*",
                                   "3.1:PRODUCAO", "3.2:^FS^XZ"}));
 }
@@ -137,8 +144,8 @@ TEST_P(LayoutDbTest, RecordLayoutPrintsEveryRowJoinedOnOneLineAndRecordsUse) {
     addBoxLayout();
     const QString port = spool.path() + "/porta.prn";
     QStringList messages;
-    const RecordPrint p = printRecordLayout(conn(), 10, request(), port, "CX0001",
-                                            [&](const QString& m) { messages << m; }, naming);
+    const RecordPrint p = printRecordLayout(
+        conn(), 10, request(), port, "CX0001", [&](const QString& m) { messages << m; }, naming);
     EXPECT_TRUE(p.impressa);
     EXPECT_TRUE(p.motivo.isEmpty());
     EXPECT_TRUE(messages.isEmpty());
@@ -175,9 +182,10 @@ TEST_P(LayoutDbTest, RenderingFailuresUndoWithReason03AndAMissingLayoutUndoesNot
 
     const RecordLabel inactive = renderRecordLayout(conn(), 11, request());
     EXPECT_EQ(inactive.outcome, RecordLabel::Outcome::Failed);
-    EXPECT_EQ(inactive.message, QString::fromUtf8("Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !\r"
-                                                  "11 - Caixa 11!\r\n\r\n"
-                                                  "O Layout Informado(11) encontra-se inativo! Por favor, verifique!"));
+    EXPECT_EQ(inactive.message,
+              QString::fromUtf8("Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !\r"
+                                "11 - Caixa 11!\r\n\r\n"
+                                "O Layout Informado(11) encontra-se inativo! Por favor, verifique!"));
     EXPECT_EQ(inactive.motivo, "03-" + inactive.message);
     EXPECT_FALSE(inactive.largeMessage);
     EXPECT_EQ(renderRecordLayout(conn(), 14, request()).outcome, RecordLabel::Outcome::Failed);
@@ -202,8 +210,8 @@ TEST_P(LayoutDbTest, PortFailureUndoesWithReason04AndDeletesThePrintFile) {
     addBoxLayout();
     const QString port = spool.path() + "/sem_pasta/porta.prn";
     QStringList messages;
-    const RecordPrint p = printRecordLayout(conn(), 10, request(), port, "CX0001",
-                                            [&](const QString& m) { messages << m; }, naming);
+    const RecordPrint p = printRecordLayout(
+        conn(), 10, request(), port, "CX0001", [&](const QString& m) { messages << m; }, naming);
     EXPECT_FALSE(p.impressa);
     EXPECT_EQ(p.motivo, QString::fromUtf8("04-Falha na impressão"));
     EXPECT_EQ(messages, QStringList({"Problemas ao abrir a porta " + port + " da impressora !"}));
@@ -226,10 +234,13 @@ TEST_P(LayoutDbTest, UnicodeLayoutSendsOneUtf8TextStraightToThePort) {
 }
 
 TEST_P(LayoutDbTest, TemplateLayoutPrintsOneLabelPerRowWithPlaceholdersFilled) {
-    const QString modelo = "^XA^FD<<numero_caixa>>^FS^FD<<Peso>>^FS^FD<<UNICODE nome_hex>>^FS<<NAO_EXISTE>>^XZ";
-    addLayout(30, "SELECT NUMERO_CAIXA, PESO, NOME_HEX FROM QELTA.CAIXA_TESTE WHERE NUMERO_CAIXA LIKE :numero_caixa "
-                  "AND PESO >= :PESO ORDER BY NUMERO_CAIXA",
-              1, 1, modelo, "^XA300<<NUMERO_CAIXA>>^XZ");
+    const QString modelo =
+        "^XA^FD<<numero_caixa>>^FS^FD<<Peso>>^FS^FD<<UNICODE nome_hex>>^FS<<NAO_EXISTE>>^XZ";
+    addLayout(
+        30,
+        "SELECT NUMERO_CAIXA, PESO, NOME_HEX FROM QELTA.CAIXA_TESTE WHERE NUMERO_CAIXA LIKE :numero_caixa "
+        "AND PESO >= :PESO ORDER BY NUMERO_CAIXA",
+        1, 1, modelo, "^XA300<<NUMERO_CAIXA>>^XZ");
     const QString sink = spool.path() + "/fila.prn";
     setDefaultPrinterCommand({"dd", {"of=" + sink, "oflag=append", "conv=notrunc", "status=none"}});
 
@@ -255,7 +266,8 @@ TEST_P(LayoutDbTest, TemplateLayoutPrintsOneLabelPerRowWithPlaceholdersFilled) {
 TEST_P(LayoutDbTest, TemplateLayoutErrorsCarryTheOperatorsMessage) {
     addLayout(40, "SELECT PESO FROM QELTA.CAIXA_TESTE WHERE PESO > :PESO", 1, 1, "^XA<<PESO>>^XZ");
     addLayout(41, "  ", 1, 1, "^XA^XZ");
-    addLayout(42, "SELECT PESO FROM QELTA.CAIXA_TESTE WHERE PESO > :BANDA AND NUMERO_CAIXA <> :CRACHA", 1, 1, "^XA");
+    addLayout(42, "SELECT PESO FROM QELTA.CAIXA_TESTE WHERE PESO > :BANDA AND NUMERO_CAIXA <> :CRACHA", 1, 1,
+              "^XA");
     addLayout(43, "SELECT PESO FROM QELTA.CAIXA_TESTE", 1, 0, "^XA^XZ"); // a record layout
     TParametrosEtiquetaList params;
     params.Add("PESO", 1, TipoDados::Float);
@@ -271,7 +283,9 @@ TEST_P(LayoutDbTest, TemplateLayoutErrorsCarryTheOperatorsMessage) {
         {41, "1", "O campo Comando SQL do Layout Etiqueta (41) está vazio. Por favor verifique."},
         {40, "2", "O campo Código ZPL 300 dpi do Layout Etiqueta (40) está vazio. Por favor verifique."},
         {40, "3", "O campo Código ZPL 600 dpi do Layout Etiqueta (40) está vazio. Por favor verifique."},
-        {42, "1", "Parâmetro (CRACHA) informado no SQL do Layout de Etiqueta (42) não previsto na Rotina de Impressão"},
+        {42, "1",
+         "Parâmetro (CRACHA) informado no SQL do Layout de Etiqueta (42) não previsto na Rotina de "
+         "Impressão"},
     };
     for (const auto& c : cases) {
         try {
@@ -286,7 +300,8 @@ TEST_P(LayoutDbTest, TemplateLayoutErrorsCarryTheOperatorsMessage) {
         printTemplateLayout(conn(), params, spool.path() + "/porta.prn", 42, "1");
         ADD_FAILURE() << "bound a text as an integer";
     } catch (const db::UserError& e) {
-        EXPECT_EQ(e.message(), QString::fromUtf8("Atenção Problemas no parâmetro BANDA com valor dois e tipo de dados 3"));
+        EXPECT_EQ(e.message(),
+                  QString::fromUtf8("Atenção Problemas no parâmetro BANDA com valor dois e tipo de dados 3"));
     }
     EXPECT_FALSE(QFile::exists(spool.path() + "/porta.prn"));
 }
@@ -299,8 +314,9 @@ TEST_P(LayoutDbTest, StationDecidesResolutionMachineAndCompany) {
     }
     conn().execute("INSERT INTO QELTA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, CODIGO_EMPRESA, ESTACAO, "
                    "RESOLUCAO_IMPRESSORA_ZEBRA) VALUES (7, 1, 'Desossa-01', '2')");
-    conn().execute("INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, TIPO_PROCESSO) "
-                   "VALUES (3, 5, 'Desossa', 'D')");
+    conn().execute(
+        "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, TIPO_PROCESSO) "
+        "VALUES (3, 5, 'Desossa', 'D')");
     EXPECT_EQ(resolucaoImpressora(conn(), 1, "DESOSSA-01"), "2");
     EXPECT_EQ(resolucaoImpressora(conn(), 2, "DESOSSA-01"), "1");
 

@@ -12,7 +12,9 @@ struct NumberCase {
     const char* expected;
 };
 
-void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.value << " '" << c.mask << "'"; }
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << c.value << " '" << c.mask << "'";
+}
 
 class NumberMasks : public ::testing::TestWithParam<NumberCase> {};
 
@@ -27,20 +29,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Sign position, zero rules, rounding half away from zero on the decimal value.
         NumberCase{5, "999", "   5"}, NumberCase{-5, "999", "  -5"}, NumberCase{0, "999", "   0"},
-        NumberCase{0, "99.99", "   .00"}, NumberCase{0.1, "99.99", "   .10"}, NumberCase{-0.2, "99.99", "  -.20"},
-        NumberCase{0, "90.99", "  0.00"}, NumberCase{-0.2, "90.99", " -0.20"}, NumberCase{123.456, "999.999", " 123.456"},
-        NumberCase{-123.456, "999.999", "-123.456"}, NumberCase{2.675, "9.99", " 2.68"}, NumberCase{-2.5, "9", "-3"},
-        NumberCase{-0.001, "9.99", "  .00"}, NumberCase{5, "0009", " 0005"}, NumberCase{-5, "0009", "-0005"},
+        NumberCase{0, "99.99", "   .00"}, NumberCase{0.1, "99.99", "   .10"},
+        NumberCase{-0.2, "99.99", "  -.20"}, NumberCase{0, "90.99", "  0.00"},
+        NumberCase{-0.2, "90.99", " -0.20"}, NumberCase{123.456, "999.999", " 123.456"},
+        NumberCase{-123.456, "999.999", "-123.456"}, NumberCase{2.675, "9.99", " 2.68"},
+        NumberCase{-2.5, "9", "-3"}, NumberCase{-0.001, "9.99", "  .00"}, NumberCase{5, "0009", " 0005"},
+        NumberCase{-5, "0009", "-0005"},
         // Group and decimal: "," "." print as written, G D with the plant's characters.
         NumberCase{1234.5, "9,999.99", " 1,234.50"}, NumberCase{12, "99,999", "     12"},
         NumberCase{1234.5, "9G999D99", " 1.234,50"}, NumberCase{1234567.891, "9G999G999D99", " 1.234.567,89"},
         NumberCase{12, "00G000", " 00.012"}, NumberCase{12.5, "999990D00", "     12,50"},
         // FM removes padding and the trailing zeros of 9 decimals.
         NumberCase{5, "FM999", "5"}, NumberCase{-5, "FM999", "-5"}, NumberCase{123.45, "FM999.009", "123.45"},
-        NumberCase{123, "FM999.009", "123.00"}, NumberCase{1, "FM9.99", "1."}, NumberCase{0, "FM990.99", "0."},
-        NumberCase{1234.5, "FM9G999D99", "1.234,5"},
+        NumberCase{123, "FM999.009", "123.00"}, NumberCase{1, "FM9.99", "1."},
+        NumberCase{0, "FM990.99", "0."}, NumberCase{1234.5, "FM9G999D99", "1.234,5"},
         // Overflow: a row of # as wide as the result.
-        NumberCase{1000, "999", "####"}, NumberCase{99.996, "99.99", "######"}, NumberCase{1000, "FM999", "####"},
+        NumberCase{1000, "999", "####"}, NumberCase{99.996, "99.99", "######"},
+        NumberCase{1000, "FM999", "####"},
         // Signs and currency.
         NumberCase{5, "S999", "  +5"}, NumberCase{-5, "S999", "  -5"}, NumberCase{5, "999S", "  5+"},
         NumberCase{-1234567890, "9999999999S", "1234567890-"}, NumberCase{-5, "999MI", "  5-"},
@@ -63,8 +68,9 @@ TEST(NumberMaskErrors, UnsupportedOrMalformedElementsAreNamed) {
     const struct {
         const char* mask;
         const char* element;
-    } cases[] = {{"9V99", "V"}, {"RN", "RN"}, {"B999", "B"}, {"9,999D99", "D"}, {"99.99.9", "."},
-                 {",999", ","}, {"999.9,9", ","}, {"9C99", "C"}, {"9X", "X"}, {"9#9", "#"}, {"TM", "TM"}};
+    } cases[] = {{"9V99", "V"},    {"RN", "RN"},  {"B999", "B"},    {"9,999D99", "D"},
+                 {"99.99.9", "."}, {",999", ","}, {"999.9,9", ","}, {"9C99", "C"},
+                 {"9X", "X"},      {"9#9", "#"},  {"TM", "TM"}};
     for (const auto& c : cases) {
         try {
             toCharNumber(1, QString::fromLatin1(c.mask));
@@ -111,7 +117,8 @@ TEST(DateMasks, UnsupportedElementsAreNamed) {
     const struct {
         const char* mask;
         const char* element;
-    } cases[] = {{"DD/MM/YYYY WW", "WW"}, {"Q", "Q"}, {"DD#", "#"}, {"\"open", "\"open"}, {"HH:MI:SS.FF", "FF"}};
+    } cases[] = {
+        {"DD/MM/YYYY WW", "WW"}, {"Q", "Q"}, {"DD#", "#"}, {"\"open", "\"open"}, {"HH:MI:SS.FF", "FF"}};
     for (const auto& c : cases) {
         try {
             toCharDate(t, QString::fromLatin1(c.mask));

@@ -1,5 +1,5 @@
-#include "labels/PrintFile.h"
 #include "labels/PrinterPort.h"
+#include "labels/PrintFile.h"
 #include "platform/db/DbError.h"
 
 #include <QDir>
@@ -156,9 +156,11 @@ TEST_F(PrinterPortTest, DefaultPrinterNamesQueueARawJobInBothPaths) {
 
 TEST_F(PrinterPortTest, DefaultPrinterFailuresReportOpeningOrSending) {
     setDefaultPrinterCommand({"qelta-sem-este-programa", {}});
-    EXPECT_EQ(userErrorOf([] { EnviaTextoPorta("^XA", "TSPRN"); }), "Problemas ao abrir a porta TSPRN da impressora !");
+    EXPECT_EQ(userErrorOf([] { EnviaTextoPorta("^XA", "TSPRN"); }),
+              "Problemas ao abrir a porta TSPRN da impressora !");
     setDefaultPrinterCommand({"false", {}});
-    EXPECT_EQ(userErrorOf([] { EnviaTextoPorta("^XA", "TSPRN"); }), "Problemas ao enviar dados para a impressora !");
+    EXPECT_EQ(userErrorOf([] { EnviaTextoPorta("^XA", "TSPRN"); }),
+              "Problemas ao enviar dados para a impressora !");
     const QString file = dir.path() + "/etiqueta_1";
     writeBytes(file, "^XA");
     QStringList messages;
