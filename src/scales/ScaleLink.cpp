@@ -4,6 +4,7 @@
 #include "scales/ScaleListener.h"
 #include "scales/WeighingEngine.h"
 
+#include <QFile>
 #include <QSerialPort>
 #include <QTcpSocket>
 
@@ -34,6 +35,8 @@ bool ScaleLink::abre(QIODevice* dispositivo, const TParametrizacaoPeriferico& p)
     fecha();
     m_dispositivo = dispositivo;
     m_parametros = p;
+    if (p.TerminalSemPortaSerial == 1)
+        return false; // this terminal weighs without a scale device
     m_pacotes.setStartString(p.CaracterInicio ? QByteArray(1, char(p.CaracterInicio)) : QByteArray());
     m_pacotes.setStopString(p.CaracterFim ? QByteArray(1, char(p.CaracterFim)) : QByteArray());
     ligaDispositivo();
@@ -41,10 +44,12 @@ bool ScaleLink::abre(QIODevice* dispositivo, const TParametrizacaoPeriferico& p)
     if (auto* cliente = qobject_cast<QTcpSocket*>(dispositivo); cliente && aberto)
         aberto = verificaBalancaRede(*cliente, p, m_listener);
     m_conectada = aberto;
-    m_perdida = false;
+    // A configured scale that is off or unplugged when the station opens is picked up as
+    // soon as it appears (the warning was already shown).
+    m_perdida = !aberto && p.Parametrizado;
     m_ultimoDado.start();
     m_ultimaTentativa.start();
-    if (aberto)
+    if (aberto || m_perdida)
         m_vigia.start();
     return aberto;
 }
@@ -97,9 +102,9 @@ void ScaleLink::perdeu() {
     m_conectada = false;
     m_engine.limpaPeso();
     m_listener.conexaoBalanca(false, mensagemPerdida());
-    // A port whose device vanished must be closed before it can be opened again.
-    if (auto* porta = qobject_cast<QSerialPort*>(m_dispositivo.data()); porta && porta->isOpen() &&
-                                                                        porta->error() != QSerialPort::NoError)
+    // A port whose device went away is dead even if the name comes back: close it so it can
+    // be opened again.
+    if (auto* porta = qobject_cast<QSerialPort*>(m_dispositivo.data()); porta && porta->isOpen())
         porta->close();
     m_ultimaTentativa.start();
     m_vigia.start();
@@ -112,40 +117,47 @@ void ScaleLink::voltou() {
     m_listener.conexaoBalanca(true, mensagemRestabelecida());
 }
 
+bool ScaleLink::escutaSilencio() const { return m_limiteSilencio > 0 && m_parametros.protocoloBalancaPrix != 1; }
+
+QString ScaleLink::caminhoPorta() const {
+    const QString nome = m_parametros.PortaComunicacao;
+    return nome.startsWith(QLatin1Char('/')) ? nome : QStringLiteral("/dev/") + nome;
+}
+
 void ScaleLink::vigia() {
     if (!m_dispositivo)
         return;
+    auto* porta = qobject_cast<QSerialPort*>(m_dispositivo.data());
     if (!m_perdida) {
-        const bool silencio = m_limiteSilencio > 0 && m_parametros.protocoloBalancaPrix != 1 &&
-                              m_ultimoDado.elapsed() > m_limiteSilencio;
-        if (silencio)
+        // The port layer does not always notice a device that vanished (an unplugged adapter,
+        // a closed pseudo-terminal): its name disappears from the system.
+        const bool sumiu = porta && porta->isOpen() && !QFile::exists(caminhoPorta());
+        const bool silencio = escutaSilencio() && m_ultimoDado.elapsed() > m_limiteSilencio;
+        if (sumiu || silencio)
             perdeu();
         return;
     }
     if (m_ultimaTentativa.elapsed() < m_intervaloReconexao)
         return;
     m_ultimaTentativa.restart();
-    if (tentaReabrir() && qobject_cast<QSerialPort*>(m_dispositivo.data()))
-        voltou();
-}
-
-// Quietly: the operator was told once that the scale is gone, not at every attempt.
-bool ScaleLink::tentaReabrir() {
-    if (auto* porta = qobject_cast<QSerialPort*>(m_dispositivo.data())) {
-        if (porta->isOpen())
-            return false; // still open (silent scale): data arriving brings it back
-        porta->clearError();
-        if (!porta->open(QIODevice::ReadWrite))
-            return false;
+    if (porta) {
+        // Reopened but still silent: the port may be a stale handle; try again from scratch.
+        if (porta->isOpen() && (!QFile::exists(caminhoPorta()) ||
+                                m_ultimoDado.elapsed() > std::max(m_limiteSilencio, m_intervaloReconexao)))
+            porta->close();
+        if (porta->isOpen() || !porta->open(QIODevice::ReadWrite))
+            return;
         porta->clear(QSerialPort::AllDirections);
-        return true;
+        m_ultimoDado.restart();
+        // A scale that talks on its own is back when it talks; one that answers requests is
+        // back when its port opens.
+        if (!escutaSilencio())
+            voltou();
+        return;
     }
-    if (auto* cliente = qobject_cast<QTcpSocket*>(m_dispositivo.data())) {
-        if (cliente->state() == QAbstractSocket::UnconnectedState)
-            cliente->connectToHost(m_parametros.balancaIP, m_parametros.balancaIpPorta);
-        return false; // `connected` brings it back
-    }
-    return false;
+    if (auto* cliente = qobject_cast<QTcpSocket*>(m_dispositivo.data());
+        cliente && cliente->state() == QAbstractSocket::UnconnectedState)
+        cliente->connectToHost(m_parametros.balancaIP, m_parametros.balancaIpPorta); // `connected` brings it back
 }
 
 } // namespace qelta::scales

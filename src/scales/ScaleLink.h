@@ -50,7 +50,8 @@ private:
     void perdeu();
     void voltou();
     void vigia();
-    bool tentaReabrir();
+    bool escutaSilencio() const;
+    QString caminhoPorta() const;
 
     WeighingEngine& m_engine;
     ScaleListener& m_listener;

@@ -18,6 +18,7 @@ struct Registry {
         auto add = [this](const QString& name, Procedure p) { procedures.insert(name.toUpper(), std::move(p)); };
         registerSessionCode(add);
         registerAccountingCode(add);
+        registerScaleCode(add);
         registerProductionCode(add);
         registerLayoutCode(add);
     }
