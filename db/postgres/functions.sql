@@ -9,3 +9,9 @@ LANGUAGE sql STABLE AS $$ SELECT upper(CAST(session_user AS text)) $$;
 
 CREATE OR REPLACE FUNCTION public.qelta_get_empresa() RETURNS numeric
 LANGUAGE sql STABLE AS $$ SELECT CAST(NULLIF(current_setting('qelta.empresa', true), '') AS numeric) $$;
+
+CREATE OR REPLACE FUNCTION public.qelta_uid() RETURNS numeric
+LANGUAGE sql STABLE AS $$ SELECT CAST(CAST(oid AS bigint) AS numeric) FROM pg_roles WHERE rolname = session_user $$;
+
+CREATE OR REPLACE FUNCTION public.nvl(a anycompatible, b anycompatible) RETURNS anycompatible
+LANGUAGE sql IMMUTABLE AS $$ SELECT COALESCE(a, b) $$;

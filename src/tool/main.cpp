@@ -3,9 +3,11 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Location.h"
 #include "platform/db/Schema.h"
+#include "shell/TextRoutines.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <cstdio>
 
 using namespace qelta;
@@ -53,6 +55,34 @@ int demoCommand(const db::Location& where, const QString& verb) {
     return 0;
 }
 
+// Switches blocks of an SQL text read from standard input and prints the result.
+int sqlBlocksCommand(const QStringList& args) {
+    if (args.size() < 3 || (args[1] != QLatin1String("on") && args[1] != QLatin1String("off"))) {
+        err(QStringLiteral("uso: qelta-tool sql-blocks on|off NOME[,NOME...] < arquivo.sql"));
+        return 2;
+    }
+    QStringList names;
+    for (int i = 2; i < args.size(); ++i)
+        names += args[i].split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) {
+        err(QStringLiteral("não foi possível ler a entrada padrão"));
+        return 1;
+    }
+    const QString sql = QString::fromUtf8(in.readAll());
+    std::fputs(shell::AlternaBlocos(sql, names, args[1] == QLatin1String("on")).toUtf8().constData(), stdout);
+    return 0;
+}
+
+int hexTextCommand(const QStringList& args) {
+    if (args.size() != 2) {
+        err(QStringLiteral("uso: qelta-tool hex-text DIGITOS_HEXADECIMAIS"));
+        return 2;
+    }
+    out(shell::HexParaTexto(args[1]));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -65,14 +95,20 @@ int main(int argc, char** argv) {
         "  db create     cria o banco da planta (esquema completo)\n"
         "  db upgrade    atualiza o esquema para esta versão, sem perder dados\n"
         "  db version    mostra a versão do esquema\n"
-        "  demo load     cria o banco quando falta e carrega a planta de demonstração"));
+        "  demo load     cria o banco quando falta e carrega a planta de demonstração\n"
+        "  sql-blocks on|off NOMES < arquivo   liga ou desliga blocos de um SQL (saída padrão)\n"
+        "  hex-text HEX  decodifica texto UTF-16 escrito em hexadecimal"));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("data-dir"), QStringLiteral("Pasta do banco SQLite."), QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("pg"), QStringLiteral("Conexão PostgreSQL (libpq)."), QStringLiteral("CONNINFO")});
-    parser.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("db | demo"));
+    parser.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("db | demo | sql-blocks | hex-text"));
     parser.addPositionalArgument(QStringLiteral("ação"), QStringLiteral("create | upgrade | version | load"));
     parser.process(app);
     const QStringList args = parser.positionalArguments();
+    if (!args.isEmpty() && args[0] == QLatin1String("sql-blocks"))
+        return sqlBlocksCommand(args);
+    if (!args.isEmpty() && args[0] == QLatin1String("hex-text"))
+        return hexTextCommand(args);
     if (args.size() < 2) {
         err(QStringLiteral("informe um comando, por exemplo: qelta-tool db create"));
         parser.showHelp(2);

@@ -3,6 +3,9 @@
 #include "platform/db/Schema.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <atomic>
 #include <unistd.h>
 
@@ -12,6 +15,21 @@ namespace {
 std::atomic<int> counter{0};
 
 QString serverInfo() { return qEnvironmentVariable("QELTA_TEST_PG"); }
+
+// A folder holding an SQLite plant with the full schema, copied for each test: the one the
+// test script prepared (QELTA_TEST_SQLITE_TEMPLATE), else one made once per process.
+QString sqliteTemplate() {
+    static const QString dir = [] {
+        const QString prepared = qEnvironmentVariable("QELTA_TEST_SQLITE_TEMPLATE");
+        if (!prepared.isEmpty() && QFileInfo::exists(prepared + "/plant.db"))
+            return prepared;
+        static QTemporaryDir made;
+        auto c = db::Connection::openSqlite(made.path(), QStringLiteral("OPERADOR"));
+        db::Schema::upgrade(*c);
+        return made.path();
+    }();
+    return dir;
+}
 } // namespace
 
 const char* backendName(db::Backend b) { return b == db::Backend::Sqlite ? "SQLite" : "PostgreSQL"; }
@@ -22,6 +40,9 @@ TestDb::TestDb(db::Backend backend) : m_backend(backend) {
     if (backend == db::Backend::Sqlite) {
         m_dir = std::make_unique<QTemporaryDir>();
         m_connectInfo = m_dir->path();
+        const QDir from(sqliteTemplate());
+        for (const QString& file : from.entryList({QStringLiteral("*.db")}, QDir::Files))
+            QFile::copy(from.filePath(file), QDir(m_connectInfo).filePath(file));
         m_conn = db::Connection::openSqlite(m_connectInfo, QStringLiteral("OPERADOR"));
         db::Schema::upgrade(*m_conn);
         return;

@@ -38,6 +38,8 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
         return m_ds.displayText(index.row(), index.column());
     case Qt::EditRole:
         return m_ds.value(index.row(), index.column());
+    case DisplayFormatRole:
+        return m_ds.displayFormat(index.column());
     case Qt::TextAlignmentRole:
         if (m_ds.columns().value(index.column()).type == FieldType::Number)
             return int(Qt::AlignRight | Qt::AlignVCenter);

@@ -12,6 +12,9 @@ namespace qelta::db {
 class DataSetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // The field's display format (",0.000", "dd/mm/yyyy"), for exports that keep it.
+    static constexpr int DisplayFormatRole = Qt::UserRole + 1;
+
     explicit DataSetModel(DataSet& dataSet, QObject* parent = nullptr);
 
     // Captions of the columns; fields without one show their name.

@@ -107,6 +107,12 @@ void bindValue(sqlite3_stmt* st, int index, const QVariant& raw) {
     }
 }
 
+bool isTransactionControl(const QString& sql) {
+    static const QStringList words{"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"};
+    const QString first = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+    return words.contains(first);
+}
+
 void configure(sqlite3* db) {
     sqlite3_busy_timeout(db, 10000);
     sqlite3_extended_result_codes(db, 1);
@@ -261,7 +267,21 @@ ResultSet SqliteConnection::execute(const QString& sql, const Params& params) {
     };
 
     if (sqlite3_stmt* st = prepare(parsed.text)) {
-        runOne(st, true);
+        // A write outside a transaction takes the write lock up front: a statement that starts
+        // as a reader and then asks for the lock can be refused at once by SQLite's deadlock
+        // rule ("database is locked") instead of waiting its turn.
+        if (inTransaction() || sqlite3_stmt_readonly(st) || isTransactionControl(parsed.text)) {
+            runOne(st, true);
+            return result;
+        }
+        lockedStep("BEGIN IMMEDIATE", sql);
+        try {
+            runOne(st, true);
+        } catch (...) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        lockedStep("COMMIT", sql);
         return result;
     }
     // A script of several statements: run each in turn, keeping the rows of the last.
@@ -287,17 +307,27 @@ ResultSet SqliteConnection::execute(const QString& sql, const Params& params) {
     return result;
 }
 
+void SqliteConnection::lockedStep(const char* statement, const QString& sql) {
+    if (sqlite3_exec(m_db, statement, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+        const QString code = QString::number(sqlite3_extended_errcode(m_db));
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw DbError(msg, code, sql);
+    }
+}
+
 void SqliteConnection::begin() {
     if (inTransaction())
         throw DbError(QStringLiteral("cannot start a transaction within a transaction"));
-    execute(QStringLiteral("BEGIN IMMEDIATE"));
+    lockedStep("BEGIN IMMEDIATE", QStringLiteral("BEGIN IMMEDIATE"));
 }
 
-void SqliteConnection::commit() { execute(QStringLiteral("COMMIT")); }
+void SqliteConnection::commit() { lockedStep("COMMIT", QStringLiteral("COMMIT")); }
 
 void SqliteConnection::rollback() {
     if (inTransaction())
-        execute(QStringLiteral("ROLLBACK"));
+        lockedStep("ROLLBACK", QStringLiteral("ROLLBACK"));
 }
 
 bool SqliteConnection::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }

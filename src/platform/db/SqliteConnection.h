@@ -36,6 +36,7 @@ public:
 private:
     sqlite3_stmt* prepare(const QString& sql);
     [[noreturn]] void fail(const QString& sql) const;
+    void lockedStep(const char* statement, const QString& sql);
 
     sqlite3* m_db = nullptr;
     QHash<QString, sqlite3_stmt*> m_cache;

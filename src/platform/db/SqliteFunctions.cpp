@@ -32,6 +32,19 @@ void fnGetEmpresa(sqlite3_context* ctx, int, sqlite3_value**) {
         sqlite3_result_null(ctx);
 }
 
+// A stable number for the session user (PostgreSQL gives the role's oid).
+void fnUid(sqlite3_context* ctx, int, sqlite3_value**) {
+    const QByteArray user = sqliteSession(sqlite3_context_db_handle(ctx)).user.toUtf8();
+    quint32 h = 2166136261u; // FNV-1a
+    for (char c : user)
+        h = (h ^ quint8(c)) * 16777619u;
+    sqlite3_result_int64(ctx, qint64(h & 0x7fffffff));
+}
+
+void fnNvl(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3_result_value(ctx, sqlite3_value_type(argv[0]) == SQLITE_NULL ? argv[1] : argv[0]);
+}
+
 template <bool Upper> void fnCase(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
@@ -70,6 +83,8 @@ void registerSqliteFunctions(sqlite3* db) {
     sqlite3_create_function(db, "qelta_sysdate", 0, utf8, nullptr, fnSysdate, nullptr, nullptr);
     sqlite3_create_function(db, "qelta_user", 0, utf8, nullptr, fnUser, nullptr, nullptr);
     sqlite3_create_function(db, "qelta_get_empresa", 0, utf8, nullptr, fnGetEmpresa, nullptr, nullptr);
+    sqlite3_create_function(db, "qelta_uid", 0, utf8, nullptr, fnUid, nullptr, nullptr);
+    sqlite3_create_function(db, "nvl", 2, pure, nullptr, fnNvl, nullptr, nullptr);
     sqlite3_create_function(db, "upper", 1, pure, nullptr, fnCase<true>, nullptr, nullptr);
     sqlite3_create_function(db, "lower", 1, pure, nullptr, fnCase<false>, nullptr, nullptr);
     for (int n : {2, 3}) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -91,6 +92,16 @@ public:
             guard->removeEventFilter(&watcher);
         return 0;
     }
+
+    QString saveFileName(const QString& title, const QString& filter) override {
+        // "Title (*.ext)|*.EXT" pairs become Qt's ";;"-separated filters.
+        const QStringList parts = filter.split(QLatin1Char('|'));
+        QStringList filters;
+        for (int i = 0; i + 1 < parts.size(); i += 2)
+            filters << parts[i];
+        return QFileDialog::getSaveFileName(nullptr, title, QString(), filters.join(QStringLiteral(";;")), nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
+    }
 };
 
 WidgetMessageService& widgetService() {
@@ -124,6 +135,11 @@ int ScriptedMessageService::message(MessageKind kind, const QString& text, int b
 int ScriptedMessageService::execModal(QWidget& window) {
     modalWindows.append(window.windowTitle());
     return onModal ? onModal(window) : 0;
+}
+
+QString ScriptedMessageService::saveFileName(const QString& title, const QString&) {
+    modalWindows.append(title);
+    return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
 }
 
 QStringList ScriptedMessageService::texts() const {

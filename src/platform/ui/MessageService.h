@@ -23,6 +23,8 @@ public:
     virtual int message(MessageKind kind, const QString& text, int buttons, const QString& caption = {}) = 0;
     // Shows a window modally and returns its result (QDialog's result, or 0 for other windows).
     virtual int execModal(QWidget& window) = 0;
+    // Asks for a file to write; empty when cancelled. `filter` uses "Title (*.ext)|*.EXT|..." pairs.
+    virtual QString saveFileName(const QString& title, const QString& filter) = 0;
 };
 
 MessageService& messages();
@@ -46,12 +48,14 @@ public:
     };
     int message(MessageKind kind, const QString& text, int buttons, const QString& caption = {}) override;
     int execModal(QWidget& window) override;
+    QString saveFileName(const QString& title, const QString& filter) override;
 
     QVector<Shown> shown;        // every message box, in order
     QStringList modalWindows;    // window titles of the modal windows, in order
     QVector<int> answers;        // next answers to message boxes (default: Ok, or Yes for questions)
     // Called for each modal window instead of running it; its return value is the result.
     std::function<int(QWidget&)> onModal;
+    QStringList fileNames; // next answers to file dialogs (empty: cancelled)
 
     QStringList texts() const;
 };
