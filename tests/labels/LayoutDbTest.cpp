@@ -307,11 +307,6 @@ TEST_P(LayoutDbTest, TemplateLayoutErrorsCarryTheOperatorsMessage) {
 }
 
 TEST_P(LayoutDbTest, StationDecidesResolutionMachineAndCompany) {
-    try {
-        conn().execute("SELECT COUNT(*) FROM QELTA_PCP.PARAMETRO_BALANCA");
-    } catch (const db::DbError&) {
-        GTEST_SKIP() << "the terminal table QELTA_PCP.PARAMETRO_BALANCA is not in this schema yet";
-    }
     conn().execute("INSERT INTO QELTA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, CODIGO_EMPRESA, ESTACAO, "
                    "RESOLUCAO_IMPRESSORA_ZEBRA) VALUES (7, 1, 'Desossa-01', '2')");
     conn().execute(
