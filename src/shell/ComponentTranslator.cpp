@@ -1,23 +1,30 @@
 #include "shell/ComponentTranslator.h"
 
 #include <QFile>
-#include <QSettings>
 
 namespace qelta::shell {
 
 bool ComponentTranslator::load(const QString& file) {
-    if (!QFile::exists(file))
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    QSettings ini(file, QSettings::IniFormat);
-    const QStringList languages = ini.childGroups();
+    // Sections in file order, each a list of "id=text" lines.
+    QStringList languages;
+    QList<QHash<QString, QString>> texts;
+    for (const QString& raw : QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            languages << line.mid(1, line.size() - 2);
+            texts.append(QHash<QString, QString>());
+        } else if (const qsizetype eq = line.indexOf(QLatin1Char('=')); eq > 0 && !texts.isEmpty()) {
+            texts.last().insert(line.left(eq).trimmed(), line.mid(eq + 1));
+        }
+    }
     if (languages.isEmpty())
         return false;
-    m_language = languages.at(std::min<qsizetype>(1, languages.size() - 1));
-    ini.beginGroup(m_language);
-    m_texts.clear();
-    for (const QString& key : ini.childKeys())
-        m_texts.insert(key, ini.value(key).toString());
-    ini.endGroup();
+    const qsizetype chosen = std::min<qsizetype>(1, languages.size() - 1);
+    m_language = languages.at(chosen);
+    m_texts = texts.at(chosen);
     m_active = true;
     return true;
 }

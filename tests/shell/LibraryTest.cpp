@@ -1,4 +1,4 @@
-#include "TestDb.h"
+#include "ShellFixture.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
 #include "platform/server/ServerCode.h"
@@ -11,29 +11,18 @@
 #include "scheduling/ProgramacaoOrdemProducao.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QWidget>
 #include <dlfcn.h>
 
 using namespace qelta;
 
-class LibraryTest : public test::BothBackends {
+class LibraryTest : public test::ShellTest {
 protected:
-    void SetUp() override {
-        BothBackends::SetUp();
-        if (IsSkipped())
-            return;
-        ui::setMessageService(&messages);
-        shell::LibInit();
-        m_info = db().connectInfo().toUtf8();
-        handle = QeltaHostHandle{sizeof(QeltaHostHandle),
-                                 uint32_t(db().backend() == db::Backend::Sqlite ? QELTA_DB_SQLITE : QELTA_DB_POSTGRESQL),
-                                 conn().nativeHandle(), m_info.constData()};
-    }
+    LibraryTest() { syncOnSetUp = false; }
     void TearDown() override {
-        shell::LibExit();
         shell::setLocalClock({});
-        ui::setMessageService(nullptr);
-        BothBackends::TearDown();
+        ShellTest::TearDown();
     }
 
     void session(const QString& name, const QVariant& value, double order) {
@@ -41,12 +30,6 @@ protected:
                        {{"n", name}, {"v", value}, {"o", order}});
     }
     int language() const { return shell::DataModule_Library->siLangDispatcher_Main.active(); }
-
-    ui::ScriptedMessageService messages;
-    QeltaHostHandle handle{};
-
-private:
-    QByteArray m_info;
 };
 QELTA_BOTH_BACKENDS(LibraryTest);
 
@@ -155,6 +138,27 @@ TEST_P(LibraryTest, OwnLoginRunsAfterConnectAndAdoptionDoesNot) {
     shell::DBSync(&handle);
     EXPECT_EQ(shell::Data_Base().nativeHandle(), conn().nativeHandle());
     EXPECT_FALSE(server::call(shell::Data_Base(), "QELTA.PKG_QELTA.GET_EMPRESA").isValid());
+}
+
+TEST(ComponentTexts, TranslationFileBesideTheHostIsOptional) {
+    const QString file = QCoreApplication::applicationDirPath() + "/traducaodevexpress.ini";
+    QFile::remove(file);
+    shell::LibInit();
+    EXPECT_FALSE(shell::DataModule_Library->cxLocalizer.active());
+    shell::LibExit();
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[PTB]\nMenuAgrupar=Agrupar por\n[ESP]\nMenuAgrupar=Agrupar según\n");
+    }
+    shell::LibInit();
+    const shell::ComponentTranslator& texts = shell::DataModule_Library->cxLocalizer;
+    EXPECT_TRUE(texts.active());
+    EXPECT_EQ(texts.language(), "ESP"); // the second entry, in the order of the file
+    EXPECT_EQ(texts.text("MenuAgrupar", "Group"), QString::fromUtf8("Agrupar según"));
+    EXPECT_EQ(texts.text("Outro", "padrão"), QString::fromUtf8("padrão"));
+    shell::LibExit();
+    QFile::remove(file);
 }
 
 // The shipped library exports its four entry points and nothing else.

@@ -10,28 +10,6 @@ namespace qelta::text {
 
 namespace {
 
-QStringList splitSections(const QString& format) {
-    QStringList sections;
-    QString current;
-    QChar quote;
-    for (QChar c : format) {
-        if (!quote.isNull()) {
-            current += c;
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-            current += c;
-        } else if (c == u';') {
-            sections << current;
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    sections << current;
-    return sections;
-}
 
 QString unquote(const QString& literal) {
     QString out;
@@ -155,6 +133,29 @@ QString formatSection(const QString& section, double absValue) {
 }
 
 } // namespace
+
+QStringList splitSections(const QString& format) {
+    QStringList sections;
+    QString current;
+    QChar quote;
+    for (QChar c : format) {
+        if (!quote.isNull()) {
+            current += c;
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+            current += c;
+        } else if (c == u';') {
+            sections << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    sections << current;
+    return sections;
+}
 
 QString formatFloat(const QString& format, double value) {
     if (!std::isfinite(value))

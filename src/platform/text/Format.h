@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace qelta::text {
 
@@ -12,6 +13,8 @@ namespace qelta::text {
 // ",0.000" of 1234.5 is "1.234,500"; "Total:,0" of 1234 is "Total:1.234". An empty format
 // gives the shortest exact form with a decimal comma.
 QString formatFloat(const QString& format, double value);
+// The sections of a number format ("positive;negative;zero"), quotes respected.
+QStringList splitSections(const QString& format);
 
 // Date display formats in the screens' notation: d dd ddd dddd, m mm mmm mmmm (minutes when
 // right after an hour), yy yyyy, h hh, n nn, s ss, z zzz, quoted literals. Names are Portuguese.

@@ -1,5 +1,8 @@
 #include "Comum.h"
 
+#include "platform/db/Values.h"
+#include "platform/text/Format.h"
+
 #include <QDate>
 #include <QTime>
 
@@ -53,25 +56,7 @@ QString leCitacao(const QString& formato, qsizetype& i) {
     return texto;
 }
 
-QStringList secoes(const QString& formato) {
-    QStringList lista;
-    QString atual;
-    QChar aspa;
-    for (QChar c : formato) {
-        if (!aspa.isNull()) {
-            if (c == aspa) aspa = QChar();
-        } else if (c == u'"' || c == u'\'') {
-            aspa = c;
-        } else if (c == u';') {
-            lista << atual;
-            atual.clear();
-            continue;
-        }
-        atual += c;
-    }
-    lista << atual;
-    return lista;
-}
+QStringList secoes(const QString& formato) { return text::splitSections(formato); }
 
 QString parteInteiraComMilhar(int zeros) {
     const int posicoes = std::max(4, zeros);
@@ -247,22 +232,15 @@ QString formatoExcel(const QString& formatoTela, Coluna::Tipo tipo) {
 namespace detail {
 
 TipoValor classifica(const QVariant& valor, double& numero, QString& texto) {
-    switch (valor.typeId()) {
-    case QMetaType::UnknownType:
-        return TipoValor::Vazio;
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
+    if (valor.typeId() != QMetaType::Bool && valor.typeId() != QMetaType::Char && valor.typeId() != QMetaType::SChar &&
+        valor.typeId() != QMetaType::UChar && db::typeOf(valor) == db::FieldType::Number) {
         numero = valor.toDouble();
         // Non-finite numbers have no cell form.
         return std::isfinite(numero) ? TipoValor::Numero : TipoValor::Vazio;
+    }
+    switch (valor.typeId()) {
+    case QMetaType::UnknownType:
+        return TipoValor::Vazio;
     case QMetaType::QDateTime: {
         const QDateTime dt = valor.toDateTime();
         if (!dt.isValid()) return TipoValor::Vazio;
