@@ -231,6 +231,20 @@ TEST_P(LayoutDbTest, UnicodeLayoutSendsOneUtf8TextStraightToThePort) {
     EXPECT_TRUE(p.unicode);
     EXPECT_EQ(readAll(port), QString::fromUtf8("^FDPicáCX0001^FDBCX0003\r\n").toUtf8());
     EXPECT_FALSE(QDir(naming.folder).exists() && !spoolFiles().isEmpty());
+
+    // All values blank: nothing reaches the port and nothing is reported.
+    addLayout(21, "SELECT CAST(NULL AS VARCHAR(10)) AS VAZIO FROM QELTA.CAIXA_TESTE WHERE NUMERO_CAIXA = "
+                  ":NUMERO_CAIXA");
+    addRecord(21, 1, false);
+    addField(21, 1, 1, "U", "VAZIO");
+    addField(21, 1, 2, "T", "  ");
+    const QString blankPort = spool.path() + "/branco.prn";
+    const RecordPrint blank =
+        printRecordLayout(conn(), 21, request("CX0001"), blankPort, "CX0001", {}, naming);
+    EXPECT_TRUE(blank.impressa);
+    EXPECT_TRUE(blank.unicode);
+    EXPECT_TRUE(blank.message.isEmpty());
+    EXPECT_FALSE(QFile::exists(blankPort));
 }
 
 TEST_P(LayoutDbTest, TemplateLayoutPrintsOneLabelPerRowWithPlaceholdersFilled) {
