@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QObject>
 #include <QIODevice>
+#include <QObject>
 #include <QPointer>
 
 class QIODevice;

@@ -9,34 +9,97 @@ namespace {
 
 // Columns a scale item may override; the terminal's value applies when the item's is null.
 const char* const kItemSenaoTerminal[] = {
-    "ARMAZENA_BUFFER",   "PORTA",         "SLEEP",          "CARACTER_ESTAB",
-    "CARACTER_ZERADA",   "MASCARA_STRING_PESO", "UTILIZA_ESTABILIZACAO_BALANCA", "TAMANHO_STRING",
-    "NUMERO_DECIMAIS",   "INICIO_STRING", "FIM_STRING",     "POSICOES_PESO",
-    "POSICOES_ESTAB",    "QUANTIDADE_VERIFICACAO_PESO", "VARIACAO_VERIFICACAO_PESO", "BITS_SEGUNDOS",
-    "BITS_DADOS",        "BITS_PARADA",   "PARIDADE",       "CONTROLE_FLUXO",
+    "ARMAZENA_BUFFER",
+    "PORTA",
+    "SLEEP",
+    "CARACTER_ESTAB",
+    "CARACTER_ZERADA",
+    "MASCARA_STRING_PESO",
+    "UTILIZA_ESTABILIZACAO_BALANCA",
+    "TAMANHO_STRING",
+    "NUMERO_DECIMAIS",
+    "INICIO_STRING",
+    "FIM_STRING",
+    "POSICOES_PESO",
+    "POSICOES_ESTAB",
+    "QUANTIDADE_VERIFICACAO_PESO",
+    "VARIACAO_VERIFICACAO_PESO",
+    "BITS_SEGUNDOS",
+    "BITS_DADOS",
+    "BITS_PARADA",
+    "PARIDADE",
+    "CONTROLE_FLUXO",
     "INTERVALO_PESO",
 };
 
 const char* const kTerminal[] = {
-    "UTILIZA_ESTABILIZACAO_BALANCAO", "PORTA_LEITOR", "TIPO_LEITOR", "STRING_INICIO_LEITOR", "STRING_FIM_LEITOR",
-    "BITS_SEGUNDOS_LEITOR", "BITS_DADOS_LEITOR", "BITS_PARADA_LEITOR", "PARIDADE_LEITOR", "CONTROLE_FLUXO_LEITOR",
-    "ENVIAR_FEEDBACK_LEITOR_SERIAL", "ATIVA_LEITOR_2", "PORTA_LEITOR_2", "TIPO_LEITOR_2", "STRING_INICIO_LEITOR_2",
-    "STRING_FIM_LEITOR_2", "BITS_SEGUNDOS_LEITOR_2", "BITS_DADOS_LEITOR_2", "BITS_PARADA_LEITOR_2",
-    "PARIDADE_LEITOR_2", "CONTROLE_FLUXO_LEITOR_2", "ENV_FEEDBACK_LEITOR_SERIAL_2", "PORTA_LEITOR_PH",
-    "TIPO_LEITOR_PH", "BITS_SEGUNDOS_LEITOR_PH", "BITS_DADOS_LEITOR_PH", "BITS_PARADA_LEITOR_PH",
-    "PARIDADE_LEITOR_PH", "CONTROLE_FLUXO_LEITOR_PH", "UTILIZA_LEITOR_PH", "STRING_INICIO_LEITOR_PH",
-    "STRING_FIM_LEITOR_PH", "TAMANHO_MEDICAO_PH", "POSICAO_INICIO_MEDICAO_PH", "NUMERO_DECIMAIS_MEDICAO_PH",
-    "USA_SPOOL_IMPRESSAO_ETIQUETA", "TERMINAL_SEM_PORTA_SERIAL", "UTILIZA_RFID", "EQUIP_CLAS_CONFIRMACAO_AUTO",
-    "EQUIP_CLAS_CARC_INI_STR", "EQUIP_CLAS_CARC_FIM_STR", "EQUIP_CLAS_PORTA", "EQUIP_CLAS_BITS_SEGUNDOS",
-    "EQUIP_CLAS_BITS_DADOS", "EQUIP_CLAS_BITS_PARADA", "EQUIP_CLAS_PARIDADE", "EQUIP_CLAS_CONTROLE_FLUXO",
-    "EQUIP_CLAS_INICIO_TOUCINHO", "EQUIP_CLAS_TAMANHO_TOUCINHO", "EQUIP_CLAS_INICIO_LOMBO",
-    "EQUIP_CLAS_TAMANHO_LOMBO", "EQUIP_CLAS_INICIO_PCM", "EQUIP_CLAS_TAMANHO_PCM", "TROCAR_PROD_BALANCA_ZERADA",
-    "PORTA_IMPRESSORA_1", "PORTA_IMPRESSORA_2", "TERMINAL_DIF",
+    "UTILIZA_ESTABILIZACAO_BALANCAO",
+    "PORTA_LEITOR",
+    "TIPO_LEITOR",
+    "STRING_INICIO_LEITOR",
+    "STRING_FIM_LEITOR",
+    "BITS_SEGUNDOS_LEITOR",
+    "BITS_DADOS_LEITOR",
+    "BITS_PARADA_LEITOR",
+    "PARIDADE_LEITOR",
+    "CONTROLE_FLUXO_LEITOR",
+    "ENVIAR_FEEDBACK_LEITOR_SERIAL",
+    "ATIVA_LEITOR_2",
+    "PORTA_LEITOR_2",
+    "TIPO_LEITOR_2",
+    "STRING_INICIO_LEITOR_2",
+    "STRING_FIM_LEITOR_2",
+    "BITS_SEGUNDOS_LEITOR_2",
+    "BITS_DADOS_LEITOR_2",
+    "BITS_PARADA_LEITOR_2",
+    "PARIDADE_LEITOR_2",
+    "CONTROLE_FLUXO_LEITOR_2",
+    "ENV_FEEDBACK_LEITOR_SERIAL_2",
+    "PORTA_LEITOR_PH",
+    "TIPO_LEITOR_PH",
+    "BITS_SEGUNDOS_LEITOR_PH",
+    "BITS_DADOS_LEITOR_PH",
+    "BITS_PARADA_LEITOR_PH",
+    "PARIDADE_LEITOR_PH",
+    "CONTROLE_FLUXO_LEITOR_PH",
+    "UTILIZA_LEITOR_PH",
+    "STRING_INICIO_LEITOR_PH",
+    "STRING_FIM_LEITOR_PH",
+    "TAMANHO_MEDICAO_PH",
+    "POSICAO_INICIO_MEDICAO_PH",
+    "NUMERO_DECIMAIS_MEDICAO_PH",
+    "USA_SPOOL_IMPRESSAO_ETIQUETA",
+    "TERMINAL_SEM_PORTA_SERIAL",
+    "UTILIZA_RFID",
+    "EQUIP_CLAS_CONFIRMACAO_AUTO",
+    "EQUIP_CLAS_CARC_INI_STR",
+    "EQUIP_CLAS_CARC_FIM_STR",
+    "EQUIP_CLAS_PORTA",
+    "EQUIP_CLAS_BITS_SEGUNDOS",
+    "EQUIP_CLAS_BITS_DADOS",
+    "EQUIP_CLAS_BITS_PARADA",
+    "EQUIP_CLAS_PARIDADE",
+    "EQUIP_CLAS_CONTROLE_FLUXO",
+    "EQUIP_CLAS_INICIO_TOUCINHO",
+    "EQUIP_CLAS_TAMANHO_TOUCINHO",
+    "EQUIP_CLAS_INICIO_LOMBO",
+    "EQUIP_CLAS_TAMANHO_LOMBO",
+    "EQUIP_CLAS_INICIO_PCM",
+    "EQUIP_CLAS_TAMANHO_PCM",
+    "TROCAR_PROD_BALANCA_ZERADA",
+    "PORTA_IMPRESSORA_1",
+    "PORTA_IMPRESSORA_2",
+    "TERMINAL_DIF",
 };
 
 const char* const kItem[] = {
-    "DETECTAR_PORTA_SERIAL", "TAMANHO_BUFFER", "COMANDO_LEITURA_BALANCA", "PROTOCOLO_CAPTURA_PESO",
-    "COMUNICACAO", "IP", "IP_PORTA",
+    "DETECTAR_PORTA_SERIAL",
+    "TAMANHO_BUFFER",
+    "COMANDO_LEITURA_BALANCA",
+    "PROTOCOLO_CAPTURA_PESO",
+    "COMUNICACAO",
+    "IP",
+    "IP_PORTA",
 };
 
 QString selectParametros() {
@@ -50,11 +113,13 @@ QString selectParametros() {
     for (const char* c : {"FORMA_ENVIO_PESO", "POSICAO_INICIO_SEQ_PESAGEM", "TAMANHO_SEQ_PESAGEM"})
         cols << QStringLiteral("COALESCE(I.%1, B.%1) AS %1").arg(QLatin1String(c));
     cols << QStringLiteral("COALESCE(B.NOME_MODELO_BALANCA, P.BALANCA) AS BALANCA")
-         << QStringLiteral("B.ROTINA AS ROTINA") << QStringLiteral("P.ID_PARAMETRO_BALANCA AS ID_PARAMETRO_BALANCA")
+         << QStringLiteral("B.ROTINA AS ROTINA")
+         << QStringLiteral("P.ID_PARAMETRO_BALANCA AS ID_PARAMETRO_BALANCA")
          << QStringLiteral("I.ID_PARAMETRO_BALANCA_ITEM AS ID_PARAMETRO_BALANCA_ITEM");
     return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
            QStringLiteral(" FROM QELTA_PCP.PARAMETRO_BALANCA P"
-                          " LEFT JOIN QELTA_PCP.PARAMETRO_BALANCA_ITEM I ON I.ID_PARAMETRO_BALANCA = P.ID_PARAMETRO_BALANCA"
+                          " LEFT JOIN QELTA_PCP.PARAMETRO_BALANCA_ITEM I ON I.ID_PARAMETRO_BALANCA = "
+                          "P.ID_PARAMETRO_BALANCA"
                           " LEFT JOIN QELTA_PCP.BALANCA B ON B.ID_BALANCA = I.ID_BALANCA"
                           " WHERE P.CODIGO_EMPRESA = :empresa AND UPPER(P.ESTACAO) = UPPER(:estacao)");
 }
@@ -71,7 +136,8 @@ struct Linha {
     QString c1(const char* col) const { return t(col).left(1); }
 };
 
-QString portaDoItem(const QString& comunicacao, const QVariant& porta, const QVariant& ip, const QVariant& ipPorta) {
+QString portaDoItem(const QString& comunicacao, const QVariant& porta, const QVariant& ip,
+                    const QVariant& ipPorta) {
     if (comunicacao == QLatin1String("I"))
         return ip.toString() + QLatin1Char(':') + QString::number(qint64(ipPorta.toDouble()));
     return porta.toString();
@@ -101,8 +167,8 @@ TControleFluxo controleFluxoDeTexto(const QVariant& texto) {
     return cfNenhum;
 }
 
-TParametrizacaoPeriferico carregaParametrizacaoPeriferico(db::Connection& c, double empresa, const QString& estacao,
-                                                          double idItem) {
+TParametrizacaoPeriferico carregaParametrizacaoPeriferico(db::Connection& c, double empresa,
+                                                          const QString& estacao, double idItem) {
     QString sql = selectParametros();
     db::Params params{{QStringLiteral("empresa"), empresa}, {QStringLiteral("estacao"), estacao}};
     if (idItem != 0) {
@@ -224,14 +290,15 @@ TParametrizacaoPeriferico carregaParametrizacaoPeriferico(db::Connection& c, dou
 
 QVector<BalancaTerminal> listaBalancasTerminal(db::Connection& c, double empresa, const QString& estacao) {
     const db::ResultSet rs = c.execute(
-        QStringLiteral("SELECT I.DESCRICAO_BALANCA, I.ID_BALANCA, I.ID_PARAMETRO_BALANCA_ITEM, I.PORTA, "
-                       "I.ID_PARAMETRO_BALANCA, I.PADRAO, P.CODIGO_EMPRESA, B.NOME_MODELO_BALANCA, I.COMUNICACAO, "
-                       "I.IP, I.IP_PORTA "
-                       "FROM QELTA_PCP.PARAMETRO_BALANCA P "
-                       "JOIN QELTA_PCP.PARAMETRO_BALANCA_ITEM I ON I.ID_PARAMETRO_BALANCA = P.ID_PARAMETRO_BALANCA "
-                       "LEFT JOIN QELTA_PCP.BALANCA B ON B.ID_BALANCA = I.ID_BALANCA "
-                       "WHERE P.CODIGO_EMPRESA = :empresa AND UPPER(P.ESTACAO) = UPPER(:estacao) "
-                       "ORDER BY COALESCE(I.PADRAO, 0) DESC, I.ID_PARAMETRO_BALANCA_ITEM"),
+        QStringLiteral(
+            "SELECT I.DESCRICAO_BALANCA, I.ID_BALANCA, I.ID_PARAMETRO_BALANCA_ITEM, I.PORTA, "
+            "I.ID_PARAMETRO_BALANCA, I.PADRAO, P.CODIGO_EMPRESA, B.NOME_MODELO_BALANCA, I.COMUNICACAO, "
+            "I.IP, I.IP_PORTA "
+            "FROM QELTA_PCP.PARAMETRO_BALANCA P "
+            "JOIN QELTA_PCP.PARAMETRO_BALANCA_ITEM I ON I.ID_PARAMETRO_BALANCA = P.ID_PARAMETRO_BALANCA "
+            "LEFT JOIN QELTA_PCP.BALANCA B ON B.ID_BALANCA = I.ID_BALANCA "
+            "WHERE P.CODIGO_EMPRESA = :empresa AND UPPER(P.ESTACAO) = UPPER(:estacao) "
+            "ORDER BY COALESCE(I.PADRAO, 0) DESC, I.ID_PARAMETRO_BALANCA_ITEM"),
         {{QStringLiteral("empresa"), empresa}, {QStringLiteral("estacao"), estacao}});
 
     QVector<BalancaTerminal> out;
@@ -246,8 +313,8 @@ QVector<BalancaTerminal> listaBalancasTerminal(db::Connection& c, double empresa
         b.codigoEmpresa = rs.value(i, QStringLiteral("CODIGO_EMPRESA"));
         b.nomeModelo = rs.value(i, QStringLiteral("NOME_MODELO_BALANCA")).toString();
         b.comunicacao = rs.value(i, QStringLiteral("COMUNICACAO")).toString().toUpper();
-        b.porta = portaDoItem(b.comunicacao, rs.value(i, QStringLiteral("PORTA")), rs.value(i, QStringLiteral("IP")),
-                              rs.value(i, QStringLiteral("IP_PORTA")));
+        b.porta = portaDoItem(b.comunicacao, rs.value(i, QStringLiteral("PORTA")),
+                              rs.value(i, QStringLiteral("IP")), rs.value(i, QStringLiteral("IP_PORTA")));
         portas << b.porta;
         out << b;
     }
@@ -258,11 +325,13 @@ QVector<BalancaTerminal> listaBalancasTerminal(db::Connection& c, double empresa
     return out;
 }
 
-QVector<DispositivoTerminal> listaDispositivosTerminal(db::Connection& c, double empresa, const QString& estacao) {
+QVector<DispositivoTerminal> listaDispositivosTerminal(db::Connection& c, double empresa,
+                                                       const QString& estacao) {
     QVector<BalancaTerminal> itens = listaBalancasTerminal(c, empresa, estacao);
     std::sort(itens.begin(), itens.end(), [](const BalancaTerminal& a, const BalancaTerminal& b) {
-        return a.indice != b.indice ? a.indice < b.indice
-                                    : a.idParametroBalancaItem.toDouble() < b.idParametroBalancaItem.toDouble();
+        return a.indice != b.indice
+                   ? a.indice < b.indice
+                   : a.idParametroBalancaItem.toDouble() < b.idParametroBalancaItem.toDouble();
     });
     QVector<DispositivoTerminal> out;
     for (const BalancaTerminal& b : itens)

@@ -125,8 +125,8 @@ struct TParametrizacaoPeriferico {
 
 // Loads the terminal of `estacao` in `empresa` with the scale item `idItem`, or its default
 // scale (PADRAO null or 1) when `idItem` is 0. No row: an empty record, Parametrizado false.
-TParametrizacaoPeriferico carregaParametrizacaoPeriferico(db::Connection& c, double empresa, const QString& estacao,
-                                                          double idItem = 0);
+TParametrizacaoPeriferico carregaParametrizacaoPeriferico(db::Connection& c, double empresa,
+                                                          const QString& estacao, double idItem = 0);
 
 // One scale of the terminal as the station offers it. `porta` is the serial port, or the
 // address and port of a network scale; `indice` is the position of that port among the
@@ -154,6 +154,7 @@ struct DispositivoTerminal {
     QString comunicacao;
     QVariant idParametroBalancaItem; // lowest item of that port
 };
-QVector<DispositivoTerminal> listaDispositivosTerminal(db::Connection& c, double empresa, const QString& estacao);
+QVector<DispositivoTerminal> listaDispositivosTerminal(db::Connection& c, double empresa,
+                                                       const QString& estacao);
 
 } // namespace qelta::scales

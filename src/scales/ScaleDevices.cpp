@@ -114,13 +114,15 @@ bool abreDispositivoBalanca(QIODevice* dispositivo, const TParametrizacaoPerifer
         if (cliente->state() == QAbstractSocket::UnconnectedState &&
             cliente->error() != QAbstractSocket::UnknownSocketError) {
             l.aviso(tituloAdvertencia(), QStringLiteral("Não foi possível abrir a porta de comunicação \"") +
-                                             p.balancaIP + QLatin1Char(':') + QString::number(p.balancaIpPorta) +
-                                             QLatin1Char('\r') + cliente->errorString());
+                                             p.balancaIP + QLatin1Char(':') +
+                                             QString::number(p.balancaIpPorta) + QLatin1Char('\r') +
+                                             cliente->errorString());
             return false;
         }
         return true;
     }
-    l.aviso(tituloAdvertencia(), QStringLiteral("Dispositivo desconhecido.\rEntre em contato com o suporte técnico!"));
+    l.aviso(tituloAdvertencia(),
+            QStringLiteral("Dispositivo desconhecido.\rEntre em contato com o suporte técnico!"));
     return false;
 }
 
@@ -153,7 +155,8 @@ void fechaDispositivo(QIODevice* dispositivo) {
     }
 }
 
-bool verificaBalancaRede(QTcpSocket& cliente, const TParametrizacaoPeriferico& p, ScaleListener& l, int esperaMs) {
+bool verificaBalancaRede(QTcpSocket& cliente, const TParametrizacaoPeriferico& p, ScaleListener& l,
+                         int esperaMs) {
     if (cliente.state() != QAbstractSocket::ConnectedState) {
         QEventLoop espera;
         QTimer limite;
@@ -178,8 +181,8 @@ QStringList portasSeriaisPadrao() {
     return out;
 }
 
-bool detectaPortaBalanca(TParametrizacaoPeriferico& p, QSerialPort& porta, db::Connection* c, ScaleListener& l,
-                         const QStringList& candidatos) {
+bool detectaPortaBalanca(TParametrizacaoPeriferico& p, QSerialPort& porta, db::Connection* c,
+                         ScaleListener& l, const QStringList& candidatos) {
     if (p.detectar_porta_serial != 1)
         return false;
     const QString atual = p.PortaComunicacao.isEmpty() ? porta.portName() : p.PortaComunicacao;
@@ -211,8 +214,9 @@ bool detectaPortaBalanca(TParametrizacaoPeriferico& p, QSerialPort& porta, db::C
         }
         return true;
     }
-    l.aviso(tituloAdvertencia(), QStringLiteral("Atenção! Balança não localizada! Verifique se a Balança está ligada e "
-                                                "conectada na Estação de Trabalho!!"));
+    l.aviso(tituloAdvertencia(),
+            QStringLiteral("Atenção! Balança não localizada! Verifique se a Balança está ligada e "
+                           "conectada na Estação de Trabalho!!"));
     return false;
 }
 

@@ -54,8 +54,8 @@ QStringList portasSeriaisPadrao(); // COM1 .. COM20
 // Looks for the port the scale answers on: the port's current name first, then the
 // candidates. The port is left open on the answering port; a port found among the candidates
 // that differs from the record is saved for the scale item (through `c`, when given).
-bool detectaPortaBalanca(TParametrizacaoPeriferico& p, QSerialPort& porta, db::Connection* c, ScaleListener& l,
-                         const QStringList& candidatos = portasSeriaisPadrao());
+bool detectaPortaBalanca(TParametrizacaoPeriferico& p, QSerialPort& porta, db::Connection* c,
+                         ScaleListener& l, const QStringList& candidatos = portasSeriaisPadrao());
 
 // Stored code that saves the detected port.
 inline const char* procedimentoSalvaPorta() {

@@ -23,13 +23,18 @@ ScaleLink::ScaleLink(WeighingEngine& engine, ScaleListener& listener, QObject* p
     });
 }
 
-ScaleLink::~ScaleLink() { fecha(); }
-
-QString ScaleLink::mensagemPerdida() {
-    return QStringLiteral("Comunicação com a balança interrompida. Verifique o cabo ou a conexão de rede da balança.");
+ScaleLink::~ScaleLink() {
+    fecha();
 }
 
-QString ScaleLink::mensagemRestabelecida() { return QStringLiteral("Comunicação com a balança restabelecida."); }
+QString ScaleLink::mensagemPerdida() {
+    return QStringLiteral(
+        "Comunicação com a balança interrompida. Verifique o cabo ou a conexão de rede da balança.");
+}
+
+QString ScaleLink::mensagemRestabelecida() {
+    return QStringLiteral("Comunicação com a balança restabelecida.");
+}
 
 bool ScaleLink::abre(QIODevice* dispositivo, const TParametrizacaoPeriferico& p) {
     fecha();
@@ -71,11 +76,12 @@ void ScaleLink::ligaDispositivo() {
     if (auto* porta = qobject_cast<QSerialPort*>(m_dispositivo.data())) {
         m_pacotes.attach(porta);
         m_conexoes << connect(porta, &QIODevice::readyRead, this, [this] { dadosRecebidos(); });
-        m_conexoes << connect(porta, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-            if (e == QSerialPort::ResourceError || e == QSerialPort::DeviceNotFoundError ||
-                e == QSerialPort::PermissionError)
-                perdeu();
-        });
+        m_conexoes << connect(
+            porta, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+                if (e == QSerialPort::ResourceError || e == QSerialPort::DeviceNotFoundError ||
+                    e == QSerialPort::PermissionError)
+                    perdeu();
+            });
     } else if (auto* cliente = qobject_cast<QTcpSocket*>(m_dispositivo.data())) {
         m_conexoes << connect(cliente, &QIODevice::readyRead, this, [this, cliente] {
             dadosRecebidos();
@@ -117,7 +123,9 @@ void ScaleLink::voltou() {
     m_listener.conexaoBalanca(true, mensagemRestabelecida());
 }
 
-bool ScaleLink::escutaSilencio() const { return m_limiteSilencio > 0 && m_parametros.protocoloBalancaPrix != 1; }
+bool ScaleLink::escutaSilencio() const {
+    return m_limiteSilencio > 0 && m_parametros.protocoloBalancaPrix != 1;
+}
 
 QString ScaleLink::caminhoPorta() const {
     const QString nome = m_parametros.PortaComunicacao;
@@ -157,7 +165,8 @@ void ScaleLink::vigia() {
     }
     if (auto* cliente = qobject_cast<QTcpSocket*>(m_dispositivo.data());
         cliente && cliente->state() == QAbstractSocket::UnconnectedState)
-        cliente->connectToHost(m_parametros.balancaIP, m_parametros.balancaIpPorta); // `connected` brings it back
+        cliente->connectToHost(m_parametros.balancaIP,
+                               m_parametros.balancaIpPorta); // `connected` brings it back
 }
 
 } // namespace qelta::scales

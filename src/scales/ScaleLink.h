@@ -4,8 +4,8 @@
 #include "scales/ParametrizacaoPeriferico.h"
 
 #include <QElapsedTimer>
-#include <QObject>
 #include <QIODevice>
+#include <QObject>
 #include <QPointer>
 #include <QTimer>
 

@@ -15,10 +15,14 @@ namespace {
 constexpr QChar kStx(2);
 constexpr QChar kEtx(3);
 
-QChar primeiro(const QString& s) { return s.isEmpty() ? QChar() : s.at(0); }
+QChar primeiro(const QString& s) {
+    return s.isEmpty() ? QChar() : s.at(0);
+}
 
 // Delphi-style position of a character: 1-based, 0 when absent.
-int posicao(const QString& texto, QChar c) { return c.isNull() ? 0 : int(texto.indexOf(c)) + 1; }
+int posicao(const QString& texto, QChar c) {
+    return c.isNull() ? 0 : int(texto.indexOf(c)) + 1;
+}
 
 QString copia(const QString& texto, int posicao1, int tamanho) {
     if (tamanho <= 0)
@@ -28,7 +32,8 @@ QString copia(const QString& texto, int posicao1, int tamanho) {
 
 } // namespace
 
-WeighingEngine::WeighingEngine(ScaleListener& listener, QObject* parent) : QObject(parent), m_listener(listener) {
+WeighingEngine::WeighingEngine(ScaleListener& listener, QObject* parent)
+    : QObject(parent), m_listener(listener) {
     m_timerArquivo.setInterval(500);
     connect(&m_timerArquivo, &QTimer::timeout, this, &WeighingEngine::leArquivoBalanca);
 }
@@ -230,15 +235,21 @@ bool WeighingEngine::ligouDescarta(double& w) {
     return false;
 }
 
-QChar WeighingEngine::inicio() const { return parametrizado() ? QChar(m_parametros.CaracterInicio) : kStx; }
-QChar WeighingEngine::fim() const { return parametrizado() ? QChar(m_parametros.CaracterFim) : kEtx; }
+QChar WeighingEngine::inicio() const {
+    return parametrizado() ? QChar(m_parametros.CaracterInicio) : kStx;
+}
+QChar WeighingEngine::fim() const {
+    return parametrizado() ? QChar(m_parametros.CaracterFim) : kEtx;
+}
 QChar WeighingEngine::marcaOscilacao() const {
     return parametrizado() ? primeiro(m_parametros.CaracterOsc) : QChar(u'I');
 }
 QChar WeighingEngine::marcaEstavel() const {
     return parametrizado() ? primeiro(m_parametros.CaracterEstab) : QChar(u'E');
 }
-double WeighingEngine::divisor() const { return parametrizado() ? qPow(10.0, m_parametros.NumeroDecimais) : 100.0; }
+double WeighingEngine::divisor() const {
+    return parametrizado() ? qPow(10.0, m_parametros.NumeroDecimais) : 100.0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Generic routine: positions and markers from the terminal parameters.
@@ -282,7 +293,8 @@ bool WeighingEngine::aplicaGenerica() {
                 m_novaPesagem = true;
         }
     } catch (const std::exception& e) {
-        m_listener.erro(QStringLiteral("Erro na Rotina de Pesagem Genérica. Erro:") + QString::fromUtf8(e.what()));
+        m_listener.erro(QStringLiteral("Erro na Rotina de Pesagem Genérica. Erro:") +
+                        QString::fromUtf8(e.what()));
     }
     return true;
 }
@@ -327,7 +339,8 @@ bool WeighingEngine::rotinaLider(const QString& texto) {
         } else {
             m_nPeso[m_contador1] = w;
             m_contador1 = (m_contador1 + 1) % 4;
-            const bool iguais = m_nPeso[0] == m_nPeso[1] && m_nPeso[1] == m_nPeso[2] && m_nPeso[2] == m_nPeso[3];
+            const bool iguais =
+                m_nPeso[0] == m_nPeso[1] && m_nPeso[1] == m_nPeso[2] && m_nPeso[2] == m_nPeso[3];
             if (m_novaPesagem && m_nPeso[0] > 0 && iguais) {
                 habilita(true);
                 pesoConfirmavel();

@@ -25,8 +25,7 @@ using namespace qelta::scales;
 namespace {
 
 // Runs the event loop until `cond` holds or a generous time has passed.
-template <class F>
-bool espera(F cond, int ms = 10000) {
+template <class F> bool espera(F cond, int ms = 10000) {
     QElapsedTimer t;
     t.start();
     while (!cond()) {
@@ -71,7 +70,9 @@ private:
     QProcess m_socat;
 };
 
-QString simulador() { return QStringLiteral(QELTA_SCALE_SIM); }
+QString simulador() {
+    return QStringLiteral(QELTA_SCALE_SIM);
+}
 
 // Generic frames "[S012345]" with the marker at 2 and six digits at 3.
 TParametrizacaoPeriferico generica(const QString& porta) {
@@ -187,9 +188,10 @@ TEST_F(Devices, WarningsOfMissingPortsAndUnknownDevices) {
     QBuffer outro;
     EXPECT_FALSE(abreDispositivoBalanca(&outro, generica(nome), rec));
     ASSERT_EQ(rec.avisos.size(), 2);
-    EXPECT_EQ(rec.avisos[0],
-              QStringLiteral("Porta de Comunicação parametrizada \"") + nome + "\" não existe ou está indisponível.");
-    EXPECT_EQ(rec.avisos[1], QStringLiteral("Dispositivo desconhecido.\rEntre em contato com o suporte técnico!"));
+    EXPECT_EQ(rec.avisos[0], QStringLiteral("Porta de Comunicação parametrizada \"") + nome +
+                                 "\" não existe ou está indisponível.");
+    EXPECT_EQ(rec.avisos[1],
+              QStringLiteral("Dispositivo desconhecido.\rEntre em contato com o suporte técnico!"));
 
     // Nothing listens on a port just released.
     QTcpServer livre;
@@ -228,8 +230,9 @@ TEST_F(Devices, ReaderPacketsUseTheReaderStartAndEnd) {
 TEST_F(Devices, DetectionFindsTheAnsweringPort) {
     PtyPair pty;
     QProcess sim;
-    sim.start(simulador(), {QStringLiteral("--protocol"), QStringLiteral("toledo"), QStringLiteral("--serial"),
-                            pty.b, QStringLiteral("--interval"), QStringLiteral("10")});
+    sim.start(simulador(),
+              {QStringLiteral("--protocol"), QStringLiteral("toledo"), QStringLiteral("--serial"), pty.b,
+               QStringLiteral("--interval"), QStringLiteral("10")});
     ASSERT_TRUE(sim.waitForStarted());
 
     TParametrizacaoPeriferico p = generica(tmp.filePath(QStringLiteral("COM3")));
@@ -246,8 +249,9 @@ TEST_F(Devices, DetectionFindsTheAnsweringPort) {
     TParametrizacaoPeriferico nada = generica(tmp.filePath(QStringLiteral("COM3")));
     nada.detectar_porta_serial = 1;
     EXPECT_FALSE(detectaPortaBalanca(nada, porta, nullptr, rec, {tmp.filePath(QStringLiteral("COM1"))}));
-    EXPECT_EQ(rec.avisos.last(), QStringLiteral("Atenção! Balança não localizada! Verifique se a Balança está "
-                                                "ligada e conectada na Estação de Trabalho!!"));
+    EXPECT_EQ(rec.avisos.last(),
+              QStringLiteral("Atenção! Balança não localizada! Verifique se a Balança está "
+                             "ligada e conectada na Estação de Trabalho!!"));
 }
 
 TEST_F(Devices, NetworkScaleThroughTheSimulator) {

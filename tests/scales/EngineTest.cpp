@@ -14,14 +14,18 @@ namespace {
 const QString STX(QChar(2));
 const QString ETX(QChar(3));
 
-QString lider(const char* peso, char status) { return STX + QLatin1String(peso) + QChar(status) + ETX; }
+QString lider(const char* peso, char status) {
+    return STX + QLatin1String(peso) + QChar(status) + ETX;
+}
 QString toledo(char marca, const char* digitos) {
     return STX + QStringLiteral("A") + QChar(marca) + QStringLiteral(" ") + QLatin1String(digitos) + ETX;
 }
 QString libratek(char marca, const char* peso) {
     return STX + (QStringLiteral("LT ") + QChar(marca)).leftJustified(18, u' ') + QLatin1String(peso) + ETX;
 }
-QString digitron(char marca, const char* digitos) { return STX + QChar(marca) + QLatin1String(digitos) + ETX; }
+QString digitron(char marca, const char* digitos) {
+    return STX + QChar(marca) + QLatin1String(digitos) + ETX;
+}
 
 TParametrizacaoPeriferico modelo(const char* nome) {
     TParametrizacaoPeriferico p;
@@ -111,7 +115,8 @@ TEST_F(Engine, LiderAutomaticWeighingPrintsOncePerBox) {
 
 TEST_F(Engine, LiderTakesTheLastCompleteFrameAndIgnoresGarbage) {
     prepara(modelo("LIDER"));
-    engine.recebePacote(QStringLiteral("x") + ETX + lider("001.000", 'E') + lider("002.500", 'I') + STX + "003");
+    engine.recebePacote(QStringLiteral("x") + ETX + lider("001.000", 'E') + lider("002.500", 'I') + STX +
+                        "003");
     EXPECT_EQ(rec.bruto, QStringLiteral("002.500"));
     const int mostras = rec.mostras;
     for (const QString& lixo : {STX + "abc.def" + "E" + ETX, STX + ETX, QStringLiteral("\x7f\x01garbage"),
@@ -171,8 +176,8 @@ TEST_F(Engine, ToledoWithoutProductOrGarbageShowsNothing) {
     engine.recebePacote(toledo('E', "012345"));
     EXPECT_EQ(rec.mostras, 0);
     engine.setProduto(true, 1);
-    for (const QString& lixo : {toledo('E', "12"), toledo('E', "OVERFL"), ETX + STX + QStringLiteral("AE 012345"),
-                                QStringLiteral("E 012345")})
+    for (const QString& lixo : {toledo('E', "12"), toledo('E', "OVERFL"),
+                                ETX + STX + QStringLiteral("AE 012345"), QStringLiteral("E 012345")})
         engine.recebePacote(lixo);
     EXPECT_EQ(rec.mostras, 0);
 }

@@ -44,19 +44,18 @@ TEST_P(GenericFrameTest, ReadsWeightAndStabilityOrKeepsThePrevious) {
     EXPECT_EQ(b.PesoEstavel(), c.stable);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, GenericFrameTest,
-    ::testing::Values(FrameCase{"Stable", "[S012345]", true, 12.345, true},
-                      FrameCase{"Unstable", "[U012345]", true, 12.345, false},
-                      FrameCase{"PointAndBlanks", "[S 12.34]", true, 1.234, true},
-                      FrameCase{"CrLfIgnored", "[S01\r\n2345]", true, 12.345, true},
-                      FrameCase{"Negative", "[S-01234]", false, 1.0, true},
-                      FrameCase{"Overflow", "[S------]", false, 1.0, true},
-                      FrameCase{"Letters", "[SOL ERR]", false, 1.0, true},
-                      FrameCase{"Empty", "", false, 1.0, true},
-                      FrameCase{"BlankField", "[S      ]", false, 1.0, true},
-                      FrameCase{"Truncated", "[S01", false, 1.0, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, GenericFrameTest,
+                         ::testing::Values(FrameCase{"Stable", "[S012345]", true, 12.345, true},
+                                           FrameCase{"Unstable", "[U012345]", true, 12.345, false},
+                                           FrameCase{"PointAndBlanks", "[S 12.34]", true, 1.234, true},
+                                           FrameCase{"CrLfIgnored", "[S01\r\n2345]", true, 12.345, true},
+                                           FrameCase{"Negative", "[S-01234]", false, 1.0, true},
+                                           FrameCase{"Overflow", "[S------]", false, 1.0, true},
+                                           FrameCase{"Letters", "[SOL ERR]", false, 1.0, true},
+                                           FrameCase{"Empty", "", false, 1.0, true},
+                                           FrameCase{"BlankField", "[S      ]", false, 1.0, true},
+                                           FrameCase{"Truncated", "[S01", false, 1.0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Balanca, FixedLengthRejectsOtherLengthsAndKeepsTheWeight) {
     TBalanca b = balancaGenerica();
@@ -158,13 +157,27 @@ TEST_P(PacketSplitterTest, CutsPackets) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, PacketSplitterTest,
-    ::testing::Values(
-        SplitCase{"Whole", "\x02", "\x03", {"\x02" "012.340E\x03"}, {"\x02" "012.340E\x03"}},
-        SplitCase{"SplitAcrossReads", "\x02", "\x03", {"\x02" "01", "2.34", "0E\x03\x02" "1"}, {"\x02" "012.340E\x03"}},
-        SplitCase{"GarbageBefore", "[", "]", {"zz]]x[S012345]y"}, {"[S012345]"}},
-        SplitCase{"NewStartRestarts", "[", "]", {"[S01[S012345]"}, {"[S012345]"}},
-        SplitCase{"NoStartString", "", "\r", {"12.5\r13", ".0\r"}, {"12.5\r", "13.0\r"}},
-        SplitCase{"Several", "[", "]", {"[a][b]"}, {"[a]", "[b]"}}),
+    ::testing::Values(SplitCase{"Whole",
+                                "\x02",
+                                "\x03",
+                                {"\x02"
+                                 "012.340E\x03"},
+                                {"\x02"
+                                 "012.340E\x03"}},
+                      SplitCase{"SplitAcrossReads",
+                                "\x02",
+                                "\x03",
+                                {"\x02"
+                                 "01",
+                                 "2.34",
+                                 "0E\x03\x02"
+                                 "1"},
+                                {"\x02"
+                                 "012.340E\x03"}},
+                      SplitCase{"GarbageBefore", "[", "]", {"zz]]x[S012345]y"}, {"[S012345]"}},
+                      SplitCase{"NewStartRestarts", "[", "]", {"[S01[S012345]"}, {"[S012345]"}},
+                      SplitCase{"NoStartString", "", "\r", {"12.5\r13", ".0\r"}, {"12.5\r", "13.0\r"}},
+                      SplitCase{"Several", "[", "]", {"[a][b]"}, {"[a]", "[b]"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PacketSplitter, EndlessGarbageIsDropped) {

@@ -4,7 +4,9 @@ namespace qelta::server {
 
 namespace {
 
-QVariant arg(const QVariantList& args, int i) { return i < args.size() ? args[i] : QVariant(); }
+QVariant arg(const QVariantList& args, int i) {
+    return i < args.size() ? args[i] : QVariant();
+}
 
 } // namespace
 
