@@ -4,10 +4,12 @@
 #include <exception>
 
 class QPlainTextEdit;
+class QPushButton;
 
 namespace qelta::shell {
 
-// The shared error dialog: shows the server's translation of an error and keeps the raw text.
+// The shared error dialog: shows the server's translation of an error and keeps the raw text
+// for support staff ("Copiar informações técnicas").
 class TF_Erro : public QDialog {
     Q_OBJECT
 public:
@@ -15,9 +17,16 @@ public:
 
     // Handler of every exception no screen handled.
     void Translate(std::exception_ptr error);
+    // The text "Copiar informações técnicas" puts on the clipboard.
+    QString InformacoesTecnicas() const;
+    void CopiarInformacoesTecnicas();
 
     QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* SpeedButton1 = nullptr;
     QString sMensagemTecnica;
+
+private:
+    void ProcessaInconsistenciaContabil();
 };
 
 // The raw message of an exception (the server's text for database errors).

@@ -17,6 +17,7 @@ struct Registry {
     Registry() {
         auto add = [this](const QString& name, Procedure p) { procedures.insert(name.toUpper(), std::move(p)); };
         registerSessionCode(add);
+        registerErrorCode(add);
         registerAccountingCode(add);
         registerScaleCode(add);
         registerProductionCode(add);

@@ -53,9 +53,6 @@ void registerSessionCode(const Add& add) {
                      {{QStringLiteral("empresa"), arg(args, 0)}})
             .scalar();
     });
-
-    add(QStringLiteral("QELTA.PKG_ERRO.MENSAGEM_ERRO"),
-        [](db::Connection&, const QVariantList& args) { return QVariant(arg(args, 0).toString()); });
 }
 
 } // namespace qelta::server

@@ -7,10 +7,14 @@ namespace qelta::server {
 
 using Add = std::function<void(const QString&, Procedure)>;
 
-void registerSessionCode(const Add& add);    // QELTA: session, company, permissions, errors
+void registerSessionCode(const Add& add);    // QELTA: session, company, permissions
+void registerErrorCode(const Add& add);      // QELTA: database messages in the user's words
 void registerAccountingCode(const Add& add); // QELTA_FIS: accounting inconsistencies
 void registerScaleCode(const Add& add);      // QELTA_PCP: scale terminals
 void registerProductionCode(const Add& add); // QELTA_PCP, QELTA_VEN: production hours, allocation, traceability
 void registerLayoutCode(const Add& add);     // QELTA_VEN: label layouts
+
+// The user's message for a raw database error (the raw text when it is not a known one).
+QString mensagemErro(const QString& raw);
 
 } // namespace qelta::server

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <type_traits>
 
 namespace qelta::ui {
 
@@ -22,9 +23,16 @@ template <typename F> void guarded(F&& f) noexcept {
     }
 }
 
-// Wraps a slot so that it runs guarded.
+// Wraps a slot so that it runs guarded; a slot that takes no arguments ignores the signal's.
 template <typename F> auto guard(F f) {
-    return [f = std::move(f)](auto&&... args) { guarded([&] { f(std::forward<decltype(args)>(args)...); }); };
+    return [f = std::move(f)](auto&&... args) {
+        guarded([&] {
+            if constexpr (std::is_invocable_v<F&, decltype(args)...>)
+                f(std::forward<decltype(args)>(args)...);
+            else
+                f();
+        });
+    };
 }
 
 } // namespace qelta::ui
