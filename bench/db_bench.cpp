@@ -4,6 +4,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Schema.h"
+#include "platform/db/DateTime.h"
+#include "shell/spreadsheet/Planilha.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -94,8 +96,33 @@ void BM_OpenDataSet10k(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 
+// The grid export's file writing for 100,000 rows of five columns (text, numbers, a date).
+void BM_ExportGrid100k(benchmark::State& state) {
+    using namespace qelta::spreadsheet;
+    Planilha sheet;
+    sheet.colunas = {{"Caixa", Coluna::Tipo::Numero, "00000"},
+                     {"Produto", Coluna::Tipo::Texto, {}},
+                     {"Peso", Coluna::Tipo::Numero, ",0.000"},
+                     {"Tara", Coluna::Tipo::Numero, ",0.000"},
+                     {"Produção", Coluna::Tipo::Data, "dd/mm/yyyy hh:nn"}};
+    const QDateTime start = naive(QDate(2026, 12, 1), QTime(6, 0));
+    for (int i = 0; i < 100000; ++i)
+        sheet.linhas.append({double(i + 1), QString("CORTE %1").arg(i % 300), 18.0 + (i % 1000) / 1000.0, 0.85,
+                             start.addSecs(i * 7)});
+    static QTemporaryDir dir;
+    const bool xls = state.range(0) == 1;
+    for (auto _ : state) {
+        if (xls)
+            gravaXls(dir.filePath("grid.xls"), sheet);
+        else
+            gravaXlsx(dir.filePath("grid.xlsx"), sheet);
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+
 } // namespace
 
+BENCHMARK(BM_ExportGrid100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_NextSequenceValue)->Arg(int(Backend::Sqlite))->Arg(int(Backend::Postgres));
 BENCHMARK(BM_KeyedLookup)->Arg(int(Backend::Sqlite))->Arg(int(Backend::Postgres));
 BENCHMARK(BM_OpenDataSet10k)->Arg(int(Backend::Sqlite))->Arg(int(Backend::Postgres))->Unit(benchmark::kMillisecond);
