@@ -1,0 +1,81 @@
+#include "framework/PesquisaTexto.h"
+
+namespace qelta::framework {
+
+namespace {
+const QString kWhere = QStringLiteral("/* Clausula WHERE */");
+const QString kOrder = QStringLiteral("/* Clausula ORDER BY */");
+
+int lastLineWith(const QStringList& lines, const QString& marker) {
+    for (int i = int(lines.size()) - 1; i >= 0; --i)
+        if (lines[i].contains(marker))
+            return i;
+    return -1;
+}
+} // namespace
+
+const QStringList& operadoresPesquisa() {
+    static const QStringList ops{"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"};
+    return ops;
+}
+
+QString identificador(const QString& column) {
+    return QLatin1Char('"') + QString(column).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QStringList montaTextoPesquisa(const QString& callerSql, const QString& orderField) {
+    // PostgreSQL wants a name for a sub-select in FROM.
+    QStringList lines{QStringLiteral("SELECT * FROM (")};
+    lines += callerSql.split(QLatin1Char('\n'));
+    lines << QStringLiteral(") PESQUISA") << kWhere << kOrder;
+    if (!orderField.trimmed().isEmpty())
+        lines << QStringLiteral("ORDER BY ") + identificador(orderField.trimmed());
+    return lines;
+}
+
+QString aplicaPesquisa(QStringList& lines, const QString& column, const QString& op, CaixaPesquisa caixa,
+                       const QString& typed) {
+    const int where = lastLineWith(lines, kWhere);
+    const int order = lastLineWith(lines, kOrder);
+    if (where < 0 || order < where)
+        return {};
+    lines.erase(lines.begin() + where, lines.begin() + order);
+    // Numbers and dates are compared as text, the same on both backends.
+    const QString asText = QStringLiteral("CAST(%1 AS VARCHAR(4000))").arg(identificador(column));
+    QString expr = asText;
+    QString value = typed.trimmed();
+    if (caixa == CaixaPesquisa::Maiusculas) {
+        expr = QStringLiteral("UPPER(%1)").arg(asText);
+        value = value.toUpper();
+    } else if (caixa == CaixaPesquisa::Minusculas) {
+        expr = QStringLiteral("LOWER(%1)").arg(asText);
+        value = value.toLower();
+    }
+    QString condition;
+    if (op == QLatin1String("Iniciado")) {
+        condition = QStringLiteral(" LIKE :valor_pesquisa");
+        value += QLatin1Char('%');
+    } else if (op == QLatin1String("Finalizado")) {
+        condition = QStringLiteral(" LIKE :valor_pesquisa");
+        value.prepend(QLatin1Char('%'));
+    } else if (op == QLatin1String("Contendo")) {
+        condition = QStringLiteral(" LIKE :valor_pesquisa");
+        value = QLatin1Char('%') + value + QLatin1Char('%');
+    } else if (operadoresPesquisa().contains(op)) {
+        condition = QLatin1Char(' ') + op + QStringLiteral(" :valor_pesquisa");
+    } else {
+        condition = QStringLiteral(" = :valor_pesquisa");
+    }
+    lines.insert(where, kWhere);
+    lines.insert(where + 1, QStringLiteral("WHERE ") + expr + condition);
+    return value;
+}
+
+void aplicaOrdem(QStringList& lines, const QString& column) {
+    const int order = lastLineWith(lines, kOrder);
+    if (order >= 0)
+        lines.erase(lines.begin() + order, lines.end());
+    lines << kOrder << QStringLiteral("ORDER BY ") + identificador(column);
+}
+
+} // namespace qelta::framework

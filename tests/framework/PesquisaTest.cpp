@@ -1,0 +1,136 @@
+#include "../shell/ShellFixture.h"
+#include "framework/PesquisaGlobal5.h"
+#include "shell/Library.h"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTableView>
+
+using namespace qelta;
+using namespace qelta::framework;
+
+TEST(PesquisaTexto, SearchAndSortReplaceOnlyTheirOwnLines) {
+    QStringList lines = montaTextoPesquisa("SELECT A, B\nFROM T", " Nome ");
+    EXPECT_EQ(lines, (QStringList{"SELECT * FROM (", "SELECT A, B", "FROM T", ") PESQUISA", "/* Clausula WHERE */",
+                                  "/* Clausula ORDER BY */", "ORDER BY \"Nome\""}));
+    EXPECT_EQ(aplicaPesquisa(lines, "B", "Contendo", CaixaPesquisa::Maiusculas, " ab "), "%AB%");
+    EXPECT_EQ(aplicaPesquisa(lines, "A", "Iniciado", CaixaPesquisa::Minusculas, "X"), "x%");
+    EXPECT_EQ(lines.count("/* Clausula WHERE */"), 1);
+    EXPECT_EQ(lines.filter("WHERE LOWER(CAST(\"A\" AS VARCHAR(4000))) LIKE :valor_pesquisa").size(), 1);
+    EXPECT_EQ(lines.filter(QRegularExpression("^WHERE ")).size(), 1);
+    aplicaOrdem(lines, "Co\"luna");
+    EXPECT_EQ(lines.last(), "ORDER BY \"Co\"\"luna\"");
+    EXPECT_EQ(lines.filter(QRegularExpression("^WHERE ")).size(), 1); // the search stays
+    EXPECT_EQ(lines.filter(QRegularExpression("^ORDER BY")).size(), 1);
+    EXPECT_EQ(aplicaPesquisa(lines, "A", "<>", CaixaPesquisa::Identico, "it's"), "it's");
+    EXPECT_TRUE(lines.contains("WHERE CAST(\"A\" AS VARCHAR(4000)) <> :valor_pesquisa"));
+}
+
+class PesquisaTest : public test::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        if (IsSkipped())
+            return;
+        const std::pair<int, const char*> rows[] = {{1, "xABy"}, {2, "Abc"}, {3, "zzz"}, {4, "Outro ab"}};
+        for (const auto& [code, name] : rows)
+            conn().execute("INSERT INTO QELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (:c, :n)",
+                           {{"c", code}, {"n", name}});
+    }
+    // Runs `script` inside the dialog as the user would, then closes it with its result.
+    void whenShown(std::function<void(TPesquisaBase&)> script) {
+        messages.onModal = [script](QWidget& w) {
+            auto& d = static_cast<TPesquisaBase&>(w);
+            script(d);
+            return d.result();
+        };
+    }
+    const QString sql = "SELECT CODIGO_EMPRESA AS CODIGO, RAZAO_SOCIAL AS NOME FROM QELTA_FIS.EMPRESA "
+                        "WHERE CODIGO_EMPRESA < 4";
+};
+QELTA_BOTH_BACKENDS(PesquisaTest);
+
+TEST_P(PesquisaTest, SearchSortAndChoose) {
+    int found = -1;
+    QStringList order;
+    whenShown([&](TPesquisaBase& d) {
+        EXPECT_EQ(d.ComboBox1->currentIndex(), 1);
+        EXPECT_EQ(d.ComboBox2->currentText(), "Contendo");
+        EXPECT_TRUE(d.RadioMaiuscula->isChecked());
+        EXPECT_FALSE(d.B_Localiza->isEnabled());
+        d.Word_Search->setText("ab");
+        EXPECT_TRUE(d.B_Localiza->isEnabled());
+        d.B_LocalizaClick();
+        d.B_LocalizaClick(); // a second search replaces the first
+        found = d.query().recordCount();
+        d.OrdenaPorColuna(1); // by name, keeping the search
+        for (int r = 0; r < d.query().recordCount(); ++r)
+            order << d.query().value(r, 1).toString();
+        d.DBGrid1->selectRow(1);
+        d.accept();
+    });
+    const QVariant chosen = shell::F_PesquisaGlobal5->Open(sql);
+    EXPECT_EQ(found, 2);
+    EXPECT_EQ(order, (QStringList{"Abc", "xABy"}));
+    EXPECT_EQ(chosen.toDouble(), 1);
+
+    // Exact case with "=": one row found confirms at once; blanks around the text are ignored.
+    whenShown([](TPesquisaBase& d) {
+        d.RadioIdentico->setChecked(true);
+        d.ComboBox2->setCurrentText("=");
+        d.Word_Search->setText("  Abc ");
+        d.B_LocalizaClick();
+    });
+    EXPECT_EQ(shell::F_PesquisaGlobal5->Open(sql).toDouble(), 2);
+    whenShown([](TPesquisaBase& d) {
+        d.RadioIdentico->setChecked(true);
+        d.ComboBox2->setCurrentText("=");
+        d.Word_Search->setText("abc");
+        d.B_LocalizaClick();
+        EXPECT_EQ(d.query().recordCount(), 0);
+        d.reject();
+    });
+    EXPECT_FALSE(shell::F_PesquisaGlobal5->Open(sql).isValid()); // cancelled
+}
+
+TEST_P(PesquisaTest, RowidIsNeitherShownNorOffered) {
+    whenShown([](TPesquisaBase& d) {
+        EXPECT_TRUE(d.DBGrid1->isColumnHidden(0));
+        EXPECT_EQ(d.ComboBox1->findText("ROWID", Qt::MatchFixedString), -1);
+        EXPECT_EQ(d.ComboBox1->count(), 1);
+        d.accept();
+    });
+    const QVariant v = shell::F_PesquisaGlobal5->Open(
+        "SELECT CODIGO_EMPRESA AS ROWID, RAZAO_SOCIAL AS NOME FROM QELTA_FIS.EMPRESA", 2, 2, 3, pgWordSearch, "NOME");
+    EXPECT_EQ(v.toString(), "Abc"); // ordered by name
+}
+
+TEST_P(PesquisaTest, SeveralRowsInMarkingOrder) {
+    TF_PesquisaMultiplaSelecao5 dialog;
+    whenShown([](TPesquisaBase& d) {
+        auto* sel = d.DBGrid1->selectionModel();
+        sel->select(d.DBGrid1->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        sel->select(d.DBGrid1->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        d.accept();
+    });
+    EXPECT_EQ(dialog.Open(sql + " ORDER BY CODIGO_EMPRESA", 2), (QStringList{"zzz", "xABy"}));
+
+    whenShown([](TPesquisaBase& d) {
+        static_cast<TF_PesquisaMultiplaSelecao5&>(d).B_SelecionarTudoClick();
+        d.accept();
+    });
+    EXPECT_EQ(dialog.Open(sql + " ORDER BY CODIGO_EMPRESA")->size(), 3);
+
+    whenShown([](TPesquisaBase& d) {
+        d.Word_Search->setText("zz");
+        d.B_LocalizaClick(); // one row: confirmed at once
+    });
+    EXPECT_EQ(dialog.Open(sql, 2), QStringList{"zzz"});
+
+    whenShown([](TPesquisaBase& d) { d.reject(); });
+    EXPECT_FALSE(dialog.Open(sql).has_value());
+}
