@@ -67,6 +67,7 @@ TPesquisaBase::TPesquisaBase(QWidget* parent) : QDialog(parent) {
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->horizontalHeader()->setSectionsClickable(true);
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(DBGrid1, 1);
 
     MenuLocalizar = new QAction(QStringLiteral("&Localizar"), this);

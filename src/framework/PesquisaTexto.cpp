@@ -51,16 +51,23 @@ QString aplicaPesquisa(QStringList& lines, const QString& column, const QString&
         expr = QStringLiteral("LOWER(%1)").arg(asText);
         value = value.toLower();
     }
+    // Typed "%", "_" and "\" are matched as themselves, not as LIKE wildcards.
+    const QString like = QStringLiteral(" LIKE :valor_pesquisa ESCAPE '\\'");
+    auto literal = [](QString v) {
+        return v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    };
     QString condition;
     if (op == QLatin1String("Iniciado")) {
-        condition = QStringLiteral(" LIKE :valor_pesquisa");
-        value += QLatin1Char('%');
+        condition = like;
+        value = literal(value) + QLatin1Char('%');
     } else if (op == QLatin1String("Finalizado")) {
-        condition = QStringLiteral(" LIKE :valor_pesquisa");
-        value.prepend(QLatin1Char('%'));
+        condition = like;
+        value = QLatin1Char('%') + literal(value);
     } else if (op == QLatin1String("Contendo")) {
-        condition = QStringLiteral(" LIKE :valor_pesquisa");
-        value = QLatin1Char('%') + value + QLatin1Char('%');
+        condition = like;
+        value = QLatin1Char('%') + literal(value) + QLatin1Char('%');
     } else if (operadoresPesquisa().contains(op)) {
         condition = QLatin1Char(' ') + op + QStringLiteral(" :valor_pesquisa");
     } else {

@@ -1,8 +1,14 @@
 #include "../shell/ShellFixture.h"
 #include "framework/PesquisaGlobal5.h"
+#include "shell/Erro.h"
 #include "shell/Library.h"
+#include "shell/MensagemPadrao.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -133,4 +139,67 @@ TEST_P(PesquisaTest, SeveralRowsInMarkingOrder) {
 
     whenShown([](TPesquisaBase& d) { d.reject(); });
     EXPECT_FALSE(dialog.Open(sql).has_value());
+}
+
+TEST_P(PesquisaTest, HostileTextsAreMatchedLiterally) {
+    const char* names[] = {"50% off", "a_b", "it's", "x -- y", "fim */ aqui", "') OR 1=1 --", "c:\\dir"};
+    int code = 10;
+    for (const char* n : names)
+        conn().execute("INSERT INTO QELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (:c, :n)",
+                       {{"c", code++}, {"n", QString::fromUtf8(n)}});
+    const QString all = "SELECT CODIGO_EMPRESA AS CODIGO, RAZAO_SOCIAL AS NOME FROM QELTA_FIS.EMPRESA";
+    const std::pair<const char*, QStringList> cases[] = {
+        {"%", {"50% off"}},       {"_", {"a_b"}},   {"'", {"it's", "') OR 1=1 --"}},   {"--", {"x -- y", "') OR 1=1 --"}},
+        {"*/", {"fim */ aqui"}}, {"1=1", {"') OR 1=1 --"}}, {"\\", {"c:\\dir"}},
+    };
+    for (const auto& [typed, expected] : cases) {
+        QStringList found;
+        whenShown([&, typed = typed](TPesquisaBase& d) {
+            d.RadioIdentico->setChecked(true);
+            d.Word_Search->setText(QString::fromUtf8(typed));
+            d.B_LocalizaClick();
+            for (int r = 0; r < d.query().recordCount(); ++r)
+                found << d.query().value(r, 1).toString();
+            d.reject();
+        });
+        shell::F_PesquisaGlobal5->Open(all);
+        found.sort();
+        QStringList want = expected;
+        want.sort();
+        EXPECT_EQ(found, want) << typed;
+    }
+}
+
+// Pictures of the dialogs for people reading the build's output (build/screenshots).
+TEST_P(PesquisaTest, Screenshots) {
+    if (GetParam() != db::Backend::Sqlite)
+        GTEST_SKIP() << "one set of pictures is enough";
+    QDir().mkpath(QELTA_SCREENSHOT_DIR);
+    auto save = [](QWidget& w, const char* file) {
+        w.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(QString(QELTA_SCREENSHOT_DIR) + "/" + file));
+        w.hide();
+    };
+    whenShown([&](TPesquisaBase& d) {
+        d.Word_Search->setText("a");
+        d.B_LocalizaClick();
+        save(d, "pesquisa-global.png");
+        d.reject();
+    });
+    shell::F_PesquisaGlobal5->Open(sql);
+    TF_PesquisaMultiplaSelecao5 multi;
+    whenShown([&](TPesquisaBase& d) {
+        static_cast<TF_PesquisaMultiplaSelecao5&>(d).B_SelecionarTudoClick();
+        save(d, "pesquisa-multipla.png");
+        d.reject();
+    });
+    multi.Open(sql);
+    shell::F_Erro->Memo1->setPlainText(QString::fromUtf8("Registro duplicado: já existe um registro com estes dados."));
+    save(*shell::F_Erro, "erro.png");
+    shell::TF_MensagemPadrao message;
+    message.lblMsg->setText("Pesagem\r\nRealizada");
+    message.btnSim->hide();
+    message.btnNao->hide();
+    save(message, "mensagem-padrao.png");
 }
