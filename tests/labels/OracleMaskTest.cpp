@@ -26,13 +26,16 @@ TEST_P(NumberMasks, PrintAsOracleDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     , NumberMasks,
+    // Entries marked doc are the examples of the "Results of Number Conversions" table in the
+    // server vendor's SQL reference (Format Models chapter), with its published output; the
+    // others apply the rules stated in that chapter (sign position, FM, G/D, overflow, X).
     ::testing::Values(
         // Sign position, zero rules, rounding half away from zero on the decimal value.
         NumberCase{5, "999", "   5"}, NumberCase{-5, "999", "  -5"}, NumberCase{0, "999", "   0"},
-        NumberCase{0, "99.99", "   .00"}, NumberCase{0.1, "99.99", "   .10"},
-        NumberCase{-0.2, "99.99", "  -.20"}, NumberCase{0, "90.99", "  0.00"},
-        NumberCase{-0.2, "90.99", " -0.20"}, NumberCase{123.456, "999.999", " 123.456"},
-        NumberCase{-123.456, "999.999", "-123.456"}, NumberCase{2.675, "9.99", " 2.68"},
+        NumberCase{0, "99.99", "   .00"} /*doc*/, NumberCase{0.1, "99.99", "   .10"} /*doc*/,
+        NumberCase{-0.2, "99.99", "  -.20"} /*doc*/, NumberCase{0, "90.99", "  0.00"} /*doc*/,
+        NumberCase{-0.2, "90.99", " -0.20"} /*doc*/, NumberCase{123.456, "999.999", " 123.456"} /*doc*/,
+        NumberCase{-123.456, "999.999", "-123.456"} /*doc*/, NumberCase{2.675, "9.99", " 2.68"},
         NumberCase{-2.5, "9", "-3"}, NumberCase{-0.001, "9.99", "  .00"}, NumberCase{5, "0009", " 0005"},
         NumberCase{-5, "0009", "-0005"},
         // Group and decimal: "," "." print as written, G D with the plant's characters.
@@ -40,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{1234.5, "9G999D99", " 1.234,50"}, NumberCase{1234567.891, "9G999G999D99", " 1.234.567,89"},
         NumberCase{12, "00G000", " 00.012"}, NumberCase{12.5, "999990D00", "     12,50"},
         // FM removes padding and the trailing zeros of 9 decimals.
-        NumberCase{5, "FM999", "5"}, NumberCase{-5, "FM999", "-5"}, NumberCase{123.45, "FM999.009", "123.45"},
-        NumberCase{123, "FM999.009", "123.00"}, NumberCase{1, "FM9.99", "1."},
+        NumberCase{5, "FM999", "5"}, NumberCase{-5, "FM999", "-5"}, NumberCase{123.45, "FM999.009", "123.45"} /*doc*/,
+        NumberCase{123, "FM999.009", "123.00"} /*doc*/, NumberCase{1, "FM9.99", "1."},
         NumberCase{0, "FM990.99", "0."}, NumberCase{1234.5, "FM9G999D99", "1.234,5"},
         // Overflow: a row of # as wide as the result.
         NumberCase{1000, "999", "####"}, NumberCase{99.996, "99.99", "######"},
@@ -54,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{-1, "$9", "-$1"}, NumberCase{123.45, "FML999D99", "R$123,45"},
         NumberCase{123.45, "L999D99", "         R$123,45"},
         // Scientific notation.
-        NumberCase{123.456, "9.9EEEE", "  1.2E+02"}, NumberCase{1e123, "9.9EEEE", " 1.0E+123"},
-        NumberCase{123.456, "FM9.9EEEE", "1.2E+02"}, NumberCase{-0.000996, "9.99EEEE", " -9.96E-04"},
+        NumberCase{123.456, "9.9EEEE", "  1.2E+02"} /*doc*/, NumberCase{1e123, "9.9EEEE", " 1.0E+123"} /*doc*/,
+        NumberCase{123.456, "FM9.9EEEE", "1.2E+02"} /*doc*/, NumberCase{-0.000996, "9.99EEEE", " -9.96E-04"},
         NumberCase{9.96, "9.9EEEE", "  1.0E+01"}, NumberCase{0, "9.9EEEE", "  0.0E+00"},
         // Hexadecimal.
         NumberCase{255, "XXX", "  FF"}, NumberCase{255, "xx", " ff"}, NumberCase{255, "0XXX", " 00FF"},
