@@ -114,6 +114,55 @@ TEST_P(ProductionCode, WeighingSwitchesKeepTheRunningInterval) {
     EXPECT_THROW(call(kHoras + "ATIVA_DESATIVA", {99, QVariant(), "E"}), db::DbError);
 }
 
+TEST_P(ProductionCode, StateFollowsTheOrdersOwnHistory) {
+    line(1, 1);
+    for (int op = 1; op <= 4; ++op)
+        order(op, 1);
+    // Interleaved ids, so that each order must be told apart from the others' intervals.
+    auto at = [](int day, int hour, int minute) { return db::naive(QDate(2024, 3, day), QTime(hour, minute)); };
+    struct Interval {
+        int id, order;
+        const char* code;
+        QDateTime start, end; // no end: still open
+    } history[] = {
+        {1, 2, "E", at(5, 6, 0), at(5, 8, 0)},
+        {2, 3, "A", at(5, 6, 30), at(5, 7, 0)},
+        {3, 4, "E", at(4, 22, 0), at(4, 23, 0)},
+        {4, 2, "P", at(5, 8, 0), at(5, 10, 15)},
+        {5, 3, "S", at(5, 7, 0), {}},
+        {6, 4, "A", at(5, 6, 40), {}},
+    };
+    for (const Interval& h : history)
+        conn().execute("INSERT INTO QELTA_PCP.HISTORICO_HORAS_TABELA_PCP (ID_HISTORICO_HORAS_TABELA_PCP, "
+                       "ID_TABELA_PCP, SITUACAO, DATA_INICIO, DATA_FIM) VALUES (:id, :op, :situacao, :inicio, :fim)",
+                       {{"id", h.id},
+                        {"op", h.order},
+                        {"situacao", h.code},
+                        {"inicio", h.start},
+                        {"fim", h.end.isValid() ? QVariant(h.end) : QVariant()}});
+
+    struct Case {
+        int order;
+        QString text;
+        QVariant code;
+        QVariant end;
+    } cases[] = {
+        {1, "Não Iniciada", QVariant(), QVariant()},
+        {2, "Finalizada", "P", at(5, 10, 15)},
+        {3, "Iniciada", "S", QVariant()},
+        {4, "Iniciada", "A", QVariant()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(call(kHoras + "SITUACAO_TABELA_PCP", {c.order}).toString(), c.text) << "order " << c.order;
+        const QVariant code = call(kHoras + "SITUACAO_HISTORICO", {c.order});
+        EXPECT_EQ(code.isNull(), c.code.isNull()) << "order " << c.order;
+        EXPECT_EQ(code.toString(), c.code.toString()) << "order " << c.order;
+        const QVariant end = call(kHoras + "TERMINO_PRODUCAO", {c.order});
+        EXPECT_EQ(end.isNull(), c.end.isNull()) << "order " << c.order;
+        EXPECT_EQ(end.toDateTime(), c.end.toDateTime()) << "order " << c.order;
+    }
+}
+
 TEST_P(ProductionCode, WeighingSwitchTakesPartInTheCallersTransaction) {
     line(1, 1);
     order(1, 1);
