@@ -3,6 +3,7 @@
 // and the last box of a terminal. Each lookup should cost the same at both sizes.
 // SQLite runs in a temporary folder; PostgreSQL when QELTA_TEST_PG names a server (the database
 // qelta_bench_boxes is created there).
+#include "BenchPlant.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/Dialect.h"
@@ -25,25 +26,6 @@ constexpr qint64 kBoxesPerItem = 500;
 constexpr qint64 kItemsPerOrder = 5;
 constexpr int kTerminals = 8;
 
-std::unique_ptr<Connection> openPlant(Backend b) {
-    if (b == Backend::Sqlite) {
-        static QTemporaryDir dir;
-        auto c = Connection::openSqlite(dir.path());
-        Schema::upgrade(*c);
-        return c;
-    }
-    const QString server = qEnvironmentVariable("QELTA_TEST_PG");
-    if (server.isEmpty())
-        return nullptr;
-    {
-        auto admin = Connection::openPostgres(server + " dbname=postgres");
-        admin->executeScript("DROP DATABASE IF EXISTS qelta_bench_boxes WITH (FORCE)");
-        admin->executeScript("CREATE DATABASE qelta_bench_boxes");
-    }
-    auto c = Connection::openPostgres(server + " dbname=qelta_bench_boxes");
-    Schema::upgrade(*c);
-    return c;
-}
 
 struct Plant {
     std::unique_ptr<Connection> conn;
@@ -53,8 +35,8 @@ struct Plant {
 };
 
 Plant& plant(Backend b) {
-    static Plant lite{openPlant(Backend::Sqlite)};
-    static Plant pg{openPlant(Backend::Postgres)};
+    static Plant lite{openBenchPlant(Backend::Sqlite, "boxes")};
+    static Plant pg{openBenchPlant(Backend::Postgres, "boxes")};
     return b == Backend::Sqlite ? lite : pg;
 }
 

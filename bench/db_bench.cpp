@@ -1,6 +1,7 @@
 // Database layer costs on both backends: a sequence draw, a keyed look-up, a data set open.
 // SQLite runs in a temporary folder; PostgreSQL when QELTA_TEST_PG names a server (the database
 // qelta_bench is created there).
+#include "BenchPlant.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Schema.h"
@@ -15,29 +16,10 @@ using namespace qelta::db;
 
 namespace {
 
-std::unique_ptr<Connection> openPlant(Backend b) {
-    if (b == Backend::Sqlite) {
-        static QTemporaryDir dir;
-        auto c = Connection::openSqlite(dir.path());
-        Schema::upgrade(*c);
-        return c;
-    }
-    const QString server = qEnvironmentVariable("QELTA_TEST_PG");
-    if (server.isEmpty())
-        return nullptr;
-    {
-        auto admin = Connection::openPostgres(server + " dbname=postgres");
-        admin->executeScript("DROP DATABASE IF EXISTS qelta_bench WITH (FORCE)");
-        admin->executeScript("CREATE DATABASE qelta_bench");
-    }
-    auto c = Connection::openPostgres(server + " dbname=qelta_bench");
-    Schema::upgrade(*c);
-    return c;
-}
 
 Connection* plant(Backend b) {
-    static std::unique_ptr<Connection> lite = openPlant(Backend::Sqlite);
-    static std::unique_ptr<Connection> pg = openPlant(Backend::Postgres);
+    static std::unique_ptr<Connection> lite = openBenchPlant(Backend::Sqlite, "db");
+    static std::unique_ptr<Connection> pg = openBenchPlant(Backend::Postgres, "db");
     return b == Backend::Sqlite ? lite.get() : pg.get();
 }
 

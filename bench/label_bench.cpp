@@ -14,6 +14,7 @@
 #include "labels/ParametrosEtiqueta.h"
 #include "labels/RecordLayout.h"
 #include "labels/TemplateLayout.h"
+#include "BenchPlant.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/Schema.h"
@@ -46,26 +47,6 @@ QTemporaryDir& scratch() {
     return dir;
 }
 
-std::unique_ptr<Connection> openPlant(Backend b) {
-    if (b == Backend::Sqlite) {
-        const QString folder = scratch().filePath("plant");
-        QDir().mkpath(folder);
-        auto c = Connection::openSqlite(folder);
-        db::Schema::upgrade(*c);
-        return c;
-    }
-    const QString server = qEnvironmentVariable("QELTA_TEST_PG");
-    if (server.isEmpty())
-        return nullptr;
-    {
-        auto admin = Connection::openPostgres(server + " dbname=postgres");
-        admin->executeScript("DROP DATABASE IF EXISTS qelta_bench_labels WITH (FORCE)");
-        admin->executeScript("CREATE DATABASE qelta_bench_labels");
-    }
-    auto c = Connection::openPostgres(server + " dbname=qelta_bench_labels");
-    db::Schema::upgrade(*c);
-    return c;
-}
 
 // The box row and its product, as the label queries read them.
 const char* const kBoxQuery =
@@ -228,7 +209,7 @@ void prepare(Connection& c) {
 
 Connection* plant(Backend b) {
     static auto make = [](Backend backend) {
-        auto c = openPlant(backend);
+        auto c = openBenchPlant(backend, "labels");
         if (c)
             prepare(*c);
         return c;
