@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace qelta::labels {
@@ -16,6 +18,7 @@ namespace qelta::labels {
 namespace {
 
 QMutex commandMutex;
+std::atomic<int> writeTimeoutMs{10000};
 DefaultPrinterCommand& command() {
     static DefaultPrinterCommand c;
     return c;
@@ -50,7 +53,9 @@ void sendToDefaultPrinter(const QByteArray& bytes) {
 }
 
 void sendToDevice(const QString& path, const QByteArray& bytes) {
-    int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+    // Non-blocking: a printer that stops taking data (paper out, flow control held) fails the
+    // job after the write timeout instead of hanging the label run and its print lock.
+    int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
     if (!path.startsWith(QLatin1String("/dev/")))
         flags |= O_CREAT | O_TRUNC;
     const int fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
@@ -61,6 +66,17 @@ void sendToDevice(const QString& path, const QByteArray& bytes) {
         const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            int ready;
+            do
+                ready = ::poll(&p, 1, writeTimeoutMs.load());
+            while (ready < 0 && errno == EINTR);
+            if (ready > 0 && !(p.revents & (POLLERR | POLLHUP)))
+                continue;
+            ::close(fd);
+            throw PortFailure{Step::Write};
+        }
         if (n <= 0) {
             ::close(fd);
             throw PortFailure{Step::Write};
@@ -95,6 +111,8 @@ void send(const QString& porta, const QByteArray& bytes) {
 }
 
 } // namespace
+
+void setPortWriteTimeout(int milliseconds) { writeTimeoutMs = milliseconds; }
 
 bool isDefaultPrinter(const QString& porta) {
     const QString name = porta.trimmed().toUpper();

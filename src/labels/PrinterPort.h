@@ -36,6 +36,9 @@ void EnviaTextoPorta(const QString& texto, const QString& porta);
 using MessageSink = std::function<void(const QString&)>;
 int ImprimeArquivoPorta(const QString& arquivo, const QString& porta, const MessageSink& mensagem = {});
 
+// How long a device may refuse data before the job fails (default ten seconds).
+void setPortWriteTimeout(int milliseconds);
+
 // Serialises whole label runs of the process, so the labels of two runs never interleave.
 QMutex& printLock();
 

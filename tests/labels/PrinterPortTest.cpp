@@ -1,3 +1,4 @@
+#include "labels/LabelMessages.h"
 #include "labels/PrinterPort.h"
 #include "labels/PrintFile.h"
 #include "platform/db/DbError.h"
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -114,6 +116,28 @@ TEST_F(PrinterPortTest, TextReachesASerialLineThroughAPseudoTerminal) {
     socat.kill();
     socat.waitForFinished();
     EXPECT_EQ(got, expected);
+}
+
+// A printer that stops taking data (nobody reads the other end of the line) fails the job
+// after the write timeout with the operator's message, instead of hanging it.
+TEST_F(PrinterPortTest, APortThatAcceptsNothingFailsAfterTheTimeout) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QString slave = QString::fromLatin1(::ptsname(master));
+    setPortWriteTimeout(300);
+    QElapsedTimer t;
+    t.start();
+    try {
+        EnviaTextoPorta(QString(2 * 1024 * 1024, QLatin1Char('A')), slave);
+        ADD_FAILURE() << "a port that takes nothing was reported as printed";
+    } catch (const db::UserError& e) {
+        EXPECT_EQ(e.message(), mensagens::problemasEnviarDados());
+    }
+    EXPECT_LT(t.elapsed(), 60000);
+    setPortWriteTimeout(10000);
+    ::close(master);
 }
 
 TEST_F(PrinterPortTest, PrintFileLinesReachThePortAsOneLineInTheStationCodePage) {
