@@ -6,7 +6,7 @@
 namespace qelta::db {
 
 // Database dates carry no time zone: they are the plant's wall-clock time with whole seconds.
-// In memory they are QDateTime values with Qt::UTC as a neutral spec, so no daylight-saving rule
+// In memory they are QDateTime values marked Qt::UTC as a neutral zone, so no daylight-saving rule
 // can shift or invalidate them; naiveNow() gives the local wall clock in the same form.
 
 QDateTime naive(const QDateTime& any);

@@ -32,7 +32,7 @@ struct Planilha {
     QString nomeAba = "Dados";
     QVector<Coluna> colunas;
     // Cell values: double (or any other number type), QString, QDateTime (naive:
-    // its date and time are written as they are, whatever its time spec), QDate,
+    // its date and time are written as they are, whatever its time zone marking), QDate,
     // or an invalid QVariant for an empty cell. Other types are written as text.
     QVector<QVector<QVariant>> linhas;
 };
