@@ -124,6 +124,17 @@ TEST_P(CommonRoutinesTest, SequencesAndTheirFailures) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM QELTA_FIS.EMPRESA"), 2);
 }
 
+TEST_P(CommonRoutinesTest, EverySequenceTheScreensDrawFromExists) {
+    for (const char* name : {"QELTA_PCP.SQ_TABELA_PCP", "QELTA_PCP.SQ_TABELA_PCP_MAE", "QELTA_PCP.SQ_TABELA_PCP_ENCERRAMENTO",
+                             "QELTA_PCP.SQ_TABELA_PCP_LIBERACAO", "QELTA_PCP.SQ_TABELA_PCP_RET_BENEF",
+                             "QELTA_PCP.SQ_TABELA_PCP_REM_BENEF", "QELTA_PCP.SQ_ITEM_TABELA_PCP_MIX",
+                             "QELTA_PCP.SQ_ITEM_TABELA_PCP_INSUMO", "QELTA_PCP.SQ_NUMERO_CAIXA", "QELTA_PCP.SQ_LOTE_ENTRADA",
+                             "QELTA_PCP.SQ_LOTE_ENTRADA_LOTE_ABATE", "QELTA_PEC.SQ_PESAGEM_DESOSSA"}) {
+        const double first = ProximoSequencial(name);
+        EXPECT_EQ(ProximoSequencial(name), first + 1) << name;
+    }
+}
+
 TEST_P(CommonRoutinesTest, TwoSessionsNeverDrawTheSameNumber) {
     for (const QString& ddl : conn().dialect().translateDdl("CREATE SEQUENCE QELTA.SQ_CONCORRENTE"))
         conn().executeScript(ddl);
