@@ -357,13 +357,21 @@ bool WeighingEngine::rotinaLider(const QString& texto) {
 // ---------------------------------------------------------------------------------------------
 // Toledo: a marker, a blank and six digits; two equal stable readings.
 
-bool WeighingEngine::rotinaToledo(const QString& texto) {
+// Toledo, LibraTek and Digitron read only while weighing is on and a product is chosen; without a
+// product the readings gathered so far are dropped.
+bool WeighingEngine::prontaParaPesar() {
     if (!m_pesagemAtiva)
         return false;
     if (!m_produto) {
         m_nPeso[0] = m_nPeso[1] = m_nPeso[2] = 0;
         return false;
     }
+    return true;
+}
+
+bool WeighingEngine::rotinaToledo(const QString& texto) {
+    if (!prontaParaPesar())
+        return false;
     const int s = posicao(texto, inicio());
     const int e = posicao(texto, fim());
     const QString linha = s < e ? copia(texto, s + 2, e - s - 2) : QString();
@@ -403,12 +411,8 @@ bool WeighingEngine::rotinaToledo(const QString& texto) {
 // LibraTek: a 25-character line with the weight at position 19, written with its decimals.
 
 bool WeighingEngine::rotinaLibraTek(const QString& texto) {
-    if (!m_pesagemAtiva)
+    if (!prontaParaPesar())
         return false;
-    if (!m_produto) {
-        m_nPeso[0] = m_nPeso[1] = m_nPeso[2] = 0;
-        return false;
-    }
     const int a = posicao(texto, inicio());
     const int b = posicao(texto, fim());
     if (!(a < b))
@@ -440,12 +444,8 @@ bool WeighingEngine::rotinaLibraTek(const QString& texto) {
 // Digitron: status and weight at the configured positions of the frame.
 
 bool WeighingEngine::rotinaDigitron(const QString& texto) {
-    if (!m_pesagemAtiva)
+    if (!prontaParaPesar())
         return false;
-    if (!m_produto) {
-        m_nPeso[0] = m_nPeso[1] = m_nPeso[2] = 0;
-        return false;
-    }
     const int s = posicao(texto, inicio());
     const int b = posicao(texto, fim());
     if (!(s < b))

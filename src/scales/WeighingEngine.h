@@ -85,6 +85,7 @@ private:
     bool aplicaGenerica();
     bool rotinaLider(const QString& texto);
     bool rotinaToledo(const QString& texto);
+    bool prontaParaPesar();
     bool rotinaLibraTek(const QString& texto);
     bool rotinaDigitron(const QString& texto);
     void confirmaRequisicao();
