@@ -118,6 +118,23 @@ void DataSet::open() {
     scrolled();
 }
 
+void DataSet::openLocal(const QVector<Column>& columns) {
+    close();
+    if (beforeOpen)
+        beforeOpen(*this);
+    m_columns = columns;
+    m_rows.clear();
+    m_deleted.clear();
+    m_cursor = -1;
+    m_bof = m_eof = true;
+    setState(State::Browse);
+    emit opened();
+    emit rowsChanged();
+    if (afterOpen)
+        afterOpen(*this);
+    scrolled();
+}
+
 void DataSet::close() {
     if (!active())
         return;

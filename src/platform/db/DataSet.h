@@ -82,6 +82,9 @@ public:
     void setParam(const QString& name, const QVariant& v) { paramByName(name).value = v; }
 
     void open();
+    // Opens as an in-memory set of the given columns, without rows and without touching the
+    // database; rows appended and posted live only in the set.
+    void openLocal(const QVector<Column>& columns);
     void close();
     void refresh(); // close and reopen, keeping the current row position when possible
     // Runs the SQL as a command (no rows kept); returns the rows affected.
