@@ -1,5 +1,7 @@
 #include "framework/GlobalForm5.h"
 
+#include "platform/db/Database.h"
+#include "platform/server/ServerCode.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "shell/DataModuleLibrary.h"
 #include "shell/Library.h"
@@ -78,6 +80,15 @@ QString legenda(const QString& portuguese, int language) {
 
 int idiomaAtivo() {
     return shell::DataModule_Library ? shell::DataModule_Library->siLangDispatcher_Main.active() : 1;
+}
+
+Permissoes LePermissoes() {
+    db::Connection& c = db::Database::connectionOf(QStringLiteral("Data_Base"));
+    auto flag = [&](const char* name) {
+        const QVariant v = server::call(c, QStringLiteral("QELTA.PKG_QELTA.") + QLatin1String(name), {});
+        return v.isValid() && !v.isNull() && v.toDouble() == 1;
+    };
+    return {flag("GET_NO_INSERT"), flag("GET_NO_UPDATE"), flag("GET_NO_DELETE")};
 }
 
 TF_Global_Form5::TF_Global_Form5(QWidget* parent) : QDialog(parent) {
@@ -190,11 +201,19 @@ void TF_Global_Form5::hideEvent(QHideEvent* event) {
 }
 
 bool TF_Global_Form5::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    const bool override = event->type() == QEvent::ShortcutOverride;
+    if ((event->type() != QEvent::KeyPress && !override) || !watched->isWidgetType())
         return false;
     auto* w = static_cast<QWidget*>(watched);
     if (w->window() != this)
         return false;
+    m_alvo = w;
+    if (override) {
+        if (!reservaTecla(static_cast<QKeyEvent*>(event)))
+            return false;
+        event->accept();
+        return true;
+    }
     bool handled = false;
     ui::guarded([&] { handled = teclaPressionada(static_cast<QKeyEvent*>(event)); });
     return handled;
@@ -208,7 +227,7 @@ bool TF_Global_Form5::teclaPressionada(QKeyEvent* event) {
 }
 
 bool TF_Global_Form5::trataEnter(QKeyEvent*) {
-    QWidget* focused = QApplication::focusWidget();
+    QWidget* focused = m_alvo ? m_alvo.data() : QApplication::focusWidget();
     if (!focused || focused->window() != this)
         return false;
     // A grid, or an editor open inside one.

@@ -54,11 +54,16 @@ protected:
     void hideEvent(QHideEvent* event) override;
     // Sees each key pressed on any control of the screen before the control; true when handled.
     virtual bool teclaPressionada(QKeyEvent* event);
+    // True for a key the screen handles itself in teclaPressionada although a shortcut of the
+    // window uses it (the shortcut then does not fire).
+    virtual bool reservaTecla(QKeyEvent*) { return false; }
     // What Enter does: in a grid, the next column (after the last, the first); elsewhere the
     // key is swallowed and the focus moves to the next control. Multi-line texts keep their
     // Enter when the screen allows it.
     bool trataEnter(QKeyEvent* event);
     bool enterEmTextoMultilinha = true;
+    // The control the key being handled went to.
+    QWidget* alvoDaTecla() const { return m_alvo; }
 
 private:
     struct Traducao {
@@ -68,6 +73,7 @@ private:
     QVector<Traducao> m_captions;
     int m_language = 1;
     bool m_centred = false;
+    QPointer<QWidget> m_alvo; // the control the key being handled went to
 };
 
 // A caption of the templates in the library's active language (a caption without a translation
@@ -75,6 +81,15 @@ private:
 QString legenda(const QString& portuguese, int language);
 // The library's active language (1 when the library is not loaded).
 int idiomaAtivo();
+
+// The session's permissions for a screen, read from the server's three restriction functions:
+// a flag is true exactly when its function gives 1 (null counts as 0).
+struct Permissoes {
+    bool NO_Insert = false;
+    bool NO_Update = false;
+    bool NO_Delete = false;
+};
+Permissoes LePermissoes();
 
 // The simple screen: resizable, a "&Sair" button and Esc close it.
 class TF_Single_Form5 : public TF_Global_Form5 {

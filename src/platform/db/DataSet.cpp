@@ -423,7 +423,7 @@ void DataSet::remove() {
         if (applyOnPost && !updateSql.deleteSql.isEmpty())
             writeDelete(row.original);
         else
-            m_deleted.append(PendingDelete{row.original});
+            m_deleted.append(PendingDelete{row.original, m_cursor});
     }
     m_buffer.clear();
     m_assigned.clear();
@@ -469,7 +469,7 @@ bool DataSet::hasPendingUpdates() const {
     return false;
 }
 
-void DataSet::applyUpdates() {
+void DataSet::applyUpdates(bool markWritten) {
     if (m_state == State::Edit || m_state == State::Insert)
         post();
     // Nothing is marked as written until every statement succeeded, so a caller that rolls
@@ -479,11 +479,37 @@ void DataSet::applyUpdates() {
     for (const Row& r : std::as_const(m_rows))
         if (r.status != RowStatus::Unchanged)
             writeRow(r, r.status);
+    if (markWritten)
+        commitUpdates();
+}
+
+void DataSet::commitUpdates() {
     m_deleted.clear();
     for (Row& r : m_rows) {
         r.original = r.values;
         r.status = RowStatus::Unchanged;
     }
+}
+
+void DataSet::cancelUpdates() {
+    cancel();
+    if (!hasPendingUpdates())
+        return;
+    QVector<Row> rows;
+    rows.reserve(m_rows.size() + m_deleted.size());
+    for (const Row& r : std::as_const(m_rows))
+        if (r.status != RowStatus::Inserted)
+            rows.append(Row{r.original, r.original, RowStatus::Unchanged});
+    // Deleted rows go back where they were, the latest deletion last.
+    for (auto d = m_deleted.crbegin(); d != m_deleted.crend(); ++d)
+        rows.insert(std::clamp<qsizetype>(d->position, 0, rows.size()), Row{d->original, d->original, RowStatus::Unchanged});
+    m_rows = std::move(rows);
+    m_deleted.clear();
+    m_cursor = m_rows.isEmpty() ? -1 : std::clamp(m_cursor, 0, int(m_rows.size()) - 1);
+    m_bof = m_cursor <= 0;
+    m_eof = m_rows.isEmpty();
+    emit rowsChanged();
+    scrolled();
 }
 
 void DataSet::setOnChange(const QString& field, FieldEvent handler) { m_onChange.insert(field.toUpper(), std::move(handler)); }

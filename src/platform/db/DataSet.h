@@ -125,7 +125,13 @@ public:
     // (applyOnPost) or when applyUpdates() is called.
     UpdateSql updateSql;
     bool applyOnPost = true;
-    void applyUpdates();
+    // Writes every cached change. With `markWritten` false the changes stay pending until
+    // commitUpdates(), so that a caller whose transaction fails later can write them again.
+    void applyUpdates(bool markWritten = true);
+    void commitUpdates();
+    // Forgets the cached changes: modified rows get their values as read back, inserted rows go
+    // and deleted rows return.
+    void cancelUpdates();
     bool hasPendingUpdates() const;
     RowStatus rowStatus(int row) const { return m_rows[row].status; }
 
@@ -157,6 +163,7 @@ private:
     };
     struct PendingDelete {
         QVector<QVariant> original;
+        int position = 0;
     };
 
     const QVariant& currentValue(int column) const;
