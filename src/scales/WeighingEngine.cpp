@@ -279,13 +279,12 @@ bool WeighingEngine::aplicaGenerica() {
         const double w = m_balanca.Peso();
         mostra(w);
         if (m_balanca.PesoEstavel()) {
-            if (w > 0) {
-                if (!m_novaPesagem || (m_pesoLiquido <= 0 && m_validaPesoMinimoMaximo)) {
-                    habilita(false);
-                } else {
-                    habilita(true);
-                    pesoConfirmavel();
-                }
+            // An empty platform is stable too: it must take back what the last box enabled.
+            if (w <= 0 || !m_novaPesagem || (m_pesoLiquido <= 0 && m_validaPesoMinimoMaximo)) {
+                habilita(false);
+            } else {
+                habilita(true);
+                pesoConfirmavel();
             }
         } else {
             habilita(false);

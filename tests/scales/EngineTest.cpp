@@ -265,6 +265,23 @@ TEST_F(Engine, RequestModeAsksAndConfirmsOnlyAGoodAnswer) {
     EXPECT_FALSE(engine.solicitaPeso(&porta));
 }
 
+// A stable empty platform after a confirmable box: the confirmation must go off, or the box
+// would be confirmed (in request mode: printed at once) with 0 kg.
+TEST_F(Engine, GenericStableZeroWithdrawsTheConfirmation) {
+    for (const bool requisicao : {false, true}) {
+        SCOPED_TRACE(requisicao ? "request mode" : "continuous");
+        TParametrizacaoPeriferico p = generica();
+        p.protocoloBalancaPrix = requisicao ? 1 : 0;
+        prepara(p);
+        engine.solicitaPeso(nullptr);
+        EXPECT_EQ(envia({"[S005000]", "[S000000]"}), (QVector<bool>{true, false}));
+        engine.solicitaPeso(nullptr);
+        EXPECT_EQ(envia({"[S000000]"}), QVector<bool>{false});
+        EXPECT_EQ(rec.confirmacoes, requisicao ? 1 : 0);
+        rec.confirmacoes = 0;
+    }
+}
+
 TEST_F(Engine, ProductChangeStopsWeighingAndMayDisarm) {
     TParametrizacaoPeriferico p = generica();
     p.trocarProdBalancaZerada = 1;
