@@ -162,6 +162,38 @@ TEST_P(DataSetTest, CachedUpdatesSurviveARolledBackTransaction) {
     EXPECT_EQ(stored(9, "DESCRICAO").toString(), "clash");
 }
 
+TEST_P(DataSetTest, CancelledCachedChangesBringBackTheRowsAsRead) {
+    auto ds = table();
+    ds->applyOnPost = false;
+    ds->open();
+    ds->fieldByName("DESCRICAO").setValue("alterada");
+    ds->post();
+    ds->moveTo(1);
+    ds->remove();
+    ds->append();
+    ds->fieldByName("ID").setValue(7);
+    ds->fieldByName("DESCRICAO").setValue("nova");
+    ds->post();
+    // Written but not marked: a failure after this point can write them again.
+    ds->applyUpdates(false);
+    EXPECT_TRUE(ds->hasPendingUpdates());
+    ds->cancelUpdates();
+    EXPECT_FALSE(ds->hasPendingUpdates());
+    ASSERT_EQ(ds->recordCount(), 3);
+    const QStringList expected{"caixa 1", "caixa 2", "caixa 3"};
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(ds->value(row, 1).toString(), expected[row]);
+
+    // An in-memory set never reaches the database.
+    DataSet memory(conn());
+    memory.openLocal({{"CAMPO", FieldType::Text}, {"VALOR", FieldType::Number}});
+    memory.append();
+    memory.fieldByName("CAMPO").setValue("A");
+    memory.post();
+    EXPECT_EQ(memory.recordCount(), 1);
+    EXPECT_EQ(memory.fieldByName("CAMPO").asString(), "A");
+}
+
 TEST_P(DataSetTest, EventsRunInOrder) {
     auto ds = table();
     QStringList log;
