@@ -11,6 +11,7 @@ PACKAGES=(
   libxlsxwriter-dev libzint-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   socat python3 python3-openpyxl python3-xlrd
+  clang libclang-rt-14-dev
 )
 
 missing=()
