@@ -1,14 +1,130 @@
 #pragma once
 
-#include <QWidget>
+#include "framework/EntryGrid5.h"
+
+#include <QDate>
+#include <QStringList>
+#include <QVector>
+
+class QComboBox;
+class QDateEdit;
+class QRadioButton;
+class QTabWidget;
+class QTableView;
+class QTreeView;
+
+namespace qelta::db {
+class DataSetModel;
+}
 
 namespace qelta::scheduling {
 
-// The production order board.
-class TF_ProgramacaoOrdemProducao : public QWidget {
+class IndustrializadosModel;
+class TDBPlanner;
+
+// The production order board: the orders of one line in the planner ("Programadas"), the
+// grouped grid of an industrialised line ("Industrializados") or the generic orders
+// ("Genéricas"), with new, alter and delete through the order editor.
+class TF_ProgramacaoOrdemProducao : public framework::TF_EntryGrid5 {
     Q_OBJECT
 public:
     explicit TF_ProgramacaoOrdemProducao(QWidget* parent = nullptr);
+    ~TF_ProgramacaoOrdemProducao() override;
+
+    // The lines the user may work on; the current row is the selected line.
+    std::unique_ptr<db::DataSet> Q_Empresa;
+    std::unique_ptr<db::DataSet> Q_Parametros;
+    std::unique_ptr<db::DataSet> Q_Funcionario;
+    // The mother orders (one at a time, opened by id).
+    std::unique_ptr<db::DataSet> Q_TabelaPcpMae;
+
+    QComboBox* DBLookupComboBox1 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabGenerica = nullptr;
+    QWidget* TabProgramada = nullptr;
+    QWidget* TabIndustrializados = nullptr;
+    QRadioButton* rbAtiva = nullptr;
+    QRadioButton* rbConcluida = nullptr;
+    QRadioButton* rbPausa = nullptr;
+    QTableView* cxGrid1 = nullptr;
+    QDateEdit* cxDatePeriodo = nullptr;
+    TDBPlanner* DBPlanner2 = nullptr;
+    QDateEdit* edtDataInicio = nullptr;
+    QDateEdit* edtDataFinal = nullptr;
+    QTreeView* cxGrid2 = nullptr;
+    IndustrializadosModel* cxGrid2Model = nullptr;
+    QToolButton* b_SelecionarTodos = nullptr;
+    QToolButton* b_DesmarcarTodos = nullptr;
+    QToolButton* b_InverterSelecao = nullptr;
+
+    QToolButton* b_copiar = nullptr;
+    QToolButton* btnOPMae = nullptr;
+    QToolButton* B_Encerrar = nullptr;
+    QToolButton* B_Insumos = nullptr;
+    QToolButton* b_fechar = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QToolButton* btnLiberarOP = nullptr;
+    QAction* Localiza1 = nullptr;
+
+    bool v_estoque_on_line = false;
+    bool vAbrindoQuery = false;
+    bool alterou_tabela = false;
+    bool AceitaMotivo = false;
+    // The orders whose selection box is checked, in checking order, and for each the release
+    // caption it gives "&Liberar OP".
+    QVector<double> OrdensSelecionadas;
+    QStringList LegendasLiberacao;
+
+    // The selected line's columns.
+    QVariant linha(const QString& column) const;
+    QString tipoLinha() const { return linha(QStringLiteral("TIPO_PROCESSO")).toString(); }
+    QVariant parametro(const QString& column) const;
+    bool linhaIndustrializada() const { return tipoLinha() == QLatin1String("I"); }
+    bool ordemCorrente() const; // the current row is an order (not a mother row)
+
+    // Selects a line of the list by id; false when the user may not work on it.
+    bool selecionaLinha(double idLinha);
+
+    void B_NovoClick() override;
+    void B_AlteraClick() override;
+    void B_ExcluiClick() override;
+    void B_LocalizaClick() override;
+    void B_PrintClick() override;
+    void Ativa_Desativa_Botoes() override;
+
+    // Checks or clears the selection box of a row of MainTable.
+    void selecionaLinhaGrade(int row, bool checked);
+    void b_SelecionarTodosClick();
+    void b_DesmarcarTodosClick();
+    // The toolbar after each change of the current row.
+    void atualizaBarra();
+
+    // Runs the checks before an order is saved (also the board's beforePost); throws on a refusal.
+    void validaOrdem(db::DataSet& ds);
+    // The new-order defaults (the board's onNewRecord).
+    void valoresNovaOrdem(db::DataSet& ds);
+
+protected:
+    void FormShow() override;
+
+private:
+    void montaTela();
+    void abreLinhas();
+    void esvaziaSelecao();
+    void aposAbrir();
+    void mostraAbas();
+    QDate dataServidor() const;
+    int contaOrdensNaData(const QVariant& data, const QVariant& excetoId) const;
+    // While set, posts of MainTable change only the screen's own columns (the selection).
+    struct SoTela {
+        explicit SoTela(TF_ProgramacaoOrdemProducao* t) : m_t(t), m_antes(t->m_soTela) { t->m_soTela = true; }
+        ~SoTela() { m_t->m_soTela = m_antes; }
+        TF_ProgramacaoOrdemProducao* m_t;
+        bool m_antes;
+    };
+    bool m_soTela = false;
+    db::DataSetModel* m_genericas = nullptr;
+    bool m_montandoLinhas = false;
 };
 
 } // namespace qelta::scheduling

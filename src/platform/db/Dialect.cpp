@@ -44,6 +44,30 @@ QString Dialect::addDays(const QString& dateExpr, const QString& daysExpr) const
     return QStringLiteral("CAST((%1) + (%2) * INTERVAL '1 day' AS TIMESTAMP(0))").arg(dateExpr, daysExpr);
 }
 
+QString Dialect::dateTimeText(const QString& dateExpr) const {
+    if (m_backend == Backend::Sqlite)
+        return QStringLiteral("strftime('%d/%m/%Y %H:%M:%S', %1)").arg(dateExpr);
+    return QStringLiteral("to_char(%1, 'DD/MM/YYYY HH24:MI:SS')").arg(dateExpr);
+}
+
+QString Dialect::dateTimeFromText(const QString& textExpr) const {
+    if (m_backend == Backend::Sqlite)
+        return QStringLiteral("datetime(substr(%1, 7, 4) || '-' || substr(%1, 4, 2) || '-' || substr(%1, 1, 2) || ' ' || "
+                              "coalesce(nullif(substr(%1, 12, 8), ''), '00:00:00'))")
+            .arg(textExpr);
+    return QStringLiteral("CAST(to_timestamp(%1, 'DD/MM/YYYY HH24:MI:SS') AS TIMESTAMP(0))").arg(textExpr);
+}
+
+QString Dialect::truncDay(const QString& dateExpr) const {
+    if (m_backend == Backend::Sqlite)
+        return QStringLiteral("datetime(date(%1))").arg(dateExpr);
+    return QStringLiteral("CAST(date_trunc('day', %1) AS TIMESTAMP(0))").arg(dateExpr);
+}
+
+QString Dialect::crlf() const {
+    return m_backend == Backend::Sqlite ? QStringLiteral("(char(13) || char(10))") : QStringLiteral("(chr(13) || chr(10))");
+}
+
 QString Dialect::daysBetween(const QString& aExpr, const QString& bExpr) const {
     if (m_backend == Backend::Sqlite)
         return QStringLiteral("(julianday(%2) - julianday(%1))").arg(aExpr, bExpr);

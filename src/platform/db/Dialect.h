@@ -24,6 +24,14 @@ public:
     QString dateLiteral(const QDateTime& value) const;
     // Expression adding a (possibly fractional) number of days to a date expression.
     QString addDays(const QString& dateExpr, const QString& daysExpr) const;
+    // Expression for the text "DD/MM/YYYY HH24:MI:SS" of a date expression (null stays null),
+    // and the date back from such a text.
+    QString dateTimeText(const QString& dateExpr) const;
+    QString dateTimeFromText(const QString& textExpr) const;
+    // Expression for the day of a date (time 00:00:00).
+    QString truncDay(const QString& dateExpr) const;
+    // The text CR LF, as an expression.
+    QString crlf() const;
     // Expression for the difference b - a in days (fractional).
     QString daysBetween(const QString& aExpr, const QString& bExpr) const;
 

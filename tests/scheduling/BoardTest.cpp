@@ -1,0 +1,305 @@
+#include "../shell/ShellFixture.h"
+#include "platform/db/DateTime.h"
+#include "platform/db/DbError.h"
+#include "scheduling/GradeIndustrializados.h"
+#include "scheduling/ProgramacaoOrdemProducao.h"
+#include "shell/CommonRoutines.h"
+#include "shell/Erro.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeView>
+
+using namespace qelta;
+using scheduling::IndustrializadosModel;
+using scheduling::TF_ProgramacaoOrdemProducao;
+
+namespace {
+
+QDateTime dia(int y, int m, int d, int h = 0) { return db::naive(QDate(y, m, d), QTime(h, 0)); }
+
+} // namespace
+
+class BoardTest : public test::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        if (IsSkipped())
+            return;
+        const QString user = shell::UsuarioAtual();
+        conn().executeScript(
+            "INSERT INTO QELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'Matriz');"
+            "INSERT INTO QELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (2, 'Filial');"
+            "INSERT INTO QELTA.EMPRESAS_PERMITIDAS (CODIGO_EMPRESA) VALUES (1);"
+            "INSERT INTO QELTA.EMPRESAS_PERMITIDAS (CODIGO_EMPRESA) VALUES (2);"
+            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, TIPO_PROCESSO) "
+            "VALUES (1, 1, 'A DESOSSA', 1, 'D');"
+            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, TIPO_PROCESSO, "
+            "UTILIZA_TURNO_PRODUCAO) VALUES (2, 1, 'B INDUSTRIALIZADOS', 1, 'I', 1);"
+            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, TIPO_PROCESSO) "
+            "VALUES (3, 1, 'C DESATIVADA', 0, 'D');"
+            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, TIPO_PROCESSO) "
+            "VALUES (4, 1, 'D SEM USUARIO', 1, 'D');"
+            "INSERT INTO QELTA_PCP.PARAMETROS (ID_PARAMETROS, CODIGO_EMPRESA, FINALIZA_ORDEM_AUTOMATICO, "
+            "USA_ORDEM_PRODUCAO_GENERICA) VALUES (1, 1, 1, 0);"
+            "INSERT INTO QELTA_PCP.FAMILIA (ID_FAMILIA, CODIGO_FAMILIA, DESCRICAO, PESO_MEDIO, RENDIMENTO_TOTAL) "
+            "VALUES (7, 'BOI', 'Bovinos', 250, 60);"
+            "INSERT INTO QELTA_PCP.PROCESSO (ID_PROCESSO, DESCRICAO) VALUES (5, 'Cozimento');"
+            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO_PROCESSO (ID_LINHA_PRODUCAO_PROCESSO, ID_LINHA_PRODUCAO, ID_PROCESSO, "
+            "SEQUENCIA) VALUES (1, 2, 5, 2);"
+            "INSERT INTO QELTA_VEN.ENTIDADE (ID_ENTIDADE, NOME, CODIGO_ENTIDADE) VALUES (30, 'Fornecedor Sul', 300);"
+            "INSERT INTO QELTA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, ID_ENTIDADE_FORNECEDOR, "
+            "CERTIFICADO_SANITARIO) VALUES (40, 1, 30, 'CERT-1');"
+            "INSERT INTO QELTA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, ID_ENTIDADE_FORNECEDOR) "
+            "VALUES (41, 2, 30);");
+        for (int line : {1, 2, 3})
+            conn().execute("INSERT INTO QELTA_PCP.USUARIO_LINHA_PRODUCAO (ID_LINHA_PRODUCAO, USUARIO) VALUES (:l, :u)",
+                           {{"l", line}, {"u", user}});
+    }
+    void ordem(int id, int line, const QDateTime& date, const char* origem = "P", int liberado = 0, int prioridade = 1,
+               QVariant mae = {}) {
+        conn().execute("INSERT INTO QELTA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, ID_LINHA_PRODUCAO, DESCRICAO, "
+                       "DATA_PROGRAMACAO, PRIORIDADE, SITUACAO, ORIGEM, ID_FAMILIA, QUANTIDADE, LIBERADO, "
+                       "ID_TABELA_PCP_MAE) VALUES (:id, 1, :l, :d, :dt, :p, 'A', :o, 7, 10, :lib, :mae)",
+                       {{"id", id}, {"l", line}, {"d", QString("ORDEM %1").arg(id)}, {"dt", date}, {"p", prioridade},
+                        {"o", origem}, {"lib", liberado}, {"mae", mae}});
+    }
+    void mae(int id, int line, const QDateTime& date) {
+        conn().execute("INSERT INTO QELTA_PCP.TABELA_PCP_MAE (ID_TABELA_PCP_MAE, CODIGO_EMPRESA, DESCRICAO, "
+                       "ID_LINHA_PRODUCAO, DATA_PROGRAMACAO) VALUES (:id, 1, 'MAE', :l, :dt)",
+                       {{"id", id}, {"l", line}, {"dt", date}});
+    }
+    // Shows the board and selects a line.
+    std::unique_ptr<TF_ProgramacaoOrdemProducao> abre(int line) {
+        auto board = std::make_unique<TF_ProgramacaoOrdemProducao>();
+        board->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(board->selecionaLinha(line));
+        return board;
+    }
+    QStringList ids(db::DataSet& ds) {
+        QStringList out;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            out << db::valueText(ds.value(r, ds.fieldIndex("ID_TABELA_PCP")));
+        return out;
+    }
+};
+QELTA_BOTH_BACKENDS(BoardTest);
+
+TEST_P(BoardTest, LineListAndTabsFollowTheLineType) {
+    auto board = abre(1);
+    // Only active lines assigned to the user.
+    EXPECT_EQ(board->Q_Empresa->recordCount(), 2);
+    EXPECT_FALSE(board->selecionaLinha(3));
+    EXPECT_FALSE(board->selecionaLinha(4));
+    const auto visivel = [&](QWidget* tab) { return board->PageControl1->isTabVisible(board->PageControl1->indexOf(tab)); };
+    EXPECT_TRUE(visivel(board->TabProgramada));
+    EXPECT_FALSE(visivel(board->TabIndustrializados));
+    EXPECT_FALSE(visivel(board->TabGenerica));
+    EXPECT_FALSE(board->B_Encerrar->isVisible());
+    EXPECT_FALSE(board->btnLiberarOP->isVisible());
+
+    ASSERT_TRUE(board->selecionaLinha(2));
+    EXPECT_FALSE(visivel(board->TabProgramada));
+    EXPECT_TRUE(visivel(board->TabIndustrializados));
+    EXPECT_EQ(board->PageControl1->currentWidget(), board->TabIndustrializados);
+    EXPECT_TRUE(board->B_Encerrar->isVisible());
+    EXPECT_TRUE(board->b_fechar->isVisible());
+    EXPECT_TRUE(board->btnLiberarOP->isVisible());
+
+    // Generic orders allowed by the company: the tab shows and opens first.
+    conn().execute("UPDATE QELTA_PCP.PARAMETROS SET USA_ORDEM_PRODUCAO_GENERICA = 1");
+    auto generic = abre(1);
+    EXPECT_TRUE(generic->PageControl1->isTabVisible(0));
+}
+
+TEST_P(BoardTest, MainQueryHoldsOneMonthAroundTheBaseDate) {
+    ordem(1001, 1, dia(2024, 2, 14));
+    ordem(1002, 1, dia(2024, 2, 15));
+    ordem(1003, 1, dia(2024, 3, 15));
+    ordem(1004, 1, dia(2024, 4, 15, 10)); // later on the last day still counts
+    ordem(1005, 1, dia(2024, 4, 16));
+    ordem(1006, 2, dia(2024, 3, 15));     // another line
+    mae(2001, 1, dia(2024, 3, 15));
+    mae(2002, 1, dia(2024, 5, 1));
+    auto board = abre(1);
+    board->cxDatePeriodo->setDate(QDate(2024, 3, 15));
+    board->B_LocalizaClick();
+    db::DataSet& m = *board->MainTable;
+    EXPECT_EQ(ids(m), (QStringList{"1002", "2001", "1003", "1004"}));
+    // Mother rows first on their day; positions count per day.
+    m.locate("ID_TABELA_PCP", 1003);
+    EXPECT_EQ(m.fieldByName("CAMPO_RESOURCE").asInteger(), 1);
+    EXPECT_EQ(m.fieldByName("PESO_TOTAL").asFloat(), 2500);
+    EXPECT_EQ(m.fieldByName("PESO_LIQUIDO").asFloat(), 1500);
+    EXPECT_EQ(m.fieldByName("DESCRICAO_SITUACAO").asString(), "Ativa");
+    EXPECT_EQ(m.fieldByName("NUMERO_DESCRICAO_OP").asString(), "OP: 1003\r\nProcesso: Desossa\r\n\r\nORDEM 1003");
+    EXPECT_EQ(m.fieldByName("SITUACAO_TABELA_PCP").asString(), QString::fromUtf8("Não Iniciada"));
+    EXPECT_EQ(m.fieldByName("TABELA_MAE").asInteger(), 0);
+    EXPECT_EQ(m.displayText(m.recNo(), m.fieldIndex("PESO_TOTAL")), "2.500,000");
+    m.locate("ID_TABELA_PCP", 2001);
+    EXPECT_EQ(m.fieldByName("TABELA_MAE").asInteger(), 1);
+    EXPECT_TRUE(m.fieldByName("NUMERO_DESCRICAO_OP").asString().startsWith(QString::fromUtf8("OP Mãe: 2001")));
+}
+
+TEST_P(BoardTest, IndustrialisedOrdersShowTheirStateAndProcess) {
+    ordem(1001, 2, dia(2024, 3, 15), "I", 1);
+    ordem(1002, 2, dia(2024, 3, 16), "I", 0);
+    conn().execute("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, "
+                   "SITUACAO, ID_PROCESSO) VALUES (1, 1001, 1, 'A', 5)");
+    conn().execute("INSERT INTO QELTA_PCP.HISTORICO_HORAS_TABELA_PCP (ID_HISTORICO_HORAS_TABELA_PCP, ID_TABELA_PCP, "
+                   "SITUACAO, DATA_INICIO) VALUES (1, 1001, 'E', :d)",
+                   {{"d", dia(2024, 3, 15, 8)}});
+    auto board = abre(2);
+    board->edtDataInicio->setDate(QDate(2024, 3, 15));
+    board->edtDataFinal->setDate(QDate(2024, 3, 16));
+    board->B_LocalizaClick();
+    db::DataSet& m = *board->MainTable;
+    ASSERT_EQ(ids(m), (QStringList{"1001", "1002"}));
+    m.first();
+    EXPECT_EQ(m.fieldByName("SITUACAO_TABELA_PCP").asString(), "Ativa");
+    EXPECT_EQ(m.fieldByName("PROCESSO").asString(), "2 - Cozimento");
+    m.last();
+    EXPECT_EQ(m.fieldByName("SITUACAO_TABELA_PCP").asString(), QString::fromUtf8("Não Iniciada"));
+    // Grouped by mother order, then process.
+    IndustrializadosModel& grid = *board->cxGrid2Model;
+    ASSERT_EQ(grid.rowCount(), 1);
+    EXPECT_EQ(grid.rowCount(grid.index(0, 0)), 2);
+    EXPECT_EQ(grid.ordemExibicao(), (QVector<int>{0, 1}));
+}
+
+TEST_P(BoardTest, NewOrdersTakeTheLinesDefaults) {
+    auto board = abre(1);
+    db::DataSet& m = *board->MainTable;
+    m.insert();
+    EXPECT_EQ(m.fieldByName("PRIORIDADE").asFloat(), 1); // first order of the line
+    EXPECT_EQ(m.fieldByName("CAMPO_RESOURCE").asInteger(), 0);
+    EXPECT_EQ(m.fieldByName("SITUACAO").asString(), "A");
+    EXPECT_EQ(m.fieldByName("FINALIZA_ORDEM_AUTOMATICO").asFloat(), 1);
+    EXPECT_EQ(m.fieldByName("ID_LINHA_PRODUCAO").asFloat(), 1);
+    m.cancel();
+
+    const QDateTime hoje = db::naive(shell::DataHoraServidor().date());
+    ordem(501, 1, hoje, "P", 0, 4);
+    ordem(502, 2, hoje, "I", 0, 9);
+    m.insert();
+    EXPECT_EQ(m.fieldByName("PRIORIDADE").asFloat(), 5);     // highest of the line + 1
+    EXPECT_EQ(m.fieldByName("CAMPO_RESOURCE").asInteger(), 2); // two orders stored on the day
+    m.fieldByName("CODIGO_FAMILIA") = "BOI";
+    m.fieldByName("DESCRICAO") = "NOVA";
+    m.post();
+    const auto stored = conn().execute("SELECT ID_FAMILIA, ORIGEM, PRIORIDADE FROM QELTA_PCP.TABELA_PCP WHERE DESCRICAO = 'NOVA'");
+    ASSERT_EQ(stored.rows.size(), 1);
+    EXPECT_EQ(stored.value(0, "ID_FAMILIA").toDouble(), 7);
+    EXPECT_EQ(stored.value(0, "ORIGEM").toString(), "P");
+    EXPECT_FALSE(m.hasPendingUpdates());
+}
+
+TEST_P(BoardTest, ChecksBeforeAnOrderIsSaved) {
+    ordem(1001, 1, db::naive(shell::DataHoraServidor().date()));
+    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET LOTE_ABATE_ETIQUETA = 1");
+    conn().execute("INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP) VALUES (1, 1001)");
+    conn().execute("INSERT INTO QELTA_PCP.ORDEM_PRODUCAO_LOTE (ID_ORDEM_PRODUCAO_LOTE, ID_ORDEM_PRODUCAO, ID_LOTE_ABATE) "
+                   "VALUES (1, 1, 9)");
+    auto board = abre(1);
+    db::DataSet& m = *board->MainTable;
+    const auto recusa = [&](const std::function<void()>& change, const char* expected) {
+        try {
+            change();
+            m.post();
+            ADD_FAILURE() << "accepted: " << expected;
+        } catch (const db::UserError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(expected));
+        }
+        m.cancel();
+    };
+    recusa([&] { m.insert(); }, "ATENÇÃO: É necessário informar a família !");
+    recusa(
+        [&] {
+            m.insert();
+            m.fieldByName("CODIGO_FAMILIA") = "BOI";
+            m.fieldByName("ID_LINHA_PRODUCAO") = 3;
+        },
+        "ATENÇÃO: A linha de produção informada está desativada !");
+    recusa(
+        [&] {
+            m.insert();
+            m.fieldByName("CODIGO_FAMILIA") = "BOI";
+            m.fieldByName("DATA_PROGRAMACAO").clear();
+        },
+        "ATENÇÃO: É necessário informar a data de programação !");
+
+    // The slaughter-lot flag cannot be cleared once lots were given: it returns to 1.
+    m.locate("ID_TABELA_PCP", 1001);
+    m.fieldByName("CODIGO_FAMILIA") = "BOI";
+    m.fieldByName("LOTE_ABATE_ETIQUETA") = 0;
+    m.post();
+    EXPECT_EQ(messages.shown.last().kind, ui::MessageKind::Warning);
+    EXPECT_TRUE(messages.shown.last().text.startsWith(QString::fromUtf8("Não é permitido alterar o parâmetro")));
+    EXPECT_EQ(conn().execute("SELECT LOTE_ABATE_ETIQUETA FROM QELTA_PCP.TABELA_PCP").scalar().toDouble(), 1);
+
+    // A reception of another company is refused with the "Atenção" box; one of its own is taken.
+    m.fieldByName("ID_RECEPCAO_PRODUTO") = 41;
+    EXPECT_THROW(m.post(), db::Abort);
+    EXPECT_EQ(messages.shown.last().caption, QString::fromUtf8("Atenção"));
+    EXPECT_EQ(messages.shown.last().text,
+              QString::fromUtf8("Recepção não cadastrada ou não pertence a Empresa da Ordem de Produção!"));
+    EXPECT_EQ(m.state(), db::DataSet::State::Edit);
+    m.fieldByName("ID_RECEPCAO_PRODUTO") = 40;
+    m.post();
+    EXPECT_EQ(m.fieldByName("NOME_FORNECEDOR").asString(), "Fornecedor Sul");
+    EXPECT_EQ(m.fieldByName("CERTIFICADO_SANITARIO").asString(), "CERT-1");
+    EXPECT_EQ(conn().execute("SELECT ID_RECEPCAO_PRODUTO FROM QELTA_PCP.TABELA_PCP").scalar().toDouble(), 40);
+}
+
+TEST_P(BoardTest, ReleaseCaptionFollowsTheCheckedOrders) {
+    ordem(1001, 2, dia(2024, 3, 15), "I", 1);
+    ordem(1002, 2, dia(2024, 3, 15), "I", 0);
+    auto board = abre(2);
+    board->edtDataInicio->setDate(QDate(2024, 3, 15));
+    board->edtDataFinal->setDate(QDate(2024, 3, 15));
+    board->B_LocalizaClick();
+    IndustrializadosModel& grid = *board->cxGrid2Model;
+    const auto marca = [&](int row, bool on) {
+        EXPECT_TRUE(grid.setData(grid.indiceDe(row, IndustrializadosModel::Selecionado), on ? Qt::Checked : Qt::Unchecked,
+                                 Qt::CheckStateRole));
+    };
+    marca(0, true);
+    marca(1, true);
+    EXPECT_EQ(board->btnLiberarOP->text(), QString::fromUtf8("&Desfazer Liberação"));
+    marca(0, false);
+    EXPECT_EQ(board->btnLiberarOP->text(), "&Liberar OP");
+    EXPECT_EQ(board->OrdensSelecionadas, (QVector<double>{1002}));
+    board->b_SelecionarTodosClick();
+    EXPECT_EQ(board->OrdensSelecionadas, (QVector<double>{1001, 1002}));
+    board->b_DesmarcarTodosClick();
+    EXPECT_TRUE(board->OrdensSelecionadas.isEmpty());
+    // The selection is the screen's own: nothing was written.
+    EXPECT_FALSE(board->MainTable->hasPendingUpdates());
+}
+
+TEST_P(BoardTest, DeletingAMotherOrderAsksAndDetachesItsOrders) {
+    mae(1001, 1, dia(2024, 3, 15));
+    ordem(1001, 1, dia(2024, 3, 15), "P", 0, 1, 1001); // same number as the mother, other table
+    auto board = abre(1);
+    board->cxDatePeriodo->setDate(QDate(2024, 3, 15));
+    board->B_LocalizaClick();
+    db::DataSet& m = *board->MainTable;
+    ASSERT_EQ(m.recordCount(), 2);
+    m.first();
+    ASSERT_EQ(m.fieldByName("TABELA_MAE").asInteger(), 1);
+    messages.answers = {ui::No};
+    board->B_ExcluiClick();
+    EXPECT_EQ(messages.shown.last().text, QString::fromUtf8("Deseja excluir a OP Mãe 1001?"));
+    EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP_MAE").scalar().toInt(), 1);
+    messages.answers = {ui::Yes};
+    board->B_ExcluiClick();
+    EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP_MAE").scalar().toInt(), 0);
+    // The order with the same number stays, detached.
+    EXPECT_TRUE(conn().execute("SELECT ID_TABELA_PCP_MAE FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = 1001")
+                    .scalar()
+                    .isNull());
+    EXPECT_EQ(ids(m), QStringList{"1001"});
+}
