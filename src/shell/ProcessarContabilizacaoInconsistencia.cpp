@@ -1,5 +1,6 @@
 #include "shell/ProcessarContabilizacaoInconsistencia.h"
 
+#include "framework/Preview.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/Database.h"
 #include "platform/db/DateTime.h"
@@ -65,8 +66,18 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
 TF_ProcessarContabilizacaoInconsistencia::~TF_ProcessarContabilizacaoInconsistencia() = default;
 
 void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick() {
-    QPrinter printer(QPrinter::HighResolution);
-    Relatorio(printer);
+    // The list as laid out by Relatorio, shown in the report preview to print from there.
+    class Listagem : public framework::Relatorio {
+    public:
+        explicit Listagem(TF_ProcessarContabilizacaoInconsistencia& tela) : m_tela(tela) {}
+        QString titulo() const override { return QStringLiteral("Relação Inconsistências Contabilização"); }
+        void imprime(QPrinter& printer) override { m_tela.Relatorio(printer); }
+
+    private:
+        TF_ProcessarContabilizacaoInconsistencia& m_tela;
+    } listagem(*this);
+    framework::TF_Preview preview(this);
+    preview.Execute(listagem);
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::Relatorio(QPrinter& printer) {

@@ -30,7 +30,7 @@ public:
     QString sEmpresaContabil;
     QString sPeriodoContabil;
 
-    // Prints the report straight to the default printer.
+    // Shows the report in the report preview, where it is printed.
     void B_ImprimeClick();
     // Lays the report out on a printer (A4).
     void Relatorio(QPrinter& printer);

@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "framework/Preview.h"
 #include "platform/db/DbError.h"
 #include "platform/server/StoredCode.h"
 #include "platform/ui/ErrorBoundary.h"
@@ -125,6 +126,18 @@ TEST_P(ErroTest, InconsistencyReportPrints) {
     printer.setOutputFileName(dir.filePath("relatorio.pdf"));
     screen.Relatorio(printer);
     EXPECT_GT(QFileInfo(dir.filePath("relatorio.pdf")).size(), 500);
+
+    // "&Imprime" shows the same report in the preview.
+    int paginas = -1;
+    messages.onModal = [&](QWidget& w) {
+        if (auto* preview = qobject_cast<framework::TF_Preview*>(&w)) {
+            preview->mostraPagina(1);
+            paginas = preview->totalPaginas();
+        }
+        return 0;
+    };
+    screen.B_Imprime->click();
+    EXPECT_EQ(paginas, 1);
 }
 
 TEST(MensagemPadrao, ShowsTheTrimmedTextWithOkOnly) {
