@@ -27,6 +27,11 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#if __has_include("scheduling/ProgramacaoOrdemProducaoDetalhe.h")
+#include "scheduling/ProgramacaoOrdemProducaoDetalhe.h"
+#define QELTA_HAS_EDITOR 1
+#endif
+
 #if __has_include("scheduling/Planner.h")
 #include "scheduling/Planner.h"
 #define QELTA_HAS_PLANNER 1
@@ -110,6 +115,9 @@ TF_ProgramacaoOrdemProducao::TF_ProgramacaoOrdemProducao(QWidget* parent) : TF_E
         "UPDATE QELTA_PCP.TABELA_PCP SET ID_TABELA_PCP_MAE = NULL WHERE ID_TABELA_PCP_MAE = :OLD_ID_TABELA_PCP_MAE;",
     };
     montaTela();
+#ifdef QELTA_HAS_EDITOR
+    F_ProgramacaoOrdemProducaoDetalhe = new TF_ProgramacaoOrdemProducaoDetalhe(this);
+#endif
 
     MainTable->onNewRecord = [this](db::DataSet& ds) { valoresNovaOrdem(ds); };
     MainTable->beforePost = [this](db::DataSet& ds) {
@@ -671,8 +679,44 @@ void TF_ProgramacaoOrdemProducao::validaOrdem(db::DataSet& ds) {
     }
 }
 
-void TF_ProgramacaoOrdemProducao::B_NovoClick() {}
-void TF_ProgramacaoOrdemProducao::B_AlteraClick() { TF_EntryGrid5::B_AlteraClick(); }
+void TF_ProgramacaoOrdemProducao::expandeSeIndustrializados() {
+    if (PageControl1->isTabVisible(PageControl1->indexOf(TabIndustrializados)))
+        cxGrid2->expandAll();
+}
+
+void TF_ProgramacaoOrdemProducao::B_NovoClick() {
+#ifdef QELTA_HAS_EDITOR
+    F_ProgramacaoOrdemProducaoDetalhe->NovoRegistro(*MainTable);
+#endif
+    B_LocalizaClick();
+    expandeSeIndustrializados();
+}
+
+void TF_ProgramacaoOrdemProducao::B_AlteraClick() {
+    TF_EntryGrid5::B_AlteraClick();
+    if (!MainTable->active() || MainTable->isEmpty())
+        return;
+    // The main query is read again afterwards, also when the editor failed.
+    struct Reabre {
+        TF_ProgramacaoOrdemProducao* t;
+        ~Reabre() {
+            ui::guarded([this] {
+                const QVariant id = t->MainTable->active() && !t->MainTable->isEmpty()
+                                        ? valor(*t->MainTable, t->MainTable->recNo(), "ID_TABELA_PCP")
+                                        : QVariant();
+                t->B_LocalizaClick();
+                if (id.isValid())
+                    t->MainTable->locate(QStringLiteral("ID_TABELA_PCP"), id);
+                t->expandeSeIndustrializados();
+            });
+        }
+    } reabre{this};
+    if (!ordemCorrente())
+        return; // mother orders have their own editor
+#ifdef QELTA_HAS_EDITOR
+    F_ProgramacaoOrdemProducaoDetalhe->AlteraRegistro(*MainTable);
+#endif
+}
 
 void TF_ProgramacaoOrdemProducao::B_ExcluiClick() {
     TF_EntryGrid5::B_ExcluiClick();
@@ -699,10 +743,12 @@ void TF_ProgramacaoOrdemProducao::B_ExcluiClick() {
         B_LocalizaClick();
         return;
     }
-    // The order editor deletes orders; until it is attached, the board does it with the question.
-    if (!ui::question(QString::fromUtf8("Deseja excluir registro?")))
-        return;
-    MainTable->remove();
+#ifdef QELTA_HAS_EDITOR
+    F_ProgramacaoOrdemProducaoDetalhe->ExcluiRegistro(*MainTable, true);
+#else
+    if (ui::question(QString::fromUtf8("Deseja excluir registro?")))
+        MainTable->remove();
+#endif
 }
 
 void TF_ProgramacaoOrdemProducao::B_PrintClick() { TF_EntryGrid5::B_PrintClick(); }

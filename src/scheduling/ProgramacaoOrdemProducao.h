@@ -21,6 +21,7 @@ namespace qelta::scheduling {
 
 class IndustrializadosModel;
 class TDBPlanner;
+class TF_ProgramacaoOrdemProducaoDetalhe;
 
 // The production order board: the orders of one line in the planner ("Programadas"), the
 // grouped grid of an industrialised line ("Industrializados") or the generic orders
@@ -35,6 +36,8 @@ public:
     std::unique_ptr<db::DataSet> Q_Empresa;
     std::unique_ptr<db::DataSet> Q_Parametros;
     std::unique_ptr<db::DataSet> Q_Funcionario;
+    // The order editor, owned by the board for its lifetime.
+    TF_ProgramacaoOrdemProducaoDetalhe* F_ProgramacaoOrdemProducaoDetalhe = nullptr;
     // The mother orders (one at a time, opened by id).
     std::unique_ptr<db::DataSet> Q_TabelaPcpMae;
 
@@ -111,6 +114,7 @@ private:
     void montaTela();
     void abreLinhas();
     void esvaziaSelecao();
+    void expandeSeIndustrializados();
     void aposAbrir();
     void mostraAbas();
     QDate dataServidor() const;
