@@ -516,7 +516,7 @@ void TF_FiltroGlobal2::Filtro(db::DataSet& MTable) {
         ui::error(e.motivo() == FiltroInvalido::Data ? kDataInvalida : kErroCriterio);
         return;
     }
-    const QStringList texto = partes.corpo + filtro;
+    const QStringList filtrado = partes.corpo + filtro;
     if (!testaFiltro(partes.corpo, filtro)) {
         ui::error(kErroCriterio);
         return;
@@ -530,7 +530,7 @@ void TF_FiltroGlobal2::Filtro(db::DataSet& MTable) {
         MTable.open();
     };
     try {
-        reabre(texto + partes.ordem);
+        reabre(filtrado + partes.ordem);
     } catch (const db::Abort&) {
         throw;
     } catch (const std::exception&) {
