@@ -5,7 +5,9 @@
 #include "platform/ui/ErrorBoundary.h"
 
 #include <QFocusEvent>
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QRadioButton>
 #include <QRegularExpression>
 
 namespace qelta::framework {
@@ -111,6 +113,174 @@ void TDBEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+namespace {
+
+bool campoVisivel(const db::DataSet* ds, const QString& field) {
+    return ds && ds->active() && ds->fieldIndex(field) >= 0 && (!ds->isEmpty() || ds->state() == db::DataSet::State::Insert);
+}
+
+template <typename Control>
+void ligaAoDataSet(Control* control, db::DataSet* ds) {
+    QObject::connect(ds, &db::DataSet::currentChanged, control, &Control::mostraCampo);
+    QObject::connect(ds, &db::DataSet::rowChanged, control, &Control::mostraCampo);
+    QObject::connect(ds, &db::DataSet::rowsChanged, control, &Control::mostraCampo);
+    QObject::connect(ds, &db::DataSet::stateChanged, control, &Control::mostraCampo);
+}
+
+} // namespace
+
+TDBCheckBox::TDBCheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {}
+
+void TDBCheckBox::setDataField(db::DataSet* dataSet, const QString& field) {
+    if (m_ds)
+        disconnect(m_ds, nullptr, this, nullptr);
+    m_ds = dataSet;
+    m_field = field;
+    if (m_ds)
+        ligaAoDataSet(this, m_ds.data());
+    mostraCampo();
+}
+
+void TDBCheckBox::mostraCampo() {
+    const bool on = campoVisivel(m_ds, m_field) && m_ds->fieldByName(m_field).asFloat() == 1;
+    const QSignalBlocker block(this);
+    setChecked(on);
+}
+
+void TDBCheckBox::nextCheckState() {
+    if (m_readOnly || !campoVisivel(m_ds, m_field))
+        return;
+    ui::guarded([this] {
+        const bool on = !isChecked();
+        m_ds->fieldByName(m_field) = on ? 1.0 : 0.0;
+        setChecked(on);
+        if (OnClick)
+            OnClick(this);
+    });
+}
+
+TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_showing)
+            m_typed = true;
+    });
+}
+
+void TDBMemo::setDataField(db::DataSet* dataSet, const QString& field) {
+    if (m_ds)
+        disconnect(m_ds, nullptr, this, nullptr);
+    m_ds = dataSet;
+    m_field = field;
+    if (m_ds)
+        ligaAoDataSet(this, m_ds.data());
+    mostraCampo();
+}
+
+void TDBMemo::mostraCampo() {
+    if (m_showing)
+        return;
+    m_showing = true;
+    setPlainText(campoVisivel(m_ds, m_field) ? m_ds->fieldByName(m_field).asString() : QString());
+    m_showing = false;
+    m_typed = false;
+}
+
+void TDBMemo::gravaCampo() {
+    if (!m_typed || isReadOnly() || !campoVisivel(m_ds, m_field))
+        return;
+    const QString text = toPlainText();
+    m_showing = true;
+    try {
+        m_ds->fieldByName(m_field) = text.isEmpty() ? QVariant() : QVariant(text);
+    } catch (...) {
+        m_showing = false;
+        throw;
+    }
+    m_showing = false;
+    m_typed = false;
+}
+
+void TDBMemo::focusOutEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusOutEvent(event);
+    ui::guarded([this] {
+        gravaCampo();
+        if (OnExit)
+            OnExit(this);
+    });
+}
+
+TDBRadioGroup::TDBRadioGroup(const QString& title, QWidget* parent) : QGroupBox(title, parent) { new QGridLayout(this); }
+
+void TDBRadioGroup::setDataField(db::DataSet* dataSet, const QString& field) {
+    if (m_ds)
+        disconnect(m_ds, nullptr, this, nullptr);
+    m_ds = dataSet;
+    m_field = field;
+    if (m_ds)
+        ligaAoDataSet(this, m_ds.data());
+    mostraCampo();
+}
+
+void TDBRadioGroup::setItems(const QList<std::pair<QString, QVariant>>& items) {
+    qDeleteAll(m_buttons);
+    m_buttons.clear();
+    m_values.clear();
+    auto* grid = static_cast<QGridLayout*>(layout());
+    const int columns = std::max(1, m_columns);
+    for (const auto& [caption, value] : items) {
+        auto* b = new QRadioButton(caption, this);
+        const int index = int(m_buttons.size());
+        grid->addWidget(b, index / columns, index % columns);
+        connect(b, &QRadioButton::clicked, this, [this, index] { escolhe(index); });
+        m_buttons.append(b);
+        m_values.append(value);
+    }
+    mostraCampo();
+}
+
+int TDBRadioGroup::itemIndex() const {
+    for (int i = 0; i < m_buttons.size(); ++i)
+        if (m_buttons[i]->isChecked())
+            return i;
+    return -1;
+}
+
+void TDBRadioGroup::mostraCampo() {
+    if (m_showing)
+        return;
+    const QString current = campoVisivel(m_ds, m_field) ? db::valueText(m_ds->fieldByName(m_field).value()) : QString();
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        // Exclusive buttons cannot all be cleared while exclusive.
+        m_buttons[i]->setAutoExclusive(false);
+        const QSignalBlocker block(m_buttons[i]);
+        m_buttons[i]->setChecked(!current.isEmpty() && db::valueText(m_values[i]) == current);
+        m_buttons[i]->setAutoExclusive(true);
+    }
+}
+
+void TDBRadioGroup::escolhe(int index) {
+    if (!campoVisivel(m_ds, m_field)) {
+        mostraCampo();
+        return;
+    }
+    ui::guarded([&] {
+        const QVariant v = m_values.value(index);
+        if (db::valueText(m_ds->fieldByName(m_field).value()) != db::valueText(v)) {
+            m_showing = true;
+            try {
+                m_ds->fieldByName(m_field) = v;
+            } catch (...) {
+                m_showing = false;
+                mostraCampo();
+                throw;
+            }
+            m_showing = false;
+        }
+        if (OnChange)
+            OnChange(this);
+    });
 }
 
 } // namespace qelta::framework
