@@ -119,7 +119,6 @@ TileStyle estiloProgramacao(const db::DataSet& ds, int row) {
 TDBPlanner::TDBPlanner(QWidget* parent) : QWidget(parent), m_firstDay(QDate::currentDate()) {
     setObjectName(QStringLiteral("DBPlanner"));
     setFocusPolicy(Qt::NoFocus);
-    setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_hbar = new QScrollBar(Qt::Horizontal, this);
     m_vbar = new QScrollBar(Qt::Vertical, this);
@@ -161,6 +160,7 @@ void TDBPlanner::setStartField(const QString& name) {
 }
 void TDBPlanner::setEndField(const QString& name) {
     m_endField = name;
+    refresh();
 }
 void TDBPlanner::setKeyField(const QString& name) {
     m_keyField = name;
@@ -172,7 +172,7 @@ void TDBPlanner::setPositionField(const QString& name) {
 }
 void TDBPlanner::setTextField(const QString& name) {
     m_textField = name;
-    update();
+    refresh();
 }
 
 void TDBPlanner::setTileStyle(TileStyleHook hook) {
@@ -517,9 +517,6 @@ QString TDBPlanner::dayName(QDate day) {
 }
 
 void TDBPlanner::paintEvent(QPaintEvent*) {
-    // A hidden widget that is rendered gets no resize event: lay the bars out for its size now.
-    if (m_hbar->geometry().bottom() != height() - 1 || m_vbar->geometry().right() != width() - 1)
-        updateScrollBars();
     QPainter p(this);
     const QRect vp = viewportRect();
     const int dw = dayWidth();
