@@ -312,7 +312,15 @@ void TF_ProgramacaoOrdemProducao::montaTela() {
             selecionaLinhaGrade(row, value == 1);
             return true;
         }
-        // Weighing activation and shifts arrive with their own actions.
+        if (column == IndustrializadosModel::Entrada) {
+            AtivaDesativaEntrada(QString(), value);
+            return true;
+        }
+        if (column == IndustrializadosModel::Saida) {
+            AtivaDesativaSaida(QString(), value);
+            return true;
+        }
+        // Shifts arrive with their own action.
         return false;
     };
 #ifdef QELTA_HAS_PLANNER

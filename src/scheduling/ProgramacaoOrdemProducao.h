@@ -95,6 +95,15 @@ public:
     void B_PrintClick() override;
     void Ativa_Desativa_Botoes() override;
 
+    // Input and output weighing of the selected orders ("Ent" and "Saí" of the industrialised
+    // grid): `v` is the box's new value. A reason is asked before a running weighing stops.
+    void AtivaDesativaEntrada(QString motivo, int v);
+    void AtivaDesativaSaida(QString motivo, int v);
+    // True when the stored order is concluded or ended; false when it is not found.
+    bool OPEncerrada(const QVariant& idTabelaPcp);
+    // The control record of an order on the selected line (empty when the order does not count).
+    db::ResultSet Q_ControleProducao(const QVariant& idTabelaPcp);
+
     // Checks or clears the selection box of a row of MainTable.
     void selecionaLinhaGrade(int row, bool checked);
     void b_SelecionarTodosClick();
@@ -115,6 +124,15 @@ private:
     void abreLinhas();
     void esvaziaSelecao();
     void expandeSeIndustrializados();
+    // Weighing activation: the checks shared by both boxes; false when refused (the main query
+    // was read again).
+    bool inicioAtivacao(bool entrada, int v, double& armazenado);
+    QVector<int> linhasSelecionadas() const;
+    void marcaCaixa(int row, const char* field, const QVariant& value);
+    void retornaOrdem(const QVariant& id);
+    QString pedeMotivo(bool& confirmado);
+    bool confereCadeia(int row);
+    bool confereDestino(int row, const db::ResultSet& controle);
     void aposAbrir();
     void mostraAbas();
     QDate dataServidor() const;

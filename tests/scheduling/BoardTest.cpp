@@ -1,12 +1,14 @@
 #include "../shell/ShellFixture.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
+#include "scheduling/ControleProducaoMotivo.h"
 #include "scheduling/GradeIndustrializados.h"
 #include "scheduling/ProgramacaoOrdemProducao.h"
 #include "shell/CommonRoutines.h"
 #include "shell/Erro.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QTabWidget>
 #include <QToolButton>
@@ -302,4 +304,158 @@ TEST_P(BoardTest, DeletingAMotherOrderAsksAndDetachesItsOrders) {
                     .scalar()
                     .isNull());
     EXPECT_EQ(ids(m), QStringList{"1001"});
+}
+
+// Input and output weighing from the industrialised grid.
+class WeighingTest : public BoardTest {
+protected:
+    void SetUp() override {
+        BoardTest::SetUp();
+        if (IsSkipped())
+            return;
+        conn().execute("INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (1, 'P1', 'Presunto')");
+    }
+    // A released industrialised order with one item on the line's process.
+    void ordemIndustrializada(int id, const char* origem = "I", int liberado = 1) {
+        ordem(id, 2, dia(2024, 3, 15), origem, liberado);
+        conn().execute("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, "
+                       "SITUACAO, ID_PROCESSO) VALUES (:id, :id, 1, 'A', 5)",
+                       {{"id", id}});
+    }
+    std::unique_ptr<TF_ProgramacaoOrdemProducao> abreIndustrializados() {
+        auto board = abre(2);
+        board->edtDataInicio->setDate(QDate(2024, 3, 15));
+        board->edtDataFinal->setDate(QDate(2024, 3, 15));
+        // Orders of another origin on the line are found around the base date.
+        board->cxDatePeriodo->setDate(QDate(2024, 3, 15));
+        board->B_LocalizaClick();
+        return board;
+    }
+    bool caixa(TF_ProgramacaoOrdemProducao& b, int row, IndustrializadosModel::Coluna c, bool on) {
+        IndustrializadosModel& grid = *b.cxGrid2Model;
+        return grid.setData(grid.indiceDe(row, c), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    }
+    int intervalos(const char* where) {
+        return conn().execute(QString("SELECT COUNT(*) FROM QELTA_PCP.HISTORICO_HORAS_TABELA_PCP WHERE %1").arg(where)).scalar().toInt();
+    }
+    QString situacao(TF_ProgramacaoOrdemProducao& b, int id) {
+        b.MainTable->locate("ID_TABELA_PCP", id);
+        return b.MainTable->fieldByName("SITUACAO_TABELA_PCP").asString();
+    }
+};
+QELTA_BOTH_BACKENDS(WeighingTest);
+
+TEST_P(WeighingTest, InputSwitchesOnAndOffWithAStopReason) {
+    ordemIndustrializada(1001);
+    ordemIndustrializada(1002);
+    auto board = abreIndustrializados();
+    caixa(*board, 0, IndustrializadosModel::Selecionado, true);
+    caixa(*board, 1, IndustrializadosModel::Selecionado, true);
+    caixa(*board, 0, IndustrializadosModel::Entrada, true);
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.texts().join("\n").toStdString();
+    EXPECT_EQ(intervalos("DATA_FIM IS NULL AND SITUACAO = 'E'"), 2);
+    EXPECT_EQ(situacao(*board, 1001), "Ativa");
+    EXPECT_EQ(board->MainTable->fieldByName("ATIVA_ENTRADA").asInteger(), 1);
+
+    // Stopping asks once for the reason; it is written on both closed intervals.
+    caixa(*board, 0, IndustrializadosModel::Selecionado, true);
+    caixa(*board, 1, IndustrializadosModel::Selecionado, true);
+    int dialogs = 0;
+    messages.onModal = [&](QWidget& w) {
+        ++dialogs;
+        auto& d = static_cast<scheduling::TF_ControleProducaoMotivo&>(w);
+        d.B_ConfirmarClick(); // nothing chosen yet
+        d.ComboBox1->setCurrentIndex(2);
+        d.B_ConfirmarClick();
+        return d.result();
+    };
+    caixa(*board, 0, IndustrializadosModel::Entrada, false);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(messages.texts(), QStringList{"O Motivo precisa ser informado!"});
+    EXPECT_EQ(intervalos("DATA_FIM IS NULL"), 0);
+    EXPECT_EQ(intervalos(QString::fromUtf8("MOTIVO = 'Parada para Manutenção'").toUtf8().constData()), 2);
+    EXPECT_EQ(situacao(*board, 1002), "Desativada");
+}
+
+TEST_P(WeighingTest, RefusalsReloadTheGrid) {
+    ordemIndustrializada(1001);
+    ordemIndustrializada(1002, "I", 0);
+    ordemIndustrializada(1003);
+    conn().execute("INSERT INTO QELTA_PCP.HISTORICO_HORAS_TABELA_PCP (ID_HISTORICO_HORAS_TABELA_PCP, ID_TABELA_PCP, "
+                   "SITUACAO, DATA_INICIO) VALUES (1, 1003, 'E', :d)",
+                   {{"d", dia(2024, 3, 15, 8)}});
+    auto board = abreIndustrializados();
+    struct Case {
+        QVector<int> selected;
+        int row;
+        const char* message;
+    } cases[] = {
+        {{1}, 1, "Atenção! Não foi possível ativar, essa Ordem de Produção ainda não foi liberada!"},
+        {{}, 0, "Atenção! Está OP não esta selecionada. Por favor, verifique!"},
+        {{0, 2}, 0, "Atenção! Somente é possivel ativar a Entrada da Produção das OPs que estejam Programadas ou Desativadas!"},
+    };
+    for (const Case& c : cases) {
+        messages.shown.clear();
+        for (int r : c.selected)
+            caixa(*board, r, IndustrializadosModel::Selecionado, true);
+        caixa(*board, c.row, IndustrializadosModel::Entrada, true);
+        ASSERT_EQ(messages.shown.size(), 1) << c.message;
+        EXPECT_EQ(messages.shown[0].text, QString::fromUtf8(c.message));
+        EXPECT_EQ(messages.shown[0].kind, ui::MessageKind::Error);
+        EXPECT_TRUE(board->OrdensSelecionadas.isEmpty()); // the grid was read again
+    }
+    EXPECT_EQ(intervalos("1 = 1"), 1);
+}
+
+TEST_P(WeighingTest, OutputStopAsksOnceAndCancellingKeepsBothRunning) {
+    for (int id : {1001, 1002}) {
+        ordemIndustrializada(id);
+        conn().execute("INSERT INTO QELTA_PCP.HISTORICO_HORAS_TABELA_PCP (ID_HISTORICO_HORAS_TABELA_PCP, ID_TABELA_PCP, "
+                       "SITUACAO, DATA_INICIO) VALUES (:id, :id, 'S', :d)",
+                       {{"id", id}, {"d", dia(2024, 3, 15, 8)}});
+        conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET ATIVA_SAIDA = 1 WHERE ID_TABELA_PCP = :id", {{"id", id}});
+    }
+    auto board = abreIndustrializados();
+    caixa(*board, 0, IndustrializadosModel::Selecionado, true);
+    caixa(*board, 1, IndustrializadosModel::Selecionado, true);
+    int dialogs = 0;
+    messages.onModal = [&](QWidget& w) {
+        ++dialogs;
+        static_cast<scheduling::TF_ControleProducaoMotivo&>(w).B_Sair->click();
+        return 0;
+    };
+    caixa(*board, 0, IndustrializadosModel::Saida, false);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(intervalos("DATA_FIM IS NULL AND SITUACAO = 'S'"), 2);
+    board->MainTable->first();
+    EXPECT_EQ(board->MainTable->fieldByName("ATIVA_SAIDA").asInteger(), 1);
+    board->MainTable->last();
+    EXPECT_EQ(board->MainTable->fieldByName("ATIVA_SAIDA").asInteger(), 1);
+}
+
+TEST_P(WeighingTest, OutputNeedsARunningDestinationOrder) {
+    ordemIndustrializada(1001);
+    conn().execute("UPDATE QELTA_PCP.ITEM_TABELA_PCP SET GERA_CONSUMO_AUTO_OP_DESTINO = 1, ID_LINHA_PRODUCAO_DESTINO = 1, "
+                   "ID_PROCESSO_DESTINO = 5");
+    auto board = abreIndustrializados();
+    caixa(*board, 0, IndustrializadosModel::Selecionado, true);
+    caixa(*board, 0, IndustrializadosModel::Saida, true);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.startsWith(
+        QString::fromUtf8("Atenção! É preciso existir OP com Entrada ativada para a Linha de Produção: A DESOSSA e Processo: "
+                          "Cozimento na Data de Programação: 15/03/2024")));
+    EXPECT_EQ(intervalos("1 = 1"), 0);
+    EXPECT_EQ(board->MainTable->fieldByName("ATIVA_SAIDA").asInteger(), 0);
+}
+
+TEST_P(WeighingTest, CarcassOrdersSwitchBothWeighingsTogether) {
+    ordemIndustrializada(1001, "T");
+    auto board = abreIndustrializados();
+    caixa(*board, 0, IndustrializadosModel::Selecionado, true);
+    caixa(*board, 0, IndustrializadosModel::Entrada, true);
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.texts().join("\n").toStdString();
+    EXPECT_EQ(intervalos("DATA_FIM IS NULL AND SITUACAO = 'A'"), 1);
+    const auto stored = conn().execute("SELECT ATIVA_ENTRADA, ATIVA_SAIDA FROM QELTA_PCP.TABELA_PCP");
+    EXPECT_EQ(stored.value(0, "ATIVA_ENTRADA").toDouble(), 1);
+    EXPECT_EQ(stored.value(0, "ATIVA_SAIDA").toDouble(), 1);
 }

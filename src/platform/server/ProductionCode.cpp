@@ -189,9 +189,26 @@ QVariant formataCodRastreabilidade(db::Connection& c, const QVariantList& args) 
            lote.leftJustified(4, QChar(0x00D8));
 }
 
+// The other orders of the order's line that still weigh their output: not ended, not concluded
+// or cancelled, with an open interval that includes output. "OP n" each, joined by ", "; empty
+// when there are none.
+QVariant opAbertas(db::Connection& c, const QVariantList& args) {
+    const db::ResultSet rs = c.execute(
+        QStringLiteral("SELECT T.ID_TABELA_PCP FROM QELTA_PCP.TABELA_PCP T WHERE T.ID_LINHA_PRODUCAO = :linha "
+                       "AND T.ID_TABELA_PCP <> :op AND T.DATA_ENCERRAMENTO IS NULL AND T.SITUACAO NOT IN ('C', 'X') "
+                       "AND EXISTS (SELECT 1 FROM QELTA_PCP.HISTORICO_HORAS_TABELA_PCP H WHERE H.ID_TABELA_PCP = T.ID_TABELA_PCP "
+                       "AND H.DATA_FIM IS NULL AND H.SITUACAO IN ('A', 'S')) ORDER BY T.ID_TABELA_PCP"),
+        {{QStringLiteral("op"), arg(args, 0)}, {QStringLiteral("linha"), arg(args, 1)}});
+    QStringList ops;
+    for (const auto& row : rs.rows)
+        ops << QStringLiteral("OP ") + db::valueText(row.value(0));
+    return ops.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 void registerProductionCode(const Add& add) {
+    add(QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.OP_ABERTAS"), opAbertas);
     add(QStringLiteral("QELTA_PCP.PKG_HISTORICO_HORAS_TABELA_PCP.ATIVA_DESATIVA"), ativaDesativa);
     add(QStringLiteral("QELTA_PCP.PKG_HISTORICO_HORAS_TABELA_PCP.SITUACAO_TABELA_PCP"), situacaoTabelaPcp);
     add(QStringLiteral("QELTA_PCP.PKG_HISTORICO_HORAS_TABELA_PCP.SITUACAO_HISTORICO"), situacaoHistorico);
