@@ -34,7 +34,8 @@ void mostra(QWidget& w) {
 void digita(QLineEdit* edit, const QString& text) {
     edit->setFocus();
     edit->selectAll();
-    edit->del();
+    QKeyEvent erase(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(edit, &erase);
     for (const QChar ch : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(edit, &press);
@@ -317,14 +318,16 @@ TEST_P(EditorTest, ReleaseAndUndoNeedTheirPermissionAndLeaveAHistory) {
         {"CHEFE", "errada", ui::Yes, "ATENÇÃO! Informe usuário e senha corretamente!"},
         {"DESFAZ", "segredo", ui::Yes, "Usuário sem permissão para realizar a Liberação da Programação!"},
     };
+    QStringList mostradas;
     for (const Case& c : refusals) {
         SCOPED_TRACE(c.message);
         libera(c.user, c.password, c.answer);
+        mostradas << messages.texts();
         EXPECT_EQ(ultimaMensagem(), QString::fromUtf8(c.message));
         EXPECT_EQ(coluna(1001, "LIBERADO").toDouble(), 0);
         EXPECT_EQ(historico(1001), 0);
     }
-    EXPECT_TRUE(messages.texts().contains(QString::fromUtf8("Senha e usuário não combinam !")));
+    EXPECT_TRUE(mostradas.contains(QString::fromUtf8("Senha e usuário não combinam !")));
 
     // Released: the order, its header and one history row.
     Editor* editor = board->F_ProgramacaoOrdemProducaoDetalhe;
@@ -372,14 +375,14 @@ TEST_P(EditorTest, ReleaseAndUndoNeedTheirPermissionAndLeaveAHistory) {
     EXPECT_EQ(historico(1001), 3);
 
     // A closed or concluded order keeps its release.
-    for (const char* change : {"DATA_FECHAMENTO = CURRENT_TIMESTAMP", "SITUACAO = 'C'"}) {
-        conn().execute(QString("UPDATE QELTA_PCP.TABELA_PCP SET DATA_FECHAMENTO = NULL, %1").arg(change));
+    for (const char* change : {"DATA_FECHAMENTO = CURRENT_TIMESTAMP", "DATA_FECHAMENTO = NULL, SITUACAO = 'C'"}) {
+        conn().execute(QString("UPDATE QELTA_PCP.TABELA_PCP SET %1").arg(change));
         board->B_LocalizaClick();
         board->MainTable->locate("ID_TABELA_PCP", 1001);
         board->btnLiberarOP->setText(QString::fromUtf8("&Desfazer Liberação"));
         editor->btnLiberarOPClick(board->btnLiberarOP);
         EXPECT_EQ(ultimaMensagem(), QString::fromUtf8("Atenção! Operação não permitida a Ordem de Produção está ") +
-                                        (QString(change).startsWith("DATA") ? "Fechada" : "Encerrada"));
+                                        (QString(change).contains("SITUACAO") ? "Encerrada" : "Fechada"));
         EXPECT_EQ(coluna(1001, "LIBERADO").toDouble(), 1);
     }
     EXPECT_EQ(historico(1001), 3);
@@ -410,6 +413,7 @@ TEST_P(EditorTest, ReleasedConcludedAndCancelledOrdersAreReadOnly) {
             EXPECT_EQ(e.btnEncerrar->isEnabled(), c.closingButton);
             EXPECT_TRUE(e.btnLiberarOP->isEnabled());
             digita(e.DBEdit8, "mudou");
+            messages.answers = {ui::No};
         });
         // A read-only order is left as it was and nothing is asked; a paused one stays paused.
         EXPECT_EQ(messages.shown.isEmpty(), !c.editable);
@@ -454,9 +458,9 @@ TEST_P(EditorTest, ReprocessingOrdersWaitForApproval) {
 
     // Waiting, its justification can still change; once approved it is fixed. Opening an
     // order never changes its state.
-    ordem(1001, 1, "A", 0, "R");
+    ordem(501, 1, "A", 0, "R");
     board->B_LocalizaClick();
-    for (const auto& [op, editable] : {std::pair{id.toInt(), true}, std::pair{1001, false}}) {
+    for (const auto& [op, editable] : {std::pair{id.toInt(), true}, std::pair{501, false}}) {
         altera(*board, op, [&, editable = editable](Editor& e) {
             EXPECT_TRUE(e.DBMemo1->isVisible());
             EXPECT_EQ(e.DBMemo1->isEnabled(), editable);
