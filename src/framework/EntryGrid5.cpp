@@ -63,10 +63,7 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : TF_Global_Form5(parent) {
                             QStringLiteral("Imprime relatório de conferência"));
     ToolBar1->addSeparator();
     B_Sair = adicionaBotao(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
-    // A widget placed on a tool bar is shown through its action.
-    for (QAction* a : ToolBar1->actions())
-        if (ToolBar1->widgetForAction(a) == B_Pesquisa_Principal)
-            a->setVisible(false);
+    mostraBotao(B_Pesquisa_Principal, false);
 
     Novo1 = adicionaMenu(QStringLiteral("&Novo"), Qt::Key_Insert);
     Altera1 = adicionaMenu(QStringLiteral("&Altera"), QKeySequence(Qt::ALT | Qt::Key_Return));

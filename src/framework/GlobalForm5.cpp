@@ -62,6 +62,13 @@ QIcon iconeDe(const QString& caption, QStyle* style) {
         {QStringLiteral("&Sair"), QStyle::SP_DialogCloseButton},
         {QStringLiteral("&OK"), QStyle::SP_DialogOkButton},
         {QStringLiteral("&Cancela"), QStyle::SP_DialogCancelButton},
+        {QStringLiteral("C&opiar"), QStyle::SP_FileLinkIcon},
+        {QStringLiteral("N&ova OP Mãe"), QStyle::SP_FileDialogNewFolder},
+        {QStringLiteral("Encerrar"), QStyle::SP_MediaStop},
+        {QStringLiteral("Insumos"), QStyle::SP_DriveHDIcon},
+        {QStringLiteral("&Fechar"), QStyle::SP_DialogNoButton},
+        {QStringLiteral("&Gerar Consumo"), QStyle::SP_BrowserReload},
+        {QStringLiteral("&Liberar OP"), QStyle::SP_DialogYesButton},
     };
     const auto it = icons.find(caption);
     return it == icons.end() ? QIcon() : style->standardIcon(*it);
@@ -141,6 +148,22 @@ QToolButton* TF_Global_Form5::adicionaBotao(const QString& objectName, const QSt
     ToolBar1->addWidget(b);
     traduzivel(b, caption);
     return b;
+}
+
+void TF_Global_Form5::mostraBotao(QWidget* button, bool visible) {
+    for (QAction* a : ToolBar1->actions())
+        if (ToolBar1->widgetForAction(a) == button) {
+            a->setVisible(visible);
+            return;
+        }
+    button->setVisible(visible);
+}
+
+bool TF_Global_Form5::botaoVisivel(QWidget* button) const {
+    for (QAction* a : ToolBar1->actions())
+        if (ToolBar1->widgetForAction(a) == button)
+            return a->isVisible();
+    return !button->isHidden();
 }
 
 QAction* TF_Global_Form5::adicionaMenu(const QString& caption, const QKeySequence& shortcut, QMenu* menu) {

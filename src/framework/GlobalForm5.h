@@ -36,6 +36,9 @@ public:
     // Adds a button to the toolbar. `caption` is the Portuguese caption; the other languages
     // come from the templates' caption table. The hint is Portuguese in every language.
     QToolButton* adicionaBotao(const QString& objectName, const QString& caption, const QString& hint);
+    // Shows or hides a toolbar button (a toolbar shows its widgets through their actions).
+    void mostraBotao(QWidget* button, bool visible);
+    bool botaoVisivel(QWidget* button) const;
     // Adds an entry to a menu (PopupMenu1 when none) with its shortcut; the entry is reachable
     // by the shortcut while the screen is active, whether or not the menu is open.
     QAction* adicionaMenu(const QString& caption, const QKeySequence& shortcut, QMenu* menu = nullptr);

@@ -404,9 +404,9 @@ void TF_ProgramacaoOrdemProducao::FormShow() {
     PageControl1->setCurrentWidget(genericas ? TabGenerica : TabProgramada);
     vAbrindoQuery = false;
     B_LocalizaClick();
-    b_fechar->setVisible(linhaIndustrializada());
+    mostraBotao(b_fechar, linhaIndustrializada());
     const bool consumo = shell::LeConfiguracao(QStringLiteral("GERAR_CONSUMO_TEORICO")).toDouble() == 1;
-    SpeedButton1->setVisible(consumo);
+    mostraBotao(SpeedButton1, consumo);
     SpeedButton1->setEnabled(consumo);
     AceitaMotivo = false;
     shell::OrdenaBotoesBarra(ToolBar1);
@@ -440,9 +440,9 @@ void TF_ProgramacaoOrdemProducao::mostraAbas() {
     PageControl1->setTabVisible(PageControl1->indexOf(TabIndustrializados), industrializada);
     if (!generica)
         PageControl1->setCurrentWidget(industrializada ? TabIndustrializados : TabProgramada);
-    B_Encerrar->setVisible(industrializada);
-    B_Insumos->setVisible(industrializada);
-    b_fechar->setVisible(industrializada);
+    mostraBotao(B_Encerrar, industrializada);
+    mostraBotao(B_Insumos, industrializada);
+    mostraBotao(b_fechar, industrializada);
 #ifdef QELTA_HAS_PLANNER
     DBPlanner2->setDataSet(industrializada ? nullptr : MainTable.get());
     if (!industrializada)
@@ -454,7 +454,7 @@ void TF_ProgramacaoOrdemProducao::mostraAbas() {
             cxGrid2->setColumnHidden(c, linha(QStringLiteral("UTILIZA_TURNO_PRODUCAO")).toDouble() != 1);
         cxGrid2->expandAll();
     }
-    btnLiberarOP->setVisible(PageControl1->currentWidget() == TabIndustrializados);
+    mostraBotao(btnLiberarOP, PageControl1->currentWidget() == TabIndustrializados);
     atualizaBarra();
     shell::OrdenaBotoesBarra(ToolBar1);
 }
@@ -476,6 +476,14 @@ void TF_ProgramacaoOrdemProducao::aposAbrir() {
                                        "QUANTIDADE", "PRIORIDADE", "DESCRICAO_ORIGEM", "DATA_ENCERRAMENTO"};
         for (int c = 0; c < MainTable->fieldCount(); ++c)
             cxGrid1->setColumnHidden(c, !shown.contains(MainTable->columns()[c].name, Qt::CaseInsensitive));
+        // In the grid's own order.
+        QHeaderView* header = cxGrid1->horizontalHeader();
+        for (int i = 0; i < shown.size(); ++i)
+            if (const int c = MainTable->fieldIndex(shown[i]); c >= 0)
+                header->moveSection(header->visualIndex(c), i);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        if (const int c = MainTable->fieldIndex(QStringLiteral("DESCRICAO")); c >= 0)
+            header->setSectionResizeMode(c, QHeaderView::Stretch);
     }
 }
 

@@ -94,7 +94,7 @@ TEST_P(TemplatesTest, ButtonsFollowRowsAndPermissions) {
         EXPECT_FALSE(lista.B_Exclui->isEnabled());
         EXPECT_FALSE(lista.B_Print->isEnabled());
         EXPECT_FALSE(lista.Altera1->isEnabled());
-        EXPECT_FALSE(lista.B_Pesquisa_Principal->isVisible());
+        EXPECT_FALSE(lista.botaoVisivel(lista.B_Pesquisa_Principal));
 
         roteiro = [](TF_FamiliaDetalhe& d) {
             digita(d.E_Codigo, "BOV");

@@ -1,6 +1,7 @@
 #include "../shell/ShellFixture.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Schema.h"
 #include "scheduling/ControleProducaoMotivo.h"
 #include "scheduling/GradeIndustrializados.h"
 #include "scheduling/ProgramacaoOrdemProducao.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -100,16 +102,18 @@ TEST_P(BoardTest, LineListAndTabsFollowTheLineType) {
     EXPECT_TRUE(visivel(board->TabProgramada));
     EXPECT_FALSE(visivel(board->TabIndustrializados));
     EXPECT_FALSE(visivel(board->TabGenerica));
-    EXPECT_FALSE(board->B_Encerrar->isVisible());
-    EXPECT_FALSE(board->btnLiberarOP->isVisible());
+    EXPECT_FALSE(board->botaoVisivel(board->B_Encerrar));
+    EXPECT_FALSE(board->botaoVisivel(board->b_fechar));
+    EXPECT_FALSE(board->botaoVisivel(board->btnLiberarOP));
+    EXPECT_FALSE(board->botaoVisivel(board->SpeedButton1));
 
     ASSERT_TRUE(board->selecionaLinha(2));
     EXPECT_FALSE(visivel(board->TabProgramada));
     EXPECT_TRUE(visivel(board->TabIndustrializados));
     EXPECT_EQ(board->PageControl1->currentWidget(), board->TabIndustrializados);
-    EXPECT_TRUE(board->B_Encerrar->isVisible());
-    EXPECT_TRUE(board->b_fechar->isVisible());
-    EXPECT_TRUE(board->btnLiberarOP->isVisible());
+    EXPECT_TRUE(board->botaoVisivel(board->B_Encerrar));
+    EXPECT_TRUE(board->botaoVisivel(board->b_fechar));
+    EXPECT_TRUE(board->botaoVisivel(board->btnLiberarOP));
 
     // Generic orders allowed by the company: the tab shows and opens first.
     conn().execute("UPDATE QELTA_PCP.PARAMETROS SET USA_ORDEM_PRODUCAO_GENERICA = 1");
@@ -458,4 +462,45 @@ TEST_P(WeighingTest, CarcassOrdersSwitchBothWeighingsTogether) {
     const auto stored = conn().execute("SELECT ATIVA_ENTRADA, ATIVA_SAIDA FROM QELTA_PCP.TABELA_PCP");
     EXPECT_EQ(stored.value(0, "ATIVA_ENTRADA").toDouble(), 1);
     EXPECT_EQ(stored.value(0, "ATIVA_SAIDA").toDouble(), 1);
+}
+
+// Pictures of the board in its three tabs on the demo plant (build/screenshots).
+class BoardPictures : public test::ShellTest {};
+QELTA_BOTH_BACKENDS(BoardPictures);
+
+TEST_P(BoardPictures, DemoPlant) {
+    if (GetParam() != db::Backend::Sqlite)
+        GTEST_SKIP() << "one set of pictures is enough";
+    ASSERT_TRUE(db::Schema::loadDemo(conn()));
+    conn().execute("INSERT INTO QELTA_PCP.USUARIO_LINHA_PRODUCAO (ID_LINHA_PRODUCAO, USUARIO) "
+                   "SELECT ID_LINHA_PRODUCAO, :u FROM QELTA_PCP.LINHA_PRODUCAO WHERE ID_LINHA_PRODUCAO NOT IN "
+                   "(SELECT ID_LINHA_PRODUCAO FROM QELTA_PCP.USUARIO_LINHA_PRODUCAO WHERE USUARIO = :u)",
+                   {{"u", shell::UsuarioAtual()}});
+    // The demo orders sit around the middle of December 2026.
+    const QDate base(2026, 12, 15);
+    QDir().mkpath(QELTA_SCREENSHOT_DIR);
+    const auto save = [](QWidget& w, const char* file) {
+        QApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(QString(QELTA_SCREENSHOT_DIR) + "/" + file));
+    };
+    TF_ProgramacaoOrdemProducao board;
+    board.resize(1366, 768);
+    board.show();
+    board.cxDatePeriodo->setDate(base);
+    ASSERT_TRUE(board.selecionaLinha(1));
+    board.PageControl1->setCurrentWidget(board.TabProgramada);
+    EXPECT_GT(board.MainTable->recordCount(), 0);
+    save(board, "quadro-programadas.png");
+
+    board.edtDataInicio->setDate(base.addDays(-7));
+    board.edtDataFinal->setDate(base.addDays(7));
+    ASSERT_TRUE(board.selecionaLinha(5));
+    save(board, "quadro-industrializados.png");
+
+    conn().execute("UPDATE QELTA_PCP.PARAMETROS SET USA_ORDEM_PRODUCAO_GENERICA = 1");
+    TF_ProgramacaoOrdemProducao generic;
+    generic.resize(1366, 768);
+    generic.show();
+    ASSERT_EQ(generic.PageControl1->currentWidget(), generic.TabGenerica);
+    save(generic, "quadro-genericas.png");
 }
