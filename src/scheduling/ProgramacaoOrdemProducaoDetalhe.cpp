@@ -75,8 +75,10 @@ std::function<bool(const QString&, const QString&)> TF_ProgramacaoOrdemProducaoD
         if (password.isEmpty())
             return false;
         db::Connection& c = shell::Data_Base();
+        // An embedded plant has no accounts to check a password against: another user's
+        // authorisation is refused rather than taken on trust.
         if (c.backend() == db::Backend::Sqlite)
-            return true; // no accounts to check a password against
+            return false;
         const auto quote = [](QString v) { return QStringLiteral("'") + v.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'")) + QStringLiteral("'"); };
         // Role names are kept in lower case on the server; names are typed in upper case here.
         for (const QString& name : {user.toLower(), user}) {

@@ -5,6 +5,7 @@
 #include "scheduling/ControleProducaoMotivo.h"
 #include "scheduling/GradeIndustrializados.h"
 #include "scheduling/ProgramacaoOrdemProducao.h"
+#include "scheduling/ProgramacaoOrdemProducaoDetalhe.h"
 #include "shell/CommonRoutines.h"
 #include "shell/Erro.h"
 
@@ -503,4 +504,17 @@ TEST_P(BoardPictures, DemoPlant) {
     generic.show();
     ASSERT_EQ(generic.PageControl1->currentWidget(), generic.TabGenerica);
     save(generic, "quadro-genericas.png");
+}
+
+// Another user's release authorisation is never taken on trust.
+class ReleaseAuthorisation : public test::ShellTest {};
+QELTA_BOTH_BACKENDS(ReleaseAuthorisation);
+
+TEST_P(ReleaseAuthorisation, UnknownUsersAndEmbeddedPlantsAreRefused) {
+    const auto& autentica = scheduling::TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao::Autentica;
+    EXPECT_FALSE(autentica("QUALQUER", ""));
+    EXPECT_FALSE(autentica("USUARIO_QUE_NAO_EXISTE", "senha"));
+    if (GetParam() == db::Backend::Sqlite) {
+        EXPECT_FALSE(autentica(shell::UsuarioAtual(), "senha")); // no accounts to check against
+    }
 }
