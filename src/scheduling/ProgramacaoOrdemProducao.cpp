@@ -221,6 +221,7 @@ void TF_ProgramacaoOrdemProducao::montaTela() {
 #ifdef QELTA_HAS_PLANNER
     DBPlanner2 = new TDBPlanner(TabProgramada);
     DBPlanner2->setObjectName(QStringLiteral("DBPlanner2"));
+    DBPlanner2->setTileStyle(estiloProgramacao);
     p->addWidget(DBPlanner2, 1);
 #else
     p->addStretch(1);

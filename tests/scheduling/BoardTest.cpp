@@ -4,6 +4,7 @@
 #include "platform/db/Schema.h"
 #include "scheduling/ControleProducaoMotivo.h"
 #include "scheduling/GradeIndustrializados.h"
+#include "scheduling/Planner.h"
 #include "scheduling/ProgramacaoOrdemProducao.h"
 #include "scheduling/ProgramacaoOrdemProducaoDetalhe.h"
 #include "shell/CommonRoutines.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QTest>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -149,6 +151,29 @@ TEST_P(BoardTest, MainQueryHoldsOneMonthAroundTheBaseDate) {
     m.locate("ID_TABELA_PCP", 2001);
     EXPECT_EQ(m.fieldByName("TABELA_MAE").asInteger(), 1);
     EXPECT_TRUE(m.fieldByName("NUMERO_DESCRICAO_OP").asString().startsWith(QString::fromUtf8("OP Mãe: 2001")));
+}
+
+TEST_P(BoardTest, ATileDraggedToAnotherDayIsStoredAtOnce) {
+    ordem(1001, 1, dia(2024, 3, 11)); // a Monday
+    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET LIBERADO = 1");
+    auto board = abre(1);
+    board->resize(1366, 768);
+    board->cxDatePeriodo->setDate(QDate(2024, 3, 11));
+    board->B_LocalizaClick();
+    scheduling::TDBPlanner& planner = *board->DBPlanner2;
+    QApplication::processEvents();
+    ASSERT_EQ(planner.tileCount(), 1);
+    const QPoint from = planner.tileRect(0).center();
+    const QPoint to(planner.dayRect(QDate(2024, 3, 13)).center().x(), from.y());
+    QTest::mousePress(&planner, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&planner, (from + to) / 2);
+    QTest::mouseMove(&planner, to);
+    QTest::mouseRelease(&planner, Qt::LeftButton, {}, to);
+    EXPECT_EQ(conn().execute("SELECT DATA_PROGRAMACAO FROM QELTA_PCP.TABELA_PCP").scalar().toDateTime(), dia(2024, 3, 13));
+    EXPECT_TRUE(messages.modalWindows.isEmpty()); // no editor
+    EXPECT_FALSE(board->MainTable->hasPendingUpdates());
+    // Released orders are drawn on yellow.
+    EXPECT_EQ(scheduling::estiloProgramacao(*board->MainTable, 0).background, QColor(0xFF, 0xFF, 0x80));
 }
 
 TEST_P(BoardTest, IndustrialisedOrdersShowTheirStateAndProcess) {
