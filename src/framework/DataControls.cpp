@@ -48,6 +48,28 @@ QVariant valorDoTexto(const QString& typed, db::FieldType type) {
     return text;
 }
 
+// Assigns a field's value while the control ignores the data set's echo of it; the control's
+// text stays as typed until the value went in.
+// What a bound control does on leaving: the typed value goes in, then its leave check runs.
+template <typename Control> static void saiDoCampo(Control* control) {
+    ui::guarded([control] {
+        control->gravaCampo();
+        if (control->OnExit)
+            control->OnExit(control);
+    });
+}
+
+static void atribuiCampo(bool& showing, db::Field field, const QVariant& value) {
+    showing = true;
+    try {
+        field.setValue(value);
+    } catch (...) {
+        showing = false;
+        throw;
+    }
+    showing = false;
+}
+
 TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textEdited, this, [this] { m_typed = true; });
 }
@@ -85,26 +107,13 @@ void TDBEdit::gravaCampo() {
         return;
     db::Field f = m_ds->fieldByName(m_field);
     const QVariant value = valorDoTexto(text(), f.type());
-    // The assignment reshows the field through the data set's signals; the text stays as typed
-    // until it went in.
-    m_showing = true;
-    try {
-        f.setValue(value);
-    } catch (...) {
-        m_showing = false;
-        throw;
-    }
-    m_showing = false;
+    atribuiCampo(m_showing, f, value);
     m_typed = false;
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    ui::guarded([this] {
-        gravaCampo();
-        if (OnExit)
-            OnExit(this);
-    });
+    saiDoCampo(this);
 }
 
 void TDBEdit::keyPressEvent(QKeyEvent* event) {
@@ -191,24 +200,13 @@ void TDBMemo::gravaCampo() {
     if (!m_typed || isReadOnly() || !campoVisivel(m_ds, m_field))
         return;
     const QString text = toPlainText();
-    m_showing = true;
-    try {
-        m_ds->fieldByName(m_field) = text.isEmpty() ? QVariant() : QVariant(text);
-    } catch (...) {
-        m_showing = false;
-        throw;
-    }
-    m_showing = false;
+    atribuiCampo(m_showing, m_ds->fieldByName(m_field), text.isEmpty() ? QVariant() : QVariant(text));
     m_typed = false;
 }
 
 void TDBMemo::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
-    ui::guarded([this] {
-        gravaCampo();
-        if (OnExit)
-            OnExit(this);
-    });
+    saiDoCampo(this);
 }
 
 TDBRadioGroup::TDBRadioGroup(const QString& title, QWidget* parent) : QGroupBox(title, parent) { new QGridLayout(this); }

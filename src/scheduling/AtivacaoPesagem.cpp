@@ -38,6 +38,17 @@ const QString kRodando = QStringLiteral("EXISTS (SELECT 1 FROM QELTA_PCP.HISTORI
                                         "WHERE H.ID_TABELA_PCP = T.ID_TABELA_PCP AND H.SITUACAO IN ('A', 'E') "
                                         "AND H.DATA_INICIO IS NOT NULL AND H.DATA_FIM IS NULL)");
 
+// Switches one weighing of an order ('E' input, 'S' output) and, for a carcass order, the other
+// one with it. Each switch commits on its own.
+void alternaPesagem(db::Connection& c, const QVariant& op, const QString& motivo, const QString& pesagem,
+                    const db::ResultSet& controle) {
+    const QVariant reason = motivo.isEmpty() ? QVariant() : QVariant(motivo);
+    const QString nome = QStringLiteral("QELTA_PCP.PKG_HISTORICO_HORAS_TABELA_PCP.ATIVA_DESATIVA");
+    server::call(c, nome, {op, reason, pesagem});
+    if (controle.value(0, QStringLiteral("ORIGEM")).toString() == QLatin1String("T"))
+        server::call(c, nome, {op, reason, pesagem == QLatin1String("E") ? QStringLiteral("S") : QStringLiteral("E")});
+}
+
 // Ends the action: what the walk refused was already shown.
 struct Parada {};
 
@@ -215,12 +226,7 @@ void TF_ProgramacaoOrdemProducao::AtivaDesativaEntrada(QString motivo, int v) {
                 retornaOrdem(lembrada);
                 return;
             }
-            // Each switch commits on its own.
-            server::call(c, QStringLiteral("QELTA_PCP.PKG_HISTORICO_HORAS_TABELA_PCP.ATIVA_DESATIVA"),
-                         {op, motivo.isEmpty() ? QVariant() : QVariant(motivo), QStringLiteral("E")});
-            if (controle.value(0, QStringLiteral("ORIGEM")).toString() == QLatin1String("T"))
-                server::call(c, QStringLiteral("QELTA_PCP.PKG_HISTORICO_HORAS_TABELA_PCP.ATIVA_DESATIVA"),
-                             {op, motivo.isEmpty() ? QVariant() : QVariant(motivo), QStringLiteral("S")});
+            alternaPesagem(c, op, motivo, QStringLiteral("E"), controle);
             marcaCaixa(r, "ATIVA_ENTRADA", v);
         } else {
             marcaCaixa(r, "ATIVA_ENTRADA", armazenado);
@@ -451,11 +457,7 @@ void TF_ProgramacaoOrdemProducao::AtivaDesativaSaida(QString motivo, int v) {
                 !confereDestino(r, controle))
                 throw Parada{};
             if (AceitaMotivo && !recusado) {
-                server::call(c, QStringLiteral("QELTA_PCP.PKG_HISTORICO_HORAS_TABELA_PCP.ATIVA_DESATIVA"),
-                             {op, motivo.isEmpty() ? QVariant() : QVariant(motivo), QStringLiteral("S")});
-                if (controle.value(0, QStringLiteral("ORIGEM")).toString() == QLatin1String("T"))
-                    server::call(c, QStringLiteral("QELTA_PCP.PKG_HISTORICO_HORAS_TABELA_PCP.ATIVA_DESATIVA"),
-                                 {op, motivo.isEmpty() ? QVariant() : QVariant(motivo), QStringLiteral("E")});
+                alternaPesagem(c, op, motivo, QStringLiteral("S"), controle);
                 marcaCaixa(r, "ATIVA_SAIDA", v);
             } else {
                 marcaCaixa(r, "ATIVA_SAIDA", armazenado);

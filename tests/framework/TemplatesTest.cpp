@@ -1,4 +1,5 @@
 #include "../shell/ShellFixture.h"
+#include "WidgetDriving.h"
 #include "ExampleScreens.h"
 #include "platform/db/DbError.h"
 #include "shell/CommonRoutines.h"
@@ -14,31 +15,11 @@
 #include <QToolButton>
 
 using namespace qelta;
+using test::digita;
+using test::mostra;
 using namespace qelta::framework;
 using test::TF_FamiliaDetalhe;
 using test::TF_Familias;
-
-namespace {
-
-void mostra(QWidget& w) {
-    w.show();
-    QApplication::setActiveWindow(&w);
-    QApplication::processEvents();
-}
-
-void digita(QLineEdit* edit, const QString& text) {
-    edit->setFocus();
-    edit->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(edit, Qt::Key_Delete);
-    // Typed as key events carrying the text, so accented letters go in as well.
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(edit, &press);
-    }
-}
-
-} // namespace
 
 class TemplatesTest : public test::ShellTest {
 protected:

@@ -1,4 +1,5 @@
 #include "../shell/ShellFixture.h"
+#include "WidgetDriving.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
 #include "platform/server/ServerCode.h"
@@ -18,29 +19,15 @@
 #include <QToolButton>
 
 using namespace qelta;
+using test::digita;
+using test::mostra;
 using scheduling::TF_ProgramacaoOrdemProducao;
 using Editor = scheduling::TF_ProgramacaoOrdemProducaoDetalhe;
 using Permissao = scheduling::TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao;
 
 namespace {
 
-void mostra(QWidget& w) {
-    w.show();
-    QApplication::setActiveWindow(&w);
-    QApplication::processEvents();
-}
 
-// Types into a field as the user does and leaves it, so its check runs.
-void digita(QLineEdit* edit, const QString& text) {
-    edit->setFocus();
-    edit->selectAll();
-    QKeyEvent erase(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    QApplication::sendEvent(edit, &erase);
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(edit, &press);
-    }
-}
 
 void sai(Editor& e) {
     try {
