@@ -101,7 +101,20 @@ void DataSet::open() {
     if (beforeOpen)
         beforeOpen(*this);
     ResultSet rs = connection().execute(sqlText(), m_params);
-    m_columns = rs.columns;
+    carrega(std::move(rs));
+}
+
+void DataSet::openLocal(const QVector<Column>& columns) {
+    close();
+    if (beforeOpen)
+        beforeOpen(*this);
+    ResultSet empty;
+    empty.columns = columns;
+    carrega(std::move(empty));
+}
+
+void DataSet::carrega(ResultSet rs) {
+    m_columns = std::move(rs.columns);
     m_rows.clear();
     m_rows.reserve(rs.rows.size());
     for (auto& values : rs.rows)
@@ -110,23 +123,6 @@ void DataSet::open() {
     m_cursor = m_rows.isEmpty() ? -1 : 0;
     m_bof = true;
     m_eof = m_rows.isEmpty();
-    setState(State::Browse);
-    emit opened();
-    emit rowsChanged();
-    if (afterOpen)
-        afterOpen(*this);
-    scrolled();
-}
-
-void DataSet::openLocal(const QVector<Column>& columns) {
-    close();
-    if (beforeOpen)
-        beforeOpen(*this);
-    m_columns = columns;
-    m_rows.clear();
-    m_deleted.clear();
-    m_cursor = -1;
-    m_bof = m_eof = true;
     setState(State::Browse);
     emit opened();
     emit rowsChanged();

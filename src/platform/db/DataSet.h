@@ -166,6 +166,8 @@ private:
         int position = 0;
     };
 
+    // Takes the rows read (or none) and opens in browse state.
+    void carrega(ResultSet rs);
     const QVariant& currentValue(int column) const;
     void assign(int column, const QVariant& value);
     void setState(State s);
