@@ -205,9 +205,22 @@ QVariant opAbertas(db::Connection& c, const QVariantList& args) {
     return ops.join(QStringLiteral(", "));
 }
 
+// Raw material coming from a goods reception carries the reception's health certificate unless
+// one was typed for it.
+QVariant atualizarCertificadoRecepcao(db::Connection& c, const QVariantList& args) {
+    c.execute(QStringLiteral(
+                  "UPDATE QELTA_PCP.ORDEM_PRODUCAO SET NUMERO_CERTIFICADO = (SELECT R.CERTIFICADO_SANITARIO "
+                  "FROM QELTA_VEN.RECEPCAO_PRODUTO R WHERE R.ID_RECEPCAO_PRODUTO = QELTA_PCP.ORDEM_PRODUCAO.ID_RECEPCAO_PRODUTO) "
+                  "WHERE ID_TABELA_PCP = :op AND ID_RECEPCAO_PRODUTO IS NOT NULL "
+                  "AND (NUMERO_CERTIFICADO IS NULL OR TRIM(NUMERO_CERTIFICADO) = '')"),
+              {{QStringLiteral("op"), arg(args, 0)}});
+    return QVariant();
+}
+
 } // namespace
 
 void registerProductionCode(const Add& add) {
+    add(QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.ATUALIZAR_CERTIFICADO_RECEPCAO"), atualizarCertificadoRecepcao);
     add(QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.OP_ABERTAS"), opAbertas);
     add(QStringLiteral("QELTA_PCP.PKG_HISTORICO_HORAS_TABELA_PCP.ATIVA_DESATIVA"), ativaDesativa);
     add(QStringLiteral("QELTA_PCP.PKG_HISTORICO_HORAS_TABELA_PCP.SITUACAO_TABELA_PCP"), situacaoTabelaPcp);
