@@ -195,8 +195,9 @@ QVariant IndustrializadosModel::data(const QModelIndex& index, int role) const {
 QVariant IndustrializadosModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= NumColunas)
         return {};
+    // The band's caption above the column's, so the grid reads in bands.
     if (role == Qt::DisplayRole)
-        return QString::fromUtf8(kColunas[section].caption);
+        return banda(section) + QLatin1Char('\n') + QString::fromUtf8(kColunas[section].caption);
     if (role == Qt::ToolTipRole)
         return banda(section);
     return {};
