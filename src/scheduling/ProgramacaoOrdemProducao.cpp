@@ -396,7 +396,7 @@ void TF_ProgramacaoOrdemProducao::FormShow() {
     // Main query parameters, so the template's open works before the first search.
     MainTable->setParam(QStringLiteral("TIPO"), QStringLiteral("P"));
     MainTable->setParam(QStringLiteral("SITUACAO"), QStringLiteral("A"));
-    MainTable->setParam(QStringLiteral("ID_LINHA_PRODUCAO"), linha(QStringLiteral("ID_LINHA_PRODUCAO")).toDouble());
+    MainTable->setParam(QStringLiteral("ID_LINHA_PRODUCAO"), -1.0);
     defineJanela(*MainTable, hoje, hoje, hoje);
     vAbrindoQuery = true;
     TF_EntryGrid5::FormShow();
@@ -429,7 +429,9 @@ void TF_ProgramacaoOrdemProducao::B_LocalizaClick() {
     MainTable->setParam(QStringLiteral("SITUACAO"), situacao);
     MainTable->setParam(QStringLiteral("TIPO"), generica ? QStringLiteral("G") : QStringLiteral("P"));
     defineJanela(*MainTable, cxDatePeriodo->date(), edtDataInicio->date(), edtDataFinal->date());
-    MainTable->setParam(QStringLiteral("ID_LINHA_PRODUCAO"), linha(QStringLiteral("ID_LINHA_PRODUCAO")).toDouble());
+    // Without a line the user may work on, the board shows no orders (0 would mean every line).
+    const QVariant idLinha = linha(QStringLiteral("ID_LINHA_PRODUCAO"));
+    MainTable->setParam(QStringLiteral("ID_LINHA_PRODUCAO"), idLinha.isValid() ? idLinha.toDouble() : -1.0);
     MainTable->open();
     mostraAbas();
 }

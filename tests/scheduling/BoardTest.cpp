@@ -118,6 +118,17 @@ TEST_P(BoardTest, LineListAndTabsFollowTheLineType) {
     EXPECT_TRUE(board->botaoVisivel(board->b_fechar));
     EXPECT_TRUE(board->botaoVisivel(board->btnLiberarOP));
 
+    // A user without lines sees no orders at all.
+    ordem(1001, 1, db::naive(shell::DataHoraServidor().date()));
+    conn().execute("DELETE FROM QELTA_PCP.USUARIO_LINHA_PRODUCAO");
+    TF_ProgramacaoOrdemProducao semLinhas;
+    semLinhas.show();
+    QApplication::processEvents();
+    EXPECT_EQ(semLinhas.DBLookupComboBox1->count(), 0);
+    EXPECT_TRUE(semLinhas.MainTable->isEmpty());
+    conn().execute("INSERT INTO QELTA_PCP.USUARIO_LINHA_PRODUCAO (ID_LINHA_PRODUCAO, USUARIO) VALUES (1, :u)",
+                   {{"u", shell::UsuarioAtual()}});
+
     // Generic orders allowed by the company: the tab shows and opens first.
     conn().execute("UPDATE QELTA_PCP.PARAMETROS SET USA_ORDEM_PRODUCAO_GENERICA = 1");
     auto generic = abre(1);

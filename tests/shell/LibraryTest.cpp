@@ -174,8 +174,12 @@ TEST(Exports, OnlyTheFourEntryPointsAreVisible) {
     plant.conn().execute("INSERT INTO QELTA.QELTA_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*LANGUAGE', '3', 1)");
     const QByteArray info = plant.connectInfo().toUtf8();
     QeltaHostHandle h{sizeof(QeltaHostHandle), QELTA_DB_SQLITE, plant.conn().nativeHandle(), info.constData()};
+    const QString hostUser = plant.conn().execute("SELECT qelta_user()").scalar().toString();
     reinterpret_cast<QeltaDBSyncFn>(dlsym(lib, "DBSync"))(nullptr, &h, nullptr);
     EXPECT_EQ(plant.conn().execute("SELECT COUNT(*) FROM QELTA.QELTA_SESSION").scalar().toInt(), 0);
+    // The library's own SQL functions now answer on the handle, with the host's session user.
+    EXPECT_FALSE(hostUser.isEmpty());
+    EXPECT_EQ(plant.conn().execute("SELECT qelta_user()").scalar().toString(), hostUser);
     reinterpret_cast<QeltaShowScreenFn>(dlsym(lib, "Ex_F_ProgramacaoOrdemProducao"))(nullptr, false);
     bool shown = false;
     for (QWidget* w : QApplication::topLevelWidgets())

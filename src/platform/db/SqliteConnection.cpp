@@ -175,6 +175,20 @@ SqliteConnection::SqliteConnection(const QString& dataDir, const QString& user) 
 SqliteConnection::SqliteConnection(sqlite3* adopted, const QString& dataDir) : m_db(adopted) {
     m_adopted = true;
     m_connectInfo = dataDir;
+    // The host and the library each carry their own copy of this layer, so the session (user,
+    // company) the host's functions answer with is taken over before ours replace them.
+    SqliteSession& session = sqliteSession(m_db);
+    if (session.user.isEmpty()) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, "SELECT qelta_user(), qelta_get_empresa()", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
+            if (const auto* user = sqlite3_column_text(st, 0))
+                session.user = QString::fromUtf8(reinterpret_cast<const char*>(user));
+            if (sqlite3_column_type(st, 1) != SQLITE_NULL && !session.company.isValid())
+                session.company = sqlite3_column_double(st, 1);
+        }
+        sqlite3_finalize(st);
+    }
     configure(m_db);
 }
 
