@@ -62,12 +62,19 @@ QString IndustrializadosModel::banda(int column) {
 
 QString IndustrializadosModel::campo(Coluna c) const { return QString::fromLatin1(kColunas[c].field); }
 
+void IndustrializadosModel::setAtivo(bool ativo) {
+    if (ativo == m_ativo)
+        return;
+    m_ativo = ativo;
+    reconstroi();
+}
+
 void IndustrializadosModel::reconstroi() {
     beginResetModel();
     m_nos.clear();
     m_raiz.clear();
     m_noDaLinha.clear();
-    if (m_ds && m_ds->active()) {
+    if (m_ativo && m_ds && m_ds->active()) {
         const int mae = m_ds->fieldIndex(QStringLiteral("ID_TABELA_PCP_MAE"));
         const int processo = m_ds->fieldIndex(QStringLiteral("PROCESSO"));
         m_noDaLinha.fill(-1, m_ds->recordCount());

@@ -33,6 +33,8 @@ public:
     // The data set rows in display order.
     QVector<int> ordemExibicao() const;
     void reconstroi();
+    // An inactive grid holds no rows (the board's other presentations are showing).
+    void setAtivo(bool ativo);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -55,6 +57,7 @@ private:
     QVector<No> m_nos;
     QVector<int> m_raiz;
     QVector<int> m_noDaLinha;
+    bool m_ativo = true;
 };
 
 } // namespace qelta::scheduling

@@ -246,8 +246,14 @@ void TF_ProgramacaoOrdemProducao::montaTela() {
     cxGrid2->setAlternatingRowColors(true);
     cxGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxGrid2->setUniformRowHeights(true);
     cxGrid2->header()->setStretchLastSection(false);
-    cxGrid2->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    cxGrid2->header()->setMinimumSectionSize(36);
+    for (int c = 0; c < IndustrializadosModel::NumColunas; ++c)
+        cxGrid2->setColumnWidth(c, cxGrid2->header()->fontMetrics().horizontalAdvance(
+                                       cxGrid2Model->headerData(c, Qt::Horizontal).toString().section(QLatin1Char('\n'), -1)) + 28);
+    cxGrid2->setColumnWidth(IndustrializadosModel::Selecionado, 110);
+    cxGrid2->setColumnWidth(IndustrializadosModel::Programacao, 100);
     cxGrid2->header()->setSectionResizeMode(IndustrializadosModel::Descricao, QHeaderView::Stretch);
     ind->addWidget(cxGrid2, 1);
     auto* selecao = new QHBoxLayout;
@@ -432,6 +438,8 @@ void TF_ProgramacaoOrdemProducao::B_LocalizaClick() {
     // Without a line the user may work on, the board shows no orders (0 would mean every line).
     const QVariant idLinha = linha(QStringLiteral("ID_LINHA_PRODUCAO"));
     MainTable->setParam(QStringLiteral("ID_LINHA_PRODUCAO"), idLinha.isValid() ? idLinha.toDouble() : -1.0);
+    // The grouped grid is built only for the lines that show it.
+    cxGrid2Model->setAtivo(linhaIndustrializada());
     MainTable->open();
     mostraAbas();
 }
@@ -484,7 +492,11 @@ void TF_ProgramacaoOrdemProducao::aposAbrir() {
         for (int i = 0; i < shown.size(); ++i)
             if (const int c = MainTable->fieldIndex(shown[i]); c >= 0)
                 header->moveSection(header->visualIndex(c), i);
-        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        // Fixed widths: measuring every row's text would cost more than the query on a long list.
+        header->setSectionResizeMode(QHeaderView::Interactive);
+        for (const QString& f : shown)
+            if (const int c = MainTable->fieldIndex(f); c >= 0)
+                cxGrid1->setColumnWidth(c, f == QLatin1String("DESCRICAO") ? 360 : f.startsWith(QLatin1String("DATA")) ? 130 : 90);
         if (const int c = MainTable->fieldIndex(QStringLiteral("DESCRICAO")); c >= 0)
             header->setSectionResizeMode(c, QHeaderView::Stretch);
     }
