@@ -249,9 +249,21 @@ void TF_ProgramacaoOrdemProducao::montaTela() {
     cxGrid2->setUniformRowHeights(true);
     cxGrid2->header()->setStretchLastSection(false);
     cxGrid2->header()->setMinimumSectionSize(36);
-    for (int c = 0; c < IndustrializadosModel::NumColunas; ++c)
-        cxGrid2->setColumnWidth(c, cxGrid2->header()->fontMetrics().horizontalAdvance(
-                                       cxGrid2Model->headerData(c, Qt::Horizontal).toString().section(QLatin1Char('\n'), -1)) + 28);
+    for (int c = 0; c < IndustrializadosModel::NumColunas; ++c) {
+        int largura = 0;
+        for (const QString& parte : cxGrid2Model->headerData(c, Qt::Horizontal).toString().split(QLatin1Char('\n')))
+            largura = std::max(largura, cxGrid2->header()->fontMetrics().horizontalAdvance(parte));
+        cxGrid2->setColumnWidth(c, largura + 16);
+    }
+    // Group rows read across the whole grid.
+    connect(cxGrid2Model, &QAbstractItemModel::modelReset, this, [this] {
+        for (int g = 0; g < cxGrid2Model->rowCount(); ++g) {
+            const QModelIndex grupo = cxGrid2Model->index(g, 0);
+            cxGrid2->setFirstColumnSpanned(g, {}, true);
+            for (int p = 0; p < cxGrid2Model->rowCount(grupo); ++p)
+                cxGrid2->setFirstColumnSpanned(p, grupo, true);
+        }
+    });
     cxGrid2->setColumnWidth(IndustrializadosModel::Selecionado, 110);
     cxGrid2->setColumnWidth(IndustrializadosModel::Programacao, 100);
     cxGrid2->header()->setSectionResizeMode(IndustrializadosModel::Descricao, QHeaderView::Stretch);
