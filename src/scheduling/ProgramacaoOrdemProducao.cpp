@@ -135,7 +135,11 @@ TF_ProgramacaoOrdemProducao::TF_ProgramacaoOrdemProducao(QWidget* parent) : TF_E
     connect(MainTable.get(), &db::DataSet::opened, this, [this] { aposAbrir(); });
 }
 
-TF_ProgramacaoOrdemProducao::~TF_ProgramacaoOrdemProducao() = default;
+TF_ProgramacaoOrdemProducao::~TF_ProgramacaoOrdemProducao() {
+    // Closed while the board is whole: its handlers of the query's signals use its members.
+    if (MainTable)
+        MainTable->close();
+}
 
 void TF_ProgramacaoOrdemProducao::montaTela() {
     // The board's own buttons after the list screen's.
