@@ -50,6 +50,34 @@ QVariant valorDoTexto(const QString& typed, db::FieldType type) {
 
 // Assigns a field's value while the control ignores the data set's echo of it; the control's
 // text stays as typed until the value went in.
+namespace {
+
+bool campoVisivel(const db::DataSet* ds, const QString& field) {
+    return ds && ds->active() && ds->fieldIndex(field) >= 0 && (!ds->isEmpty() || ds->state() == db::DataSet::State::Insert);
+}
+
+template <typename Control>
+void ligaAoDataSet(Control* control, db::DataSet* ds) {
+    QObject::connect(ds, &db::DataSet::currentChanged, control, &Control::mostraCampo);
+    QObject::connect(ds, &db::DataSet::rowChanged, control, &Control::mostraCampo);
+    QObject::connect(ds, &db::DataSet::rowsChanged, control, &Control::mostraCampo);
+    QObject::connect(ds, &db::DataSet::stateChanged, control, &Control::mostraCampo);
+}
+
+// Binds a control to a field: it shows the field as the data set moves and changes.
+template <typename Control>
+void vincula(Control* control, QPointer<db::DataSet>& bound, QString& boundField, db::DataSet* ds, const QString& field) {
+    if (bound)
+        QObject::disconnect(bound, nullptr, control, nullptr);
+    bound = ds;
+    boundField = field;
+    if (ds)
+        ligaAoDataSet(control, ds);
+    control->mostraCampo();
+}
+
+} // namespace
+
 // What a bound control does on leaving: the typed value goes in, then its leave check runs.
 template <typename Control> static void saiDoCampo(Control* control) {
     ui::guarded([control] {
@@ -74,19 +102,7 @@ TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textEdited, this, [this] { m_typed = true; });
 }
 
-void TDBEdit::setDataField(db::DataSet* dataSet, const QString& field) {
-    if (m_ds)
-        disconnect(m_ds, nullptr, this, nullptr);
-    m_ds = dataSet;
-    m_field = field;
-    if (m_ds) {
-        connect(m_ds, &db::DataSet::currentChanged, this, &TDBEdit::mostraCampo);
-        connect(m_ds, &db::DataSet::rowChanged, this, &TDBEdit::mostraCampo);
-        connect(m_ds, &db::DataSet::rowsChanged, this, &TDBEdit::mostraCampo);
-        connect(m_ds, &db::DataSet::stateChanged, this, &TDBEdit::mostraCampo);
-    }
-    mostraCampo();
-}
+void TDBEdit::setDataField(db::DataSet* dataSet, const QString& field) { vincula(this, m_ds, m_field, dataSet, field); }
 
 void TDBEdit::mostraCampo() {
     if (m_showing)
@@ -124,33 +140,10 @@ void TDBEdit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
 }
 
-namespace {
-
-bool campoVisivel(const db::DataSet* ds, const QString& field) {
-    return ds && ds->active() && ds->fieldIndex(field) >= 0 && (!ds->isEmpty() || ds->state() == db::DataSet::State::Insert);
-}
-
-template <typename Control>
-void ligaAoDataSet(Control* control, db::DataSet* ds) {
-    QObject::connect(ds, &db::DataSet::currentChanged, control, &Control::mostraCampo);
-    QObject::connect(ds, &db::DataSet::rowChanged, control, &Control::mostraCampo);
-    QObject::connect(ds, &db::DataSet::rowsChanged, control, &Control::mostraCampo);
-    QObject::connect(ds, &db::DataSet::stateChanged, control, &Control::mostraCampo);
-}
-
-} // namespace
 
 TDBCheckBox::TDBCheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {}
 
-void TDBCheckBox::setDataField(db::DataSet* dataSet, const QString& field) {
-    if (m_ds)
-        disconnect(m_ds, nullptr, this, nullptr);
-    m_ds = dataSet;
-    m_field = field;
-    if (m_ds)
-        ligaAoDataSet(this, m_ds.data());
-    mostraCampo();
-}
+void TDBCheckBox::setDataField(db::DataSet* dataSet, const QString& field) { vincula(this, m_ds, m_field, dataSet, field); }
 
 void TDBCheckBox::mostraCampo() {
     const bool on = campoVisivel(m_ds, m_field) && m_ds->fieldByName(m_field).asFloat() == 1;
@@ -177,15 +170,7 @@ TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent) {
     });
 }
 
-void TDBMemo::setDataField(db::DataSet* dataSet, const QString& field) {
-    if (m_ds)
-        disconnect(m_ds, nullptr, this, nullptr);
-    m_ds = dataSet;
-    m_field = field;
-    if (m_ds)
-        ligaAoDataSet(this, m_ds.data());
-    mostraCampo();
-}
+void TDBMemo::setDataField(db::DataSet* dataSet, const QString& field) { vincula(this, m_ds, m_field, dataSet, field); }
 
 void TDBMemo::mostraCampo() {
     if (m_showing)
@@ -211,15 +196,7 @@ void TDBMemo::focusOutEvent(QFocusEvent* event) {
 
 TDBRadioGroup::TDBRadioGroup(const QString& title, QWidget* parent) : QGroupBox(title, parent) { new QGridLayout(this); }
 
-void TDBRadioGroup::setDataField(db::DataSet* dataSet, const QString& field) {
-    if (m_ds)
-        disconnect(m_ds, nullptr, this, nullptr);
-    m_ds = dataSet;
-    m_field = field;
-    if (m_ds)
-        ligaAoDataSet(this, m_ds.data());
-    mostraCampo();
-}
+void TDBRadioGroup::setDataField(db::DataSet* dataSet, const QString& field) { vincula(this, m_ds, m_field, dataSet, field); }
 
 void TDBRadioGroup::setItems(const QList<std::pair<QString, QVariant>>& items) {
     qDeleteAll(m_buttons);

@@ -622,12 +622,7 @@ void TF_ProgramacaoOrdemProducao::valoresNovaOrdem(db::DataSet& ds) {
     ds.fieldByName(QStringLiteral("DATA_PROGRAMACAO")) = dia;
     ds.fieldByName(QStringLiteral("OPERACAO")) = QStringLiteral("P");
     ds.fieldByName(QStringLiteral("LIBERADO")) = 0;
-    const QVariant maior = ds.connection()
-                               .execute(QStringLiteral("SELECT MAX(PRIORIDADE) FROM QELTA_PCP.TABELA_PCP "
-                                                       "WHERE ID_LINHA_PRODUCAO = :linha"),
-                                        {{QStringLiteral("linha"), idLinha}})
-                               .scalar();
-    ds.fieldByName(QStringLiteral("PRIORIDADE")) = vazio(maior) ? 1.0 : maior.toDouble() + 1;
+    ds.fieldByName(QStringLiteral("PRIORIDADE")) = proximaPrioridade(ds.connection(), idLinha);
     ds.fieldByName(QStringLiteral("ORIGEM")) = QStringLiteral("P");
     ds.fieldByName(QStringLiteral("FINALIZA_ORDEM_AUTOMATICO")) = parametro(QStringLiteral("FINALIZA_ORDEM_AUTOMATICO"));
     ds.fieldByName(QStringLiteral("QUANTIDADE")) = 0;

@@ -1,4 +1,5 @@
 #include "scheduling/ProgramacaoOrdemProducaoDetalhe.h"
+#include "scheduling/ProgramacaoSql.h"
 
 #include "framework/PesquisaGlobal5.h"
 #include "platform/db/Database.h"
@@ -935,12 +936,7 @@ void TF_ProgramacaoOrdemProducaoDetalhe::ValidaLinha() {
     if (vid_linha_producao == 0) {
         vid_linha_producao = id.toDouble();
     } else if (vid_linha_producao != id.toDouble()) {
-        const QVariant maior = MainTable->connection()
-                                   .execute(QStringLiteral("SELECT MAX(PRIORIDADE) FROM QELTA_PCP.TABELA_PCP "
-                                                           "WHERE ID_LINHA_PRODUCAO = :linha"),
-                                            {{QStringLiteral("linha"), id}})
-                                   .scalar();
-        defineCab("PRIORIDADE", vazio(maior) ? 1.0 : maior.toDouble() + 1);
+        defineCab("PRIORIDADE", proximaPrioridade(MainTable->connection(), id));
         vid_linha_producao = id.toDouble();
     }
     DecideAbasInsumos();

@@ -257,6 +257,14 @@ db::UpdateSql sqlGravacaoOrdem(db::Backend backend) {
     return u;
 }
 
+double proximaPrioridade(db::Connection& c, const QVariant& idLinha) {
+    const QVariant maior = c.execute(QStringLiteral("SELECT MAX(PRIORIDADE) FROM QELTA_PCP.TABELA_PCP "
+                                                    "WHERE ID_LINHA_PRODUCAO = :linha"),
+                                     {{QStringLiteral("linha"), idLinha}})
+                               .scalar();
+    return maior.isValid() && !maior.isNull() ? maior.toDouble() + 1 : 1.0;
+}
+
 void defineJanela(db::DataSet& mainTable, const QDate& dataBase, const QDate& inicio, const QDate& fim) {
     mainTable.setParam(QStringLiteral("DATA_BASE_INICIO"), db::naive(dataBase.addMonths(-1)));
     mainTable.setParam(QStringLiteral("DATA_BASE_FIM"), db::naive(dataBase.addMonths(1).addDays(1)));

@@ -28,6 +28,9 @@ db::UpdateSql sqlGravacaoOrdem(db::Backend backend);
 // (both days included) and the period from `inicio` to `fim` (both days included).
 void defineJanela(db::DataSet& mainTable, const QDate& dataBase, const QDate& inicio, const QDate& fim);
 
+// The priority a new order of the line takes: the line's highest + 1, or 1 for its first order.
+double proximaPrioridade(db::Connection& c, const QVariant& idLinha);
+
 // Texts the query writes for the codes, also used when a record is saved.
 QString descricaoTipoProcesso(const QString& tipo);
 QString descricaoSituacao(const QString& situacao);
