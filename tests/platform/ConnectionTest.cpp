@@ -6,7 +6,8 @@
 #include "qelta/host_handle.h"
 
 #include <QTemporaryDir>
-#include <sqlite3.h>
+#include <csignal>
+#include <future>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +22,8 @@ TEST_P(ConnectionTest, ValuesRoundTripExactly) {
     for (const QString& ddl : conn().dialect().translateDdl(
              "CREATE TABLE QELTA.RT (ID NUMERIC, TXT VARCHAR(200), N NUMERIC, D TIMESTAMP, B BLOB)"))
         conn().executeScript(ddl);
-    const QString accented = QString::fromUtf8("Açougue São João — ñ ü ß 牛肉 🥩 'quoted' \"double\" :colon");
+    const QString accented =
+        QString::fromUtf8("Açougue São João — ñ ü ß 牛肉 🥩 'quoted' \"double\" :colon");
     const QDateTime when = naive(QDate(2026, 2, 28), QTime(23, 59, 59));
     const QByteArray bytes("\x00\x01\xff\xfe binary", 12);
     struct Row {
@@ -54,15 +56,16 @@ TEST_P(ConnectionTest, ValuesRoundTripExactly) {
     EXPECT_EQ(rs.columns[2].type, FieldType::Number);
 
     // A parameter compared with a date column, and a text parameter echoed back.
-    EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA.RT WHERE D = :d", {{"d", when}}).scalar().toInt(), 1);
+    EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA.RT WHERE D = :d", {{"d", when}}).scalar().toInt(),
+              1);
     EXPECT_EQ(conn().execute("SELECT :t AS T", {{"t", accented}}).scalar().toString(), accented);
 }
 
 TEST_P(ConnectionTest, HelperFunctionsAgreeOnBothBackends) {
-    const ResultSet rs = conn().execute(
-        "SELECT UPPER(:s) AS U, LOWER(:s) AS L, LPAD(:n, 5, '0') AS P, RPAD('ab', 4) AS R, LPAD('abcdef', 3) AS C, "
-        "qelta_sysdate() AS NOW, qelta_user() AS USR",
-        {{"s", QString::fromUtf8("Ação Ñandu")}, {"n", "42"}});
+    const ResultSet rs = conn().execute("SELECT UPPER(:s) AS U, LOWER(:s) AS L, LPAD(:n, 5, '0') AS P, "
+                                        "RPAD('ab', 4) AS R, LPAD('abcdef', 3) AS C, "
+                                        "qelta_sysdate() AS NOW, qelta_user() AS USR",
+                                        {{"s", QString::fromUtf8("Ação Ñandu")}, {"n", "42"}});
     EXPECT_EQ(rs.value(0, "U").toString(), QString::fromUtf8("AÇÃO ÑANDU"));
     EXPECT_EQ(rs.value(0, "L").toString(), QString::fromUtf8("ação ñandu"));
     EXPECT_EQ(rs.value(0, "P").toString(), "00042");
@@ -80,11 +83,11 @@ TEST_P(ConnectionTest, HelperFunctionsAgreeOnBothBackends) {
 TEST_P(ConnectionTest, DateArithmeticMeansTheSameOnBothBackends) {
     const Dialect& d = conn().dialect();
     const QDateTime start = naive(QDate(2026, 12, 31), QTime(18, 0));
-    const ResultSet rs = conn().execute(
-        QStringLiteral("SELECT %1 AS LATER, %2 AS DAYS, %3 AS LIT")
-            .arg(d.addDays(":d", "0.25"), d.daysBetween(":d", d.dateLiteral(naive(QDate(2027, 1, 2)))),
-                 d.dateLiteral(start)),
-        {{"d", start}});
+    const ResultSet rs = conn().execute(QStringLiteral("SELECT %1 AS LATER, %2 AS DAYS, %3 AS LIT")
+                                            .arg(d.addDays(":d", "0.25"),
+                                                 d.daysBetween(":d", d.dateLiteral(naive(QDate(2027, 1, 2)))),
+                                                 d.dateLiteral(start)),
+                                        {{"d", start}});
     EXPECT_EQ(rs.value(0, "LATER").toDateTime(), naive(QDate(2027, 1, 1)));
     EXPECT_DOUBLE_EQ(rs.value(0, "DAYS").toDouble(), 0.25 + 1);
     EXPECT_EQ(rs.value(0, "LIT").toDateTime(), start);
@@ -92,8 +95,11 @@ TEST_P(ConnectionTest, DateArithmeticMeansTheSameOnBothBackends) {
 
 TEST_P(ConnectionTest, MultiSchemaTransactionRollsBackAsAWhole) {
     auto countBoth = [&] {
-        return conn().execute("SELECT (SELECT COUNT(*) FROM QELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 77) + "
-                              "(SELECT COUNT(*) FROM QELTA.LOG_QELTA WHERE FORM = 'T')").scalar().toInt();
+        return conn()
+            .execute("SELECT (SELECT COUNT(*) FROM QELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 77) + "
+                     "(SELECT COUNT(*) FROM QELTA.LOG_QELTA WHERE FORM = 'T')")
+            .scalar()
+            .toInt();
     };
     {
         Transaction tx(conn());
@@ -101,8 +107,9 @@ TEST_P(ConnectionTest, MultiSchemaTransactionRollsBackAsAWhole) {
         conn().execute("INSERT INTO QELTA.LOG_QELTA (USUARIO, FORM) VALUES ('U', 'T')");
         EXPECT_EQ(countBoth(), 2);
         // A failing statement in the middle: the guard rolls everything back.
-        EXPECT_THROW(conn().execute("INSERT INTO QELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (77, 'dup')"),
-                     DbError);
+        EXPECT_THROW(
+            conn().execute("INSERT INTO QELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (77, 'dup')"),
+            DbError);
     }
     EXPECT_FALSE(conn().inTransaction());
     EXPECT_EQ(countBoth(), 0);
@@ -114,8 +121,12 @@ TEST_P(ConnectionTest, MultiSchemaTransactionRollsBackAsAWhole) {
         tx.commit();
     }
     auto other = db().openAnother();
-    EXPECT_EQ(other->execute("SELECT (SELECT COUNT(*) FROM QELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 77) + "
-                             "(SELECT COUNT(*) FROM QELTA.LOG_QELTA WHERE FORM = 'T')").scalar().toInt(), 2);
+    EXPECT_EQ(other
+                  ->execute("SELECT (SELECT COUNT(*) FROM QELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 77) + "
+                            "(SELECT COUNT(*) FROM QELTA.LOG_QELTA WHERE FORM = 'T')")
+                  .scalar()
+                  .toInt(),
+              2);
 }
 
 TEST_P(ConnectionTest, ErrorsCarryTheServersText) {
@@ -135,7 +146,8 @@ TEST_P(ConnectionTest, ErrorsCarryTheServersText) {
 }
 
 TEST_P(ConnectionTest, SequencesCountUpAndColumnsMatchAnyCase) {
-    conn().executeScript(QStringList(conn().dialect().translateDdl("CREATE SEQUENCE QELTA.SQ_TESTE START WITH 10")).join(";"));
+    conn().executeScript(
+        QStringList(conn().dialect().translateDdl("CREATE SEQUENCE QELTA.SQ_TESTE START WITH 10")).join(";"));
     const QString next = conn().dialect().nextValueSql();
     EXPECT_EQ(conn().execute(next, {{"SEQ", "QELTA.SQ_TESTE"}}).scalar().toDouble(), 10);
     EXPECT_EQ(conn().execute(next, {{"SEQ", "qelta.sq_teste"}}).value(0, "sequencial").toDouble(), 11);
@@ -148,7 +160,8 @@ TEST_P(ConnectionTest, SequencesCountUpAndColumnsMatchAnyCase) {
 }
 
 TEST_P(ConnectionTest, AdoptedHandleIsNeverClosed) {
-    QeltaHostHandle h{sizeof(QeltaHostHandle), uint32_t(db().backend() == Backend::Sqlite ? QELTA_DB_SQLITE : QELTA_DB_POSTGRESQL),
+    QeltaHostHandle h{sizeof(QeltaHostHandle),
+                      uint32_t(db().backend() == Backend::Sqlite ? QELTA_DB_SQLITE : QELTA_DB_POSTGRESQL),
                       conn().nativeHandle(), nullptr};
     {
         auto borrowed = Connection::adopt(h);
@@ -163,96 +176,155 @@ TEST_P(ConnectionTest, AdoptedHandleIsNeverClosed) {
 
 namespace {
 
-// A file system that kills the process when a commit starts writing its second database file:
-// the first file already holds the new data, the second still the old.
-sqlite3_vfs* realVfs = nullptr;
-sqlite3_file* firstDbWritten = nullptr;
-bool armed = false;
-
-struct CrashFile {
-    sqlite3_file base;
-    sqlite3_file* real;
-    bool mainDb;
-};
-
-int crashWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 off) {
-    auto* cf = reinterpret_cast<CrashFile*>(f);
-    if (armed && cf->mainDb) {
-        if (!firstDbWritten)
-            firstDbWritten = f;
-        else if (firstDbWritten != f)
-            _exit(0);
-    }
-    return cf->real->pMethods->xWrite(cf->real, p, n, off);
-}
-
-sqlite3_io_methods crashMethods;
-
-int crashOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
-    auto* cf = reinterpret_cast<CrashFile*>(f);
-    cf->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(cf) + sizeof(CrashFile));
-    cf->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
-    const int rc = realVfs->xOpen(realVfs, name, cf->real, flags, outFlags);
-    if (rc != SQLITE_OK || !cf->real->pMethods) {
-        f->pMethods = nullptr;
-        return rc;
-    }
-    crashMethods = *cf->real->pMethods;
-#define FORWARD(m) crashMethods.m = [](sqlite3_file* x, auto... a) { auto* c = reinterpret_cast<CrashFile*>(x); return c->real->pMethods->m(c->real, a...); }
-    FORWARD(xClose);
-    FORWARD(xRead);
-    FORWARD(xTruncate);
-    FORWARD(xSync);
-    FORWARD(xFileSize);
-    FORWARD(xLock);
-    FORWARD(xUnlock);
-    FORWARD(xCheckReservedLock);
-    FORWARD(xFileControl);
-    FORWARD(xSectorSize);
-    FORWARD(xDeviceCharacteristics);
-#undef FORWARD
-    crashMethods.iVersion = 1;
-    crashMethods.xWrite = crashWrite;
-    f->pMethods = &crashMethods;
-    (void)vfs;
-    return rc;
+// One unit of work touching three schemas, as a box does: the same batch number in each.
+void writeBatch(Connection& c, int batch) {
+    Transaction tx(c);
+    for (const char* table : {"QELTA.KILL_T", "QELTA_PCP.KILL_T", "QELTA_VEN.KILL_T"})
+        c.execute(QStringLiteral("INSERT INTO %1 (BATCH, PAYLOAD) VALUES (:b, :p)").arg(QLatin1String(table)),
+                  {{"b", batch}, {"p", QString(200, QLatin1Char('x'))}});
+    tx.commit();
 }
 
 } // namespace
 
-// A process that dies in the middle of a commit over two schema files leaves both as before.
-TEST(SqliteCrash, CommitInterruptedBetweenFilesLeavesBothUnchanged) {
-    QTemporaryDir dir;
+// A process killed at any moment of its commits leaves each transaction whole or absent, and
+// every transaction it saw committed is there.
+TEST_P(ConnectionTest, KilledWriterLeavesEachTransactionWholeOrAbsent) {
+    for (const char* table : {"QELTA.KILL_T", "QELTA_PCP.KILL_T", "QELTA_VEN.KILL_T"})
+        conn().executeScript(QStringLiteral("CREATE TABLE %1 (BATCH NUMERIC NOT NULL, PAYLOAD VARCHAR(300))")
+                                 .arg(QLatin1String(table)));
+    std::srand(4242);
+    int next = 1;
+    int acknowledged = 0;
+    constexpr int kKills = 40;
+    for (int round = 0; round < kKills; ++round) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            auto c = db().openAnother();
+            for (int batch = next;; ++batch) {
+                writeBatch(*c, batch);
+                if (write(fds[1], &batch, sizeof batch) != sizeof batch)
+                    _exit(2);
+            }
+        }
+        close(fds[1]);
+        // Killed while it commits: after its first commit, at a random moment of the next ones.
+        int batch = 0;
+        ASSERT_EQ(read(fds[0], &batch, sizeof batch), ssize_t(sizeof batch));
+        acknowledged = std::max(acknowledged, batch);
+        usleep(useconds_t(std::rand() % 30000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        while (read(fds[0], &batch, sizeof batch) == sizeof batch)
+            acknowledged = std::max(acknowledged, batch);
+        close(fds[0]);
+
+        auto check = db().openAnother();
+        const ResultSet counts = check->execute(
+            "SELECT B.BATCH, (SELECT COUNT(*) FROM QELTA.KILL_T X WHERE X.BATCH = B.BATCH) AS A, "
+            "(SELECT COUNT(*) FROM QELTA_PCP.KILL_T X WHERE X.BATCH = B.BATCH) AS P, "
+            "(SELECT COUNT(*) FROM QELTA_VEN.KILL_T X WHERE X.BATCH = B.BATCH) AS V "
+            "FROM (SELECT BATCH FROM QELTA.KILL_T UNION SELECT BATCH FROM QELTA_PCP.KILL_T "
+            "UNION SELECT BATCH FROM QELTA_VEN.KILL_T) B");
+        int highest = 0;
+        for (int r = 0; r < counts.rows.size(); ++r) {
+            SCOPED_TRACE(counts.value(r, "BATCH").toInt());
+            ASSERT_EQ(counts.value(r, "A").toInt(), 1);
+            ASSERT_EQ(counts.value(r, "P").toInt(), 1);
+            ASSERT_EQ(counts.value(r, "V").toInt(), 1);
+            highest = std::max(highest, counts.value(r, "BATCH").toInt());
+        }
+        ASSERT_GE(highest, acknowledged) << "a transaction reported committed is missing";
+        next = highest + 1;
+    }
+    EXPECT_GE(acknowledged, kKills); // every round committed before its kill
+}
+
+// The label job writes on its own session while the station screen reads its summaries on
+// another: neither waits for the other's open transaction.
+TEST_P(ConnectionTest, ReaderAndWriterSessionsNeverWaitForEachOther) {
+    conn().executeScript("CREATE TABLE QELTA_PCP.RW_T (N NUMERIC)");
+    conn().execute("INSERT INTO QELTA_PCP.RW_T (N) VALUES (1)");
+    auto writer = db().openAnother();
+    auto reader = db().openAnother();
+    auto soon = [](auto work) {
+        auto f = std::async(std::launch::async, work);
+        return f.wait_for(std::chrono::seconds(3)) == std::future_status::ready ? (f.get(), true)
+                                                                                : (f.wait(), false);
+    };
+    auto count = [&] { return reader->execute("SELECT COUNT(*) FROM QELTA_PCP.RW_T").scalar().toInt(); };
+
+    // A writer in the middle of its transaction: the reader goes on and sees the committed rows.
     {
-        auto c = Connection::openSqlite(dir.path());
-        Schema::upgrade(*c);
-        c->execute("INSERT INTO QELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'antes')");
-        c->execute("INSERT INTO QELTA.LOG_QELTA (USUARIO, OBSERVACAO) VALUES ('U', 'antes')");
+        Transaction tx(*writer);
+        writer->execute("INSERT INTO QELTA_PCP.RW_T (N) VALUES (2)");
+        int seen = 0;
+        EXPECT_TRUE(soon([&] { seen = count(); }));
+        EXPECT_EQ(seen, 1);
+        tx.commit();
     }
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        realVfs = sqlite3_vfs_find(nullptr);
-        static sqlite3_vfs crash = *realVfs;
-        crash.zName = "crash";
-        crash.szOsFile = int(sizeof(CrashFile)) + realVfs->szOsFile;
-        crash.xOpen = crashOpen;
-        sqlite3_vfs_register(&crash, 1);
-        auto c = Connection::openSqlite(dir.path());
-        c->begin();
-        c->execute("UPDATE QELTA_FIS.EMPRESA SET RAZAO_SOCIAL = 'depois'");
-        c->execute("UPDATE QELTA.LOG_QELTA SET OBSERVACAO = 'depois'");
-        armed = true;
-        c->commit();
-        _exit(3); // the commit must not get this far
+    // A reader in the middle of its read: the writer commits at once; the reader keeps its view
+    // until it ends.
+    reader->execute(reader->backend() == Backend::Postgres ? "BEGIN ISOLATION LEVEL REPEATABLE READ" : "BEGIN");
+    EXPECT_EQ(count(), 2);
+    EXPECT_TRUE(soon([&] {
+        Transaction tx(*writer);
+        writer->execute("INSERT INTO QELTA_PCP.RW_T (N) VALUES (3)");
+        tx.commit();
+    }));
+    EXPECT_EQ(count(), 2);
+    reader->execute("COMMIT");
+    EXPECT_EQ(count(), 3);
+}
+
+// A unit of work inside another is a savepoint: its failure undoes only its own statements
+// and its commit leaves the outer transaction open.
+TEST_P(ConnectionTest, NestedTransactionsAreSavepointsOfTheOuterOne) {
+    conn().executeScript("CREATE TABLE QELTA.NEST_T (N NUMERIC)");
+    {
+        Transaction outer(conn());
+        conn().execute("INSERT INTO QELTA.NEST_T (N) VALUES (1)");
+        {
+            Transaction inner(conn());
+            EXPECT_FALSE(inner.isOuter());
+            conn().execute("INSERT INTO QELTA.NEST_T (N) VALUES (2)");
+            inner.commit();
+        }
+        EXPECT_TRUE(conn().inTransaction());
+        try {
+            Transaction inner(conn());
+            conn().execute("INSERT INTO QELTA.NEST_T (N) VALUES (3)");
+            conn().execute("INSERT INTO QELTA.NO_SUCH_TABLE (N) VALUES (4)");
+            inner.commit();
+        } catch (const DbError&) {
+        }
+        conn().execute("INSERT INTO QELTA.NEST_T (N) VALUES (5)"); // the outer one still works
+        outer.commit();
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "the crash point was not reached";
-    auto c = Connection::openSqlite(dir.path());
-    const ResultSet rs = c->execute("SELECT (SELECT RAZAO_SOCIAL FROM QELTA_FIS.EMPRESA) AS A, "
-                                    "(SELECT OBSERVACAO FROM QELTA.LOG_QELTA) AS B");
-    EXPECT_EQ(rs.value(0, "A").toString(), "antes");
-    EXPECT_EQ(rs.value(0, "B").toString(), "antes");
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(conn().execute("SELECT SUM(N) FROM QELTA.NEST_T").scalar().toInt(), 1 + 2 + 5);
+    {
+        Transaction outer(conn());
+        Transaction inner(conn());
+        conn().execute("INSERT INTO QELTA.NEST_T (N) VALUES (100)");
+        inner.commit();
+    } // the outer one never committed: the inner work goes with it
+    EXPECT_EQ(conn().execute("SELECT SUM(N) FROM QELTA.NEST_T").scalar().toInt(), 8);
+}
+
+// A backslash in a literal is a plain character on every session (the filter builder writes
+// typed values as literals and relies on it).
+TEST_P(ConnectionTest, BackslashesInLiteralsArePlainCharacters) {
+    if (conn().backend() == Backend::Postgres) // a server whose default says otherwise
+        conn().executeScript(
+            "DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET standard_conforming_strings TO off', "
+            "current_database()); END $$");
+    auto other = db().openAnother();
+    EXPECT_EQ(other->execute("SELECT LENGTH('a\\b') AS N").scalar().toInt(), 3);
+    EXPECT_EQ(other->execute("SELECT 'C:\\dados\\' || 'x' AS T").scalar().toString(), "C:\\dados\\x");
 }

@@ -1,6 +1,7 @@
 #include "TestDb.h"
 
 #include "platform/db/Schema.h"
+#include "platform/db/SqliteConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +22,7 @@ QString serverInfo() { return qEnvironmentVariable("QELTA_TEST_PG"); }
 QString sqliteTemplate() {
     static const QString dir = [] {
         const QString prepared = qEnvironmentVariable("QELTA_TEST_SQLITE_TEMPLATE");
-        if (!prepared.isEmpty() && QFileInfo::exists(prepared + "/plant.db"))
+        if (!prepared.isEmpty() && QFileInfo::exists(db::SqliteConnection::fileOf(prepared)))
             return prepared;
         static QTemporaryDir made;
         auto c = db::Connection::openSqlite(made.path(), QStringLiteral("OPERADOR"));
@@ -40,9 +41,7 @@ TestDb::TestDb(db::Backend backend) : m_backend(backend) {
     if (backend == db::Backend::Sqlite) {
         m_dir = std::make_unique<QTemporaryDir>();
         m_connectInfo = m_dir->path();
-        const QDir from(sqliteTemplate());
-        for (const QString& file : from.entryList({QStringLiteral("*.db")}, QDir::Files))
-            QFile::copy(from.filePath(file), QDir(m_connectInfo).filePath(file));
+        QFile::copy(db::SqliteConnection::fileOf(sqliteTemplate()), db::SqliteConnection::fileOf(m_connectInfo));
         m_conn = db::Connection::openSqlite(m_connectInfo, QStringLiteral("OPERADOR"));
         db::Schema::upgrade(*m_conn);
         return;

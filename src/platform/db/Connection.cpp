@@ -41,4 +41,53 @@ std::unique_ptr<Connection> Connection::openLike(const Connection& other) {
     return openPostgres(other.connectInfo());
 }
 
+Transaction::Transaction(Connection& c) : m_conn(c) {
+    if (!c.inTransaction()) {
+        c.m_savepoints = 0;
+        c.begin();
+        return;
+    }
+    m_savepoint = QStringLiteral("qelta_sp%1").arg(++c.m_savepoints);
+    try {
+        c.execute(QStringLiteral("SAVEPOINT ") + m_savepoint);
+    } catch (...) {
+        --c.m_savepoints;
+        throw;
+    }
+}
+
+Transaction::~Transaction() {
+    if (!m_done) {
+        try {
+            undo();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::undo() {
+    m_done = true;
+    if (isOuter()) {
+        m_conn.rollback();
+        return;
+    }
+    --m_conn.m_savepoints;
+    if (m_conn.inTransaction()) {
+        m_conn.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+        m_conn.execute(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    }
+}
+
+void Transaction::commit() {
+    if (m_done)
+        return;
+    if (isOuter()) {
+        m_conn.commit();
+    } else {
+        m_conn.execute(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+        --m_conn.m_savepoints;
+    }
+    m_done = true;
+}
+
 } // namespace qelta::db

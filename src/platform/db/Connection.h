@@ -46,31 +46,35 @@ public:
     static std::unique_ptr<Connection> openLike(const Connection& other);
 
 protected:
+    friend class Transaction;
+    int m_savepoints = 0; // savepoints open inside the current transaction
     bool m_adopted = false;
     QString m_connectInfo;
 };
 
-// Rolls back on scope exit unless commit() was called. Only one transaction per session.
+// The one way to make a unit of work atomic. Outside a transaction it begins one and commits
+// or rolls it back; inside one (a caller's) it is a savepoint of it, so its rollback undoes
+// only its own statements and its commit leaves the caller's transaction to the caller.
+// Destroyed without commit(), it rolls back what it started.
 class Transaction {
 public:
-    explicit Transaction(Connection& c) : m_conn(c) { m_conn.begin(); }
-    ~Transaction() {
-        if (!m_done) {
-            try {
-                m_conn.rollback();
-            } catch (...) {
-            }
-        }
+    explicit Transaction(Connection& c);
+    ~Transaction();
+    void commit();
+    // Undoes what this guard started now (also what the destructor does without commit()).
+    void rollback() {
+        if (!m_done)
+            undo();
     }
-    void commit() {
-        m_conn.commit();
-        m_done = true;
-    }
+    // True when this guard began the transaction (false: a savepoint of the caller's).
+    bool isOuter() const { return m_savepoint.isEmpty(); }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
 private:
+    void undo();
     Connection& m_conn;
+    QString m_savepoint;
     bool m_done = false;
 };
 

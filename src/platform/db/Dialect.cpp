@@ -14,7 +14,8 @@ const Dialect& Dialect::of(Backend b) {
 
 const QStringList& schemaNames() {
     static const QStringList names{"QELTA",     "QELTA_PCP", "QELTA_VEN", "QELTA_MAT",
-                                   "QELTA_PEC", "QELTA_FIS", "QELTA_RH",  "QELTA_NFE"};
+                                   "QELTA_PEC", "QELTA_FIS", "QELTA_RH",  "QELTA_NFE",
+                                   "QELTA_CST", "QELTA_FIN", "QELTA_GER"};
     return names;
 }
 
@@ -52,7 +53,8 @@ QString Dialect::dateTimeText(const QString& dateExpr) const {
 
 QString Dialect::dateTimeFromText(const QString& textExpr) const {
     if (m_backend == Backend::Sqlite)
-        return QStringLiteral("datetime(substr(%1, 7, 4) || '-' || substr(%1, 4, 2) || '-' || substr(%1, 1, 2) || ' ' || "
+        return QStringLiteral("datetime(substr(%1, 7, 4) || '-' || substr(%1, 4, 2) || '-' || substr(%1, 1, "
+                              "2) || ' ' || "
                               "coalesce(nullif(substr(%1, 12, 8), ''), '00:00:00'))")
             .arg(textExpr);
     return QStringLiteral("CAST(to_timestamp(%1, 'DD/MM/YYYY HH24:MI:SS') AS TIMESTAMP(0))").arg(textExpr);
@@ -65,7 +67,8 @@ QString Dialect::truncDay(const QString& dateExpr) const {
 }
 
 QString Dialect::crlf() const {
-    return m_backend == Backend::Sqlite ? QStringLiteral("(char(13) || char(10))") : QStringLiteral("(chr(13) || chr(10))");
+    return m_backend == Backend::Sqlite ? QStringLiteral("(char(13) || char(10))")
+                                        : QStringLiteral("(chr(13) || chr(10))");
 }
 
 QString Dialect::daysBetween(const QString& aExpr, const QString& bExpr) const {
@@ -85,7 +88,8 @@ QStringList Dialect::translateDdl(const QString& statement) const {
     if (auto m = seq.match(statement); m.hasMatch()) {
         const QString start = m.captured(3).isEmpty() ? QStringLiteral("1") : m.captured(3);
         if (m_backend == Backend::Postgres)
-            return {QStringLiteral("CREATE SEQUENCE %1.%2 START WITH %3").arg(m.captured(1), m.captured(2), start)};
+            return {QStringLiteral("CREATE SEQUENCE %1.%2 START WITH %3")
+                        .arg(m.captured(1), m.captured(2), start)};
         return {QStringLiteral("INSERT INTO QELTA.DB_SEQUENCE (NAME, LAST_VALUE, INCREMENT_BY) "
                                "VALUES ('%1.%2', %3 - 1, 1)")
                     .arg(m.captured(1).toUpper(), m.captured(2).toUpper(), start)};
@@ -93,22 +97,19 @@ QStringList Dialect::translateDdl(const QString& statement) const {
     if (auto m = index.match(statement); m.hasMatch()) {
         if (m_backend == Backend::Postgres)
             return {statement};
-        return {QStringLiteral("CREATE %1INDEX %2.%3 ON %4 %5")
-                    .arg(m.captured(1).toUpper(), m.captured(3), m.captured(2), m.captured(4), m.captured(5))};
+        // Index names are per schema on PostgreSQL and per file on SQLite: the schema goes
+        // into the name.
+        return {
+            QStringLiteral("CREATE %1INDEX %2.%3 ON %2.%4 %5")
+                .arg(m.captured(1).toUpper(), m.captured(3), m.captured(2), m.captured(4), m.captured(5))};
     }
-    if (m_backend == Backend::Sqlite) {
-        // SQLite resolves a foreign key inside the table's own schema file and rejects a
-        // qualified name there.
-        static const QRegularExpression ref(QStringLiteral(R"(\bREFERENCES\s+\w+\.)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-        QString s = statement;
-        s.replace(ref, QStringLiteral("REFERENCES "));
-        return {s};
-    }
+    if (m_backend == Backend::Sqlite)
+        return {statement};
     QString pg = statement;
     static const QRegularExpression ts(QStringLiteral(R"(\bTIMESTAMP\b(?!\s*\())"),
                                        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression blob(QStringLiteral(R"(\bBLOB\b)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression blob(QStringLiteral(R"(\bBLOB\b)"),
+                                         QRegularExpression::CaseInsensitiveOption);
     pg.replace(ts, QStringLiteral("TIMESTAMP(0)"));
     pg.replace(blob, QStringLiteral("BYTEA"));
     return {pg};

@@ -46,7 +46,7 @@ private:
     Backend m_backend;
 };
 
-// The schemas of the plant database. On SQLite each one is an attached file.
+// The schemas of the plant database. On SQLite their tables share the one plant file.
 const QStringList& schemaNames();
 
 } // namespace qelta::db

@@ -19,8 +19,8 @@ struct Step {
 QVector<Step> shippedSteps() {
     QVector<Step> steps;
     static const QRegularExpression re(QStringLiteral(R"(^(\d{4})_(.+)\.sql$)"));
-    const QStringList files = QDir(QStringLiteral(":/db/schema")).entryList({QStringLiteral("*.sql")}, QDir::Files,
-                                                                            QDir::Name);
+    const QStringList files =
+        QDir(QStringLiteral(":/db/schema")).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
     for (const QString& f : files)
         if (auto m = re.match(f); m.hasMatch())
             steps.append(Step{m.captured(1).toInt(), m.captured(2), QStringLiteral(":/db/schema/") + f});
@@ -92,17 +92,19 @@ int Schema::latestVersion() {
 }
 
 int Schema::currentVersion(Connection& c) {
-    const QString probe = c.backend() == Backend::Sqlite
-                              ? QStringLiteral("SELECT COUNT(*) FROM QELTA.sqlite_master WHERE type = 'table' "
-                                               "AND UPPER(name) = 'SCHEMA_VERSION'")
-                              : QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
-                                               "WHERE table_schema = 'qelta' AND table_name = 'schema_version'");
+    const QString probe =
+        c.backend() == Backend::Sqlite
+            ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                             "AND UPPER(name) = '%1'")
+                  .arg(sqliteTableName(QStringLiteral("QELTA"), QStringLiteral("SCHEMA_VERSION")))
+            : QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
+                             "WHERE table_schema = 'qelta' AND table_name = 'schema_version'");
     if (c.execute(probe).scalar().toInt() == 0)
         return 0;
     return c.execute(QStringLiteral("SELECT MAX(VERSAO) FROM QELTA.SCHEMA_VERSION")).scalar().toInt();
 }
 
-QStringList Schema::upgrade(Connection& c) {
+QStringList Schema::upgrade(Connection& c, int upTo) {
     QStringList applied;
     if (c.backend() == Backend::Postgres)
         for (const QString& schema : schemaNames())
@@ -110,7 +112,8 @@ QStringList Schema::upgrade(Connection& c) {
     if (c.backend() == Backend::Postgres) {
         // Helper functions are replaced on every upgrade so they always match this build.
         Transaction tx(c);
-        for (const QString& statement : splitStatements(readResource(QStringLiteral(":/db/postgres/functions.sql"))))
+        for (const QString& statement :
+             splitStatements(readResource(QStringLiteral(":/db/postgres/functions.sql"))))
             c.executeScript(statement);
         tx.commit();
     }
@@ -118,6 +121,8 @@ QStringList Schema::upgrade(Connection& c) {
     for (const Step& step : shippedSteps()) {
         if (step.number <= current)
             continue;
+        if (upTo > 0 && step.number > upTo)
+            break;
         Transaction tx(c);
         runStatements(c, readResource(step.path));
         c.execute(QStringLiteral("INSERT INTO QELTA.SCHEMA_VERSION (VERSAO, NOME, DATA_APLICACAO) "

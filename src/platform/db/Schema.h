@@ -15,8 +15,8 @@ public:
     static int latestVersion();
     // Version recorded in the database; 0 when the schema was never created.
     static int currentVersion(Connection& c);
-    // Creates or upgrades the schema; returns the steps applied.
-    static QStringList upgrade(Connection& c);
+    // Creates or upgrades the schema (up to step `upTo` when given); returns the steps applied.
+    static QStringList upgrade(Connection& c, int upTo = 0);
     // Loads the demo plant (only into a database that has no company yet); true when loaded.
     static bool loadDemo(Connection& c);
 

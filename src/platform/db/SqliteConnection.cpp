@@ -1,14 +1,14 @@
-#include "platform/db/DbError.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/db/DbError.h"
 
 #include "platform/db/DateTime.h"
 #include "platform/db/SqliteFunctions.h"
 
 #include <QDir>
 #include <QMutex>
-#include <sqlite3.h>
 #include <cmath>
 #include <map>
+#include <sqlite3.h>
 
 namespace qelta::db {
 
@@ -32,8 +32,8 @@ FieldType fromDeclType(const char* decl) {
         return FieldType::Text;
     if (d.contains("BLOB"))
         return FieldType::Blob;
-    if (d.contains("INT") || d.contains("NUM") || d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") ||
-        d.contains("DEC"))
+    if (d.contains("INT") || d.contains("NUM") || d.contains("REAL") || d.contains("FLOA") ||
+        d.contains("DOUB") || d.contains("DEC"))
         return FieldType::Number;
     return FieldType::Unknown;
 }
@@ -128,42 +128,36 @@ SqliteSession& sqliteSession(sqlite3* db) {
     return sessions()[db];
 }
 
-QString SqliteConnection::fileOf(const QString& dataDir, const QString& schema) {
-    return QDir(dataDir).filePath(schema.toLower() + QStringLiteral(".db"));
+QString SqliteConnection::fileOf(const QString& dataDir) {
+    return QDir(dataDir).filePath(QStringLiteral("plant.sqlite"));
 }
 
 sqlite3* SqliteConnection::openHandle(const QString& dataDir, const QString& user) {
     if (!QDir().mkpath(dataDir))
         throw DbError(QStringLiteral("Não foi possível criar a pasta de dados %1").arg(dataDir));
+    moveLegacyLayout(dataDir);
     sqlite3* db = nullptr;
-    const QByteArray main = QDir(dataDir).filePath(QStringLiteral("plant.db")).toUtf8();
-    const int rc = sqlite3_open_v2(main.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const QByteArray file = fileOf(dataDir).toUtf8();
+    const int rc =
+        sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close(db);
         throw DbError(msg, QString::number(rc));
     }
     configure(db);
-    auto run = [&](const QByteArray& sql) {
-        char* err = nullptr;
-        if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-            QString msg = QString::fromUtf8(err ? err : "");
-            sqlite3_free(err);
-            sqlite3_close(db);
-            throw DbError(msg);
-        }
-    };
-    for (const QString& schema : schemaNames()) {
-        QString file = fileOf(dataDir, schema);
-        file.replace(QLatin1Char('\''), QStringLiteral("''"));
-        run(QStringLiteral("ATTACH DATABASE '%1' AS %2").arg(file, schema).toUtf8());
+    // WAL: readers and the one writer never wait for each other; FULL: every committed
+    // transaction is on disk before the commit returns.
+    char* err = nullptr;
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON", nullptr,
+                     nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "");
+        sqlite3_free(err);
+        sqlite3_close(db);
+        throw DbError(msg);
     }
-    // Rollback journal on every file: a commit across attached files is atomic only then.
-    run("PRAGMA main.journal_mode=DELETE");
-    for (const QString& schema : schemaNames())
-        run(QStringLiteral("PRAGMA %1.journal_mode=DELETE; PRAGMA %1.synchronous=FULL").arg(schema).toUtf8());
-    run("PRAGMA foreign_keys=ON");
-    sqliteSession(db).user = user.isEmpty() ? qEnvironmentVariable("USER", "QELTA").toUpper() : user.toUpper();
+    sqliteSession(db).user =
+        user.isEmpty() ? qEnvironmentVariable("USER", "QELTA").toUpper() : user.toUpper();
     return db;
 }
 
@@ -180,7 +174,8 @@ SqliteConnection::SqliteConnection(sqlite3* adopted, const QString& dataDir) : m
     SqliteSession& session = sqliteSession(m_db);
     if (session.user.isEmpty()) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(m_db, "SELECT qelta_user(), qelta_get_empresa()", -1, &st, nullptr) == SQLITE_OK &&
+        if (sqlite3_prepare_v2(m_db, "SELECT qelta_user(), qelta_get_empresa()", -1, &st, nullptr) ==
+                SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW) {
             if (const auto* user = sqlite3_column_text(st, 0))
                 session.user = QString::fromUtf8(reinterpret_cast<const char*>(user));
@@ -193,8 +188,8 @@ SqliteConnection::SqliteConnection(sqlite3* adopted, const QString& dataDir) : m
 }
 
 SqliteConnection::~SqliteConnection() {
-    for (sqlite3_stmt* st : std::as_const(m_cache))
-        sqlite3_finalize(st);
+    for (const Prepared& p : std::as_const(m_cache))
+        sqlite3_finalize(p.statement);
     if (!m_adopted && m_db) {
         {
             QMutexLocker lock(&sessionsMutex);
@@ -205,33 +200,36 @@ SqliteConnection::~SqliteConnection() {
 }
 
 void SqliteConnection::fail(const QString& sql) const {
-    throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), QString::number(sqlite3_extended_errcode(m_db)), sql);
+    throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)), QString::number(sqlite3_extended_errcode(m_db)),
+                  sql);
 }
 
-sqlite3_stmt* SqliteConnection::prepare(const QString& sql) {
-    if (auto it = m_cache.find(sql); it != m_cache.end())
+// The statement as written is the cache key: parameters and schema names are worked out once
+// per statement text, not at every execution.
+const SqliteConnection::Prepared& SqliteConnection::prepare(const QString& sql) {
+    if (auto it = m_cache.constFind(sql); it != m_cache.constEnd())
         return it.value();
-    const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt* st = nullptr;
+    Prepared prepared;
+    prepared.parsed = parseSql(sql, Backend::Sqlite);
+    const QByteArray utf8 = prepared.parsed.text.toUtf8();
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st, &tail) != SQLITE_OK)
+    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &prepared.statement, &tail) != SQLITE_OK)
         fail(sql);
     if (tail && QByteArray(tail).trimmed().size() > 0) {
-        sqlite3_finalize(st);
-        return nullptr; // a script: the caller runs it statement by statement
+        sqlite3_finalize(prepared.statement);
+        prepared.statement = nullptr; // a script: the caller runs it statement by statement
     }
     if (m_cache.size() >= kCacheLimit) {
-        for (sqlite3_stmt* old : std::as_const(m_cache))
-            sqlite3_finalize(old);
+        for (const Prepared& old : std::as_const(m_cache))
+            sqlite3_finalize(old.statement);
         m_cache.clear();
     }
-    if (st)
-        m_cache.insert(sql, st);
-    return st;
+    return m_cache.insert(sql, prepared).value();
 }
 
 ResultSet SqliteConnection::execute(const QString& sql, const Params& params) {
-    const ParsedSql parsed = parseSql(sql, Backend::Sqlite);
+    const Prepared& prepared = prepare(sql);
+    const ParsedSql& parsed = prepared.parsed;
     QVector<QVariant> values;
     for (const QString& name : parsed.names) {
         const Param* p = params.find(name);
@@ -280,7 +278,7 @@ ResultSet SqliteConnection::execute(const QString& sql, const Params& params) {
         sqlite3_clear_bindings(st);
     };
 
-    if (sqlite3_stmt* st = prepare(parsed.text)) {
+    if (sqlite3_stmt* st = prepared.statement) {
         // A write outside a transaction takes the write lock up front: a statement that starts
         // as a reader and then asks for the lock can be refused at once by SQLite's deadlock
         // rule ("database is locked") instead of waiting its turn.
@@ -299,7 +297,8 @@ ResultSet SqliteConnection::execute(const QString& sql, const Params& params) {
         return result;
     }
     // A script of several statements: run each in turn, keeping the rows of the last.
-    const QByteArray utf8 = parsed.text.toUtf8();
+    const QString text = parsed.text; // the cache may be cleared by a statement below
+    const QByteArray utf8 = text.toUtf8();
     const char* cursor = utf8.constData();
     const char* end = cursor + utf8.size();
     while (cursor < end) {
@@ -337,18 +336,22 @@ void SqliteConnection::begin() {
     lockedStep("BEGIN IMMEDIATE", QStringLiteral("BEGIN IMMEDIATE"));
 }
 
-void SqliteConnection::commit() { lockedStep("COMMIT", QStringLiteral("COMMIT")); }
+void SqliteConnection::commit() {
+    lockedStep("COMMIT", QStringLiteral("COMMIT"));
+}
 
 void SqliteConnection::rollback() {
     if (inTransaction())
         lockedStep("ROLLBACK", QStringLiteral("ROLLBACK"));
 }
 
-bool SqliteConnection::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
+bool SqliteConnection::inTransaction() const {
+    return sqlite3_get_autocommit(m_db) == 0;
+}
 
 void SqliteConnection::executeScript(const QString& sql) {
     char* err = nullptr;
-    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (sqlite3_exec(m_db, sqliteNames(sql).toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(m_db));
         sqlite3_free(err);
         throw DbError(msg, QString::number(sqlite3_extended_errcode(m_db)), sql);

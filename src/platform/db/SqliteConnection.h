@@ -9,14 +9,15 @@ struct sqlite3_stmt;
 
 namespace qelta::db {
 
-// SQLite session. The plant's schemas are files in one folder, attached under their names,
-// so "QELTA_PCP.TABELA_PCP" works as written. The journal stays in rollback mode (not WAL):
-// only then does a commit that touched several attached files stay atomic.
+// SQLite session on the embedded plant: one file ("plant.sqlite" in the data folder) holding
+// every schema's tables. Statements keep their "SCHEMA.TABLE" names; this layer maps them to
+// the table's name in the file (see `sqliteNames`) when it prepares a statement. WAL journal
+// with synchronous commits: readers and the writer never wait for each other.
 class SqliteConnection final : public Connection {
 public:
     // Opens (creating when missing) the plant in `dataDir`.
     SqliteConnection(const QString& dataDir, const QString& user);
-    // Borrows an open handle whose schemas are already attached.
+    // Borrows an open handle of the plant file (opened by `openHandle`).
     SqliteConnection(sqlite3* adopted, const QString& dataDir);
     ~SqliteConnection() override;
 
@@ -29,17 +30,23 @@ public:
     bool inTransaction() const override;
     void* nativeHandle() const override { return m_db; }
 
-    // Opens the handle the way the library expects it (used by hosts before adopting).
+    // Opens the handle the way the library expects it (used by hosts before adopting). A data
+    // folder still in the old layout (one file per schema) is moved into the one file first.
     static sqlite3* openHandle(const QString& dataDir, const QString& user);
-    static QString fileOf(const QString& dataDir, const QString& schema);
+    // The plant file of a data folder.
+    static QString fileOf(const QString& dataDir);
 
 private:
-    sqlite3_stmt* prepare(const QString& sql);
+    struct Prepared {
+        ParsedSql parsed;
+        sqlite3_stmt* statement = nullptr; // null for a script of several statements
+    };
+    const Prepared& prepare(const QString& sql);
     [[noreturn]] void fail(const QString& sql) const;
     void lockedStep(const char* statement, const QString& sql);
 
     sqlite3* m_db = nullptr;
-    QHash<QString, sqlite3_stmt*> m_cache;
+    QHash<QString, Prepared> m_cache;
 };
 
 // Session state that PostgreSQL keeps on the server (current company, user name), kept per
@@ -49,5 +56,10 @@ struct SqliteSession {
     QVariant company;
 };
 SqliteSession& sqliteSession(sqlite3* db);
+
+// Moves a data folder of the old layout (one file per schema, attached by name) into the
+// plant file, keeping every row, and leaves the old files in "old-layout" beside it. Does
+// nothing for a folder already in the one-file layout.
+void moveLegacyLayout(const QString& dataDir);
 
 } // namespace qelta::db
