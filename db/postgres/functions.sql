@@ -13,5 +13,15 @@ LANGUAGE sql STABLE AS $$ SELECT CAST(NULLIF(current_setting('qelta.empresa', tr
 CREATE OR REPLACE FUNCTION public.qelta_uid() RETURNS numeric
 LANGUAGE sql STABLE AS $$ SELECT CAST(CAST(oid AS bigint) AS numeric) FROM pg_roles WHERE rolname = session_user $$;
 
+-- The session that writes a per-session row (host parameters, key lists, inconsistencies):
+-- the backend's process and start time, worked out once per session.
+CREATE OR REPLACE FUNCTION public.qelta_session_id() RETURNS text
+LANGUAGE sql STABLE AS $$
+  SELECT COALESCE(NULLIF(current_setting('qelta.sessao', true), ''),
+                  set_config('qelta.sessao',
+                             (SELECT pg_backend_pid() || '@' || CAST(CAST(EXTRACT(EPOCH FROM backend_start) * 1000000 AS bigint) AS text)
+                              FROM pg_stat_activity WHERE pid = pg_backend_pid()), false))
+$$;
+
 CREATE OR REPLACE FUNCTION public.nvl(a anycompatible, b anycompatible) RETURNS anycompatible
 LANGUAGE sql IMMUTABLE AS $$ SELECT COALESCE(a, b) $$;

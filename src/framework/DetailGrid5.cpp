@@ -163,21 +163,17 @@ bool TF_DetailGrid5::ExcluiRegistro(db::DataSet& MTable, bool Pergunta, int Reto
     const int answer = Pergunta ? ui::messages().message(ui::MessageKind::Question, IDS_0(), ui::Yes | ui::No) : Retorno;
     if (answer != ui::Yes)
         return false;
-    db::Connection& c = MTable.connection();
-    if (!c.inTransaction())
-        c.begin();
+    db::Transaction tx(MTable.connection());
     try {
         MTable.remove();
         MTable.applyUpdates(false);
         if (OnCommit)
             OnCommit(true);
-        if (c.inTransaction())
-            c.commit();
+        tx.commit();
     } catch (...) {
-        if (OnCancel && c.inTransaction())
+        if (OnCancel)
             ui::guarded([&] { OnCancel(true); });
-        if (c.inTransaction())
-            c.rollback();
+        tx.rollback();
         MTable.cancelUpdates();
         throw;
     }
@@ -186,21 +182,17 @@ bool TF_DetailGrid5::ExcluiRegistro(db::DataSet& MTable, bool Pergunta, int Reto
 }
 
 void TF_DetailGrid5::Grava() {
-    db::Connection& c = MainTable->connection();
-    if (!c.inTransaction())
-        c.begin();
+    db::Transaction tx(MainTable->connection());
     try {
         MainTable->post();
         MainTable->applyUpdates(false);
         if (OnCommit)
             OnCommit(false);
-        if (c.inTransaction())
-            c.commit();
+        tx.commit();
     } catch (...) {
-        if (OnCancel && c.inTransaction())
+        if (OnCancel)
             ui::guarded([&] { OnCancel(false); });
-        if (c.inTransaction())
-            c.rollback();
+        tx.rollback();
         // Still being edited, with what the user typed.
         if (MainTable && MainTable->state() == db::DataSet::State::Browse && !MainTable->isEmpty())
             MainTable->edit();

@@ -57,24 +57,14 @@ void mostraNaLista(QComboBox* combo, const QString& value) {
 // Runs `work` so that a failure undoes only its own statements: inside an open transaction
 // it runs in a savepoint, or PostgreSQL would refuse the rest of the caller's transaction.
 template <typename F> bool isolado(db::Connection& c, F work) {
-    const bool inTx = c.inTransaction();
     try {
-        if (inTx)
-            c.execute(QStringLiteral("SAVEPOINT qelta_filtro"));
+        db::Transaction tx(c);
         work();
-        if (inTx)
-            c.execute(QStringLiteral("RELEASE SAVEPOINT qelta_filtro"));
+        tx.commit();
         return true;
     } catch (const db::Abort&) {
         throw;
     } catch (...) {
-        if (inTx) {
-            try {
-                c.execute(QStringLiteral("ROLLBACK TO SAVEPOINT qelta_filtro"));
-                c.execute(QStringLiteral("RELEASE SAVEPOINT qelta_filtro"));
-            } catch (...) {
-            }
-        }
         return false;
     }
 }

@@ -100,6 +100,9 @@ Permissoes LePermissoes() {
 
 TF_Global_Form5::TF_Global_Form5(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // Dates and numbers of the plant's screens read as in Brazil ("dd/mm/yyyy", decimal comma)
+    // on every control of the screen; the host program's own locale is left as it is.
+    setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

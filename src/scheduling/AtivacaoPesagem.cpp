@@ -170,13 +170,17 @@ void TF_ProgramacaoOrdemProducao::AtivaDesativaEntrada(QString motivo, int v) {
         return;
     db::Connection& c = MainTable->connection();
     bool recusado = false;
+    QStringList semControle;
     for (int r : linhasSelecionadas()) {
         if (valor(*MainTable, r, "DATA_ENCERRAMENTO").isValid())
             continue;
         const QVariant op = valor(*MainTable, r, "ID_TABELA_PCP");
         const db::ResultSet controle = Q_ControleProducao(op);
-        if (controle.empty())
+        if (controle.empty()) {
+            semControle << texto(op);
+            marcaCaixa(r, "ATIVA_ENTRADA", armazenado);
             continue;
+        }
         const QString entrada = controle.value(0, QStringLiteral("SITUACAO_ENTRADA")).toString();
         const QString saida = controle.value(0, QStringLiteral("SITUACAO_SAIDA")).toString();
         if (entrada == QLatin1String("A"))
@@ -232,6 +236,7 @@ void TF_ProgramacaoOrdemProducao::AtivaDesativaEntrada(QString motivo, int v) {
             marcaCaixa(r, "ATIVA_ENTRADA", armazenado);
         }
     }
+    avisaSemControle(semControle);
     retornaOrdem(lembrada);
 }
 
@@ -413,14 +418,18 @@ void TF_ProgramacaoOrdemProducao::AtivaDesativaSaida(QString motivo, int v) {
     AceitaMotivo = false;
     bool recusado = false;
     bool perguntou = false;
+    QStringList semControle;
     try {
         for (int r : selecionadas) {
             if (valor(*MainTable, r, "DATA_ENCERRAMENTO").isValid())
                 continue;
             const QVariant op = valor(*MainTable, r, "ID_TABELA_PCP");
             const db::ResultSet controle = Q_ControleProducao(op);
-            if (controle.empty())
+            if (controle.empty()) {
+                semControle << texto(op);
+                marcaCaixa(r, "ATIVA_SAIDA", armazenado);
                 continue;
+            }
             const QString entrada = controle.value(0, QStringLiteral("SITUACAO_ENTRADA")).toString();
             const QString saida = controle.value(0, QStringLiteral("SITUACAO_SAIDA")).toString();
             if (saida == QLatin1String("F")) {
@@ -469,7 +478,18 @@ void TF_ProgramacaoOrdemProducao::AtivaDesativaSaida(QString motivo, int v) {
         devolveCaixas();
         return;
     }
+    avisaSemControle(semControle);
     retornaOrdem(lembrada);
+}
+
+// An order without a control record (cancelled, of another line, or with nothing to produce)
+// has no weighing to switch: the operator is told instead of the tick silently undone.
+void TF_ProgramacaoOrdemProducao::avisaSemControle(const QStringList& ordens) {
+    if (ordens.isEmpty())
+        return;
+    ui::warning(QString::fromUtf8("A pesagem da Ordem de Produção %1 não foi alterada: a ordem não possui itens a "
+                                  "produzir ou está cancelada.")
+                    .arg(ordens.join(QStringLiteral(", "))));
 }
 
 } // namespace qelta::scheduling

@@ -126,7 +126,7 @@ TDBPlanner::TDBPlanner(QWidget* parent) : QWidget(parent), m_firstDay(QDate::cur
         bar->setFocusPolicy(Qt::NoFocus);
         connect(bar, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
     }
-    m_byDay.resize(kDays);
+    m_byDay.resize(m_days);
     updateScrollBars();
 }
 
@@ -206,15 +206,31 @@ int TDBPlanner::dayIndexOf(int row) const {
     if (!day.isValid())
         return -1;
     const qint64 index = m_firstDay.daysTo(day);
-    return index >= 0 && index < kDays ? int(index) : -1;
+    return index >= 0 && index < m_days ? int(index) : -1;
 }
 
 void TDBPlanner::rebuild() {
+    // The day at the view's left edge stays there when the range grows to the left.
+    const int dw = dayWidth();
+    const QDate shown = m_firstDay.isValid() && dw > 0 ? m_firstDay.addDays(m_hbar->value() / dw) : QDate();
     resolveColumns();
-    for (QVector<int>& day : m_byDay)
-        day.clear();
     const bool active = m_ds && m_ds->active() && m_col.start >= 0;
     const int rows = active ? m_ds->recordCount() : 0;
+    // The range covers every tile of the data set: no loaded order is out of reach.
+    QDate first = m_rangeStart.isValid() ? m_rangeStart : m_firstDay;
+    QDate last = (m_anchor.isValid() ? m_anchor : first).addDays(kDays - 1);
+    if (active) {
+        for (int row = 0; row < rows; ++row) {
+            const QDate day = dayOf(m_ds->value(row, m_col.start));
+            if (day.isValid()) {
+                first = std::min(first, day);
+                last = std::max(last, day);
+            }
+        }
+    }
+    m_firstDay = first;
+    m_days = int(first.daysTo(last)) + 1;
+    m_byDay = QVector<QVector<int>>(m_days);
     m_tiles = QVector<Tile>(rows);
     for (int row = 0; row < rows; ++row) {
         Tile& t = m_tiles[row];
@@ -226,12 +242,14 @@ void TDBPlanner::rebuild() {
             t.position = std::clamp(int(m_ds->value(row, m_col.position).toDouble()), 0, kPositions - 1);
         m_byDay[t.day].append(row);
     }
-    for (int day = 0; day < kDays; ++day)
+    for (int day = 0; day < m_days; ++day)
         layoutDay(day);
     m_selected = active ? m_ds->recNo() : -1;
     m_pressRow = -1;
     m_dragging = false;
     updateScrollBars();
+    if (shown.isValid())
+        scrollToDay(shown);
     update();
 }
 
@@ -331,9 +349,9 @@ QString TDBPlanner::tileText(int row) const {
 void TDBPlanner::setFirstVisibleDay(QDate day) {
     if (!day.isValid())
         return;
-    m_firstDay = day;
+    m_rangeStart = m_anchor = day;
     rebuild();
-    m_hbar->setValue(0);
+    scrollToDay(day);
 }
 
 void TDBPlanner::reposiciona(QDate dataBase) {
@@ -357,7 +375,12 @@ void TDBPlanner::reposiciona(QDate dataBase) {
     // a Sunday). Counted from there, all three cases land on the base date itself: the view opens
     // on it, with the following twelve weeks ahead.
     const QDate mondayOfFirstWeek = m.addDays(wd == 1 ? -6 : 2 - wd);
-    setFirstVisibleDay(mondayOfFirstWeek.addDays(column));
+    // The range starts with the main query's (the month before the base date), so yesterday's
+    // open orders are there to the left of the base date the view opens on.
+    m_rangeStart = dataBase.addMonths(-1);
+    m_anchor = mondayOfFirstWeek.addDays(column);
+    rebuild();
+    scrollToDay(m_anchor);
 }
 
 void TDBPlanner::setZoom(Zoom zoom) {
@@ -370,7 +393,7 @@ void TDBPlanner::setZoom(Zoom zoom) {
 
 void TDBPlanner::scrollToDay(QDate day) {
     const qint64 index = m_firstDay.daysTo(day);
-    if (index < 0 || index >= kDays)
+    if (index < 0 || index >= m_days)
         return;
     m_hbar->setValue(int(index) * dayWidth());
 }
@@ -426,7 +449,7 @@ void TDBPlanner::updateScrollBars() {
     const int oldWidth = m_hbar->singleStep();
     const int leftDay = oldWidth > 0 ? m_hbar->value() / oldWidth : 0;
     const int dw = dayWidth();
-    m_hbar->setRange(0, std::max(0, kDays * dw - vp.width()));
+    m_hbar->setRange(0, std::max(0, m_days * dw - vp.width()));
     m_hbar->setPageStep(std::max(1, vp.width()));
     m_hbar->setSingleStep(dw);
     m_hbar->setValue(leftDay * dw);
@@ -472,7 +495,7 @@ QRect TDBPlanner::tileRect(int row) const {
 
 QRect TDBPlanner::dayRect(QDate day) const {
     const qint64 index = m_firstDay.daysTo(day);
-    if (!day.isValid() || index < 0 || index >= kDays)
+    if (!day.isValid() || index < 0 || index >= m_days)
         return {};
     const QRect vp = viewportRect();
     const int dw = dayWidth();
@@ -484,7 +507,7 @@ QDate TDBPlanner::dayAt(const QPoint& pos) const {
     if (pos.x() < vp.left() || pos.x() > vp.right())
         return {};
     const int index = (pos.x() - vp.left() + m_hbar->value()) / dayWidth();
-    return index >= 0 && index < kDays ? m_firstDay.addDays(index) : QDate();
+    return index >= 0 && index < m_days ? m_firstDay.addDays(index) : QDate();
 }
 
 int TDBPlanner::rowAt(const QPoint& pos) const {
@@ -523,8 +546,8 @@ void TDBPlanner::paintEvent(QPaintEvent*) {
     const int lh = laneHeight();
     const int x0 = m_hbar->value();
     const int y0 = m_vbar->value();
-    const int firstDay = std::clamp(x0 / dw, 0, kDays - 1);
-    const int lastDay = std::clamp((x0 + vp.width() - 1) / dw, 0, kDays - 1);
+    const int firstDay = std::clamp(x0 / dw, 0, m_days - 1);
+    const int lastDay = std::clamp((x0 + vp.width() - 1) / dw, 0, m_days - 1);
     const int firstLane = y0 / lh;
     const int lastLane = (y0 + vp.height() - 1) / lh;
 
@@ -750,10 +773,7 @@ void TDBPlanner::moveTile(int row, QDate day) {
         const QDateTime start = db::naive(day);
 
         FlagGuard cached(ds.applyOnPost, false);
-        db::Connection& conn = ds.connection();
-        std::optional<db::Transaction> tx;
-        if (!conn.inTransaction())
-            tx.emplace(conn);
+        db::Transaction tx(ds.connection());
         ds.edit();
         if (m_col.end >= 0 && m_col.end != m_col.start && oldStart.isValid() && oldEnd.isValid()) {
             const QDateTime from = db::naive(oldStart.toDateTime());
@@ -763,8 +783,7 @@ void TDBPlanner::moveTile(int row, QDate day) {
         ds.field(m_col.start).setValue(start);
         ds.post();
         ds.applyUpdates(false);
-        if (tx)
-            tx->commit();
+        tx.commit();
         ds.commitUpdates();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();

@@ -32,14 +32,14 @@ using TileStyleHook = std::function<TileStyle(const db::DataSet&, int row)>;
 TileStyle estiloProgramacao(const db::DataSet& ds, int row);
 
 // A week planner over the rows of a data set: each row is a tile on the day of its start field,
-// in the lane given by its position field. The view covers twelve weeks from the first visible
-// day. Clicking a tile makes its row the current record; dragging it to another day stores the
-// new day at once. Tiles cannot be edited in place and there is no keyboard control.
+// in the lane given by its position field. The range covers at least twelve weeks from its
+// first day, and every tile of the data set. Clicking a tile makes its row the current record; dragging it to
+// another day stores the new day at once. Tiles cannot be edited in place and there is no keyboard control.
 class TDBPlanner : public QWidget {
     Q_OBJECT
 public:
     enum class Zoom { Day, Week, Month };
-    static constexpr int kDays = 84;
+    static constexpr int kDays = 84; // the range's least length
     static constexpr int kPositions = 100;
 
     explicit TDBPlanner(QWidget* parent = nullptr);
@@ -64,11 +64,13 @@ public:
     // Without a hook every tile has the default look.
     void setTileStyle(TileStyleHook hook);
 
-    // The view: kDays days from the first visible day, scrolled to its left edge.
+    // The range: from `day` (or an earlier tile's day) over at least kDays days and every
+    // tile, scrolled to `day`.
     void setFirstVisibleDay(QDate day);
     QDate firstVisibleDay() const { return m_firstDay; }
-    QDate lastVisibleDay() const { return m_firstDay.addDays(kDays - 1); }
-    // Positions the view for the board's "Data Base": see the formula in the source.
+    QDate lastVisibleDay() const { return m_firstDay.addDays(m_days - 1); }
+    // Positions the view for the board's "Data Base" (see the formula in the source); the range
+    // starts a month earlier, with the main query's window.
     void reposiciona(QDate dataBase);
 
     void setZoom(Zoom zoom);
@@ -155,7 +157,10 @@ private:
     QString m_textField = QStringLiteral("NUMERO_DESCRICAO_OP");
     Columns m_col;
     TileStyleHook m_styleHook;
-    QDate m_firstDay;
+    QDate m_firstDay;   // the range's first day
+    int m_days = kDays; // the range's length
+    QDate m_rangeStart; // where the range was asked to start (earlier tiles widen it)
+    QDate m_anchor;     // the day the view opens on: the range runs at least kDays from it
     Zoom m_zoom = Zoom::Week;
 
     QVector<Tile> m_tiles;         // by row; day -1 for rows without a tile in the view

@@ -534,8 +534,10 @@ void TF_ProgramacaoOrdemProducao::atualizaBarra() {
     if (OrdensSelecionadas.isEmpty())
         btnLiberarOP->setText(ordem && valor(*MainTable, MainTable->recNo(), "LIBERADO").toDouble() != 0 ? kDesfazer
                                                                                                         : kLiberar);
-    for (QToolButton* b : {b_copiar, B_Print, B_Insumos, B_Encerrar, b_fechar, btnLiberarOP})
-        b->setEnabled(ordem);
+    B_Print->setEnabled(ordem);
+    // Actions the board does not carry out yet stay visibly unavailable, never silently inert.
+    for (QToolButton* b : {b_copiar, btnOPMae, B_Insumos, B_Encerrar, b_fechar, SpeedButton1, btnLiberarOP})
+        b->setEnabled(false);
     Imprime1->setEnabled(B_Print->isEnabled());
 }
 

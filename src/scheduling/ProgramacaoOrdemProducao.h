@@ -130,6 +130,7 @@ private:
     QVector<int> linhasSelecionadas() const;
     void marcaCaixa(int row, const char* field, const QVariant& value);
     void retornaOrdem(const QVariant& id);
+    void avisaSemControle(const QStringList& ordens);
     QString pedeMotivo(bool& confirmado);
     bool confereCadeia(int row);
     bool confereDestino(int row, const db::ResultSet& controle);

@@ -185,7 +185,14 @@ TF_ProgramacaoOrdemProducaoDetalhe::TF_ProgramacaoOrdemProducaoDetalhe(TF_Progra
     Q_Status->setSql(QStringList{"SELECT DATA_ENCERRAMENTO, DATA_FECHAMENTO, USUARIO_FECHAMENTO FROM QELTA_PCP.TABELA_PCP",
                                  "WHERE ID_TABELA_PCP = :ID_TABELA_PCP"});
     montaTela();
-    OnShow = [this] { AbreEditor(); };
+    OnShow = [this] {
+        m_turnoAlterado = {};
+        AbreEditor();
+    };
+    OnCommit = [this](bool deleting) {
+        if (!deleting)
+            propagaTurnos();
+    };
     connect(m_board->MainTable.get(), &db::DataSet::stateChanged, this, [this] { aoMudarEstado(); });
 }
 
@@ -656,11 +663,12 @@ void TF_ProgramacaoOrdemProducaoDetalhe::HabilitaDesabilitaControles() {
         b_recepcao->setEnabled(false);
         return;
     }
-    // What the order's state still fixes: the line and the operation are chosen when the order
-    // is created, the date too, and the family only while it has none.
+    // What the order's state still fixes: the line is the board's (its operations and shifts
+    // were checked there), the operation and the date are chosen when the order is created,
+    // and the family only while it has none.
     const bool novo = inserindoCabecalho();
-    DBEdit6->setReadOnly(!novo);
-    b_linha->setEnabled(novo);
+    DBEdit6->setReadOnly(true);
+    b_linha->setEnabled(false);
     cxDBRadioGroup1->setEnabled(novo && primeiro(*Q_Linha, "TIPO_PROCESSO").toString() != QLatin1String("B"));
     DBEdit5->setReadOnly(!novo);
     const bool familia = novo || vazio(cab("CODIGO_FAMILIA"));
@@ -678,11 +686,9 @@ void TF_ProgramacaoOrdemProducaoDetalhe::HabilitaDesabilitaControles() {
 void TF_ProgramacaoOrdemProducaoDetalhe::aoMudarEstado() {
     if (!isVisible() || !MainTable)
         return;
-    // The line of an order is fixed once it exists; the operation is chosen while it is typed.
+    // The line is fixed once the editor is open; the operation is chosen while it is typed.
     const auto estado = MainTable->state();
     const bool livre = B_Grava->isEnabled();
-    DBEdit6->setReadOnly(!livre || estado == db::DataSet::State::Edit);
-    b_linha->setEnabled(livre && estado != db::DataSet::State::Edit);
     if (estado == db::DataSet::State::Insert)
         cxDBRadioGroup1->setEnabled(livre);
     else if (estado == db::DataSet::State::Browse)
@@ -830,25 +836,22 @@ void TF_ProgramacaoOrdemProducaoDetalhe::ajustaTurnos() {
 }
 
 void TF_ProgramacaoOrdemProducaoDetalhe::turnoClicado(int turno) {
-    if (!editando())
-        return;
-    // The order's shift goes to all its items and raw material at once.
+    if (editando() && turno >= 1 && turno <= 4)
+        m_turnoAlterado[turno - 1] = true;
+}
+
+// The order's shifts go to all its items and raw material with the header's save, in its
+// transaction: an order left without saving leaves its items as they were.
+void TF_ProgramacaoOrdemProducaoDetalhe::propagaTurnos() {
     db::Connection& c = MainTable->connection();
-    const bool propria = !c.inTransaction();
-    if (propria)
-        c.begin();
-    try {
+    for (int turno = 1; turno <= 4; ++turno) {
+        if (!m_turnoAlterado[turno - 1])
+            continue;
         const db::Params params{{QStringLiteral("v"), cab(qPrintable(QStringLiteral("TURNO%1").arg(turno))).toDouble()},
                                 {QStringLiteral("op"), cab("ID_TABELA_PCP")}};
         for (const char* table : {"QELTA_PCP.ITEM_TABELA_PCP", "QELTA_PCP.ORDEM_PRODUCAO"})
             c.execute(QStringLiteral("UPDATE %1 SET TURNO%2 = :v WHERE ID_TABELA_PCP = :op").arg(QLatin1String(table)).arg(turno),
                       params);
-        if (propria)
-            c.commit();
-    } catch (...) {
-        if (propria && c.inTransaction())
-            c.rollback();
-        throw;
     }
 }
 
@@ -1159,8 +1162,11 @@ void TF_ProgramacaoOrdemProducaoDetalhe::btnLiberarOPClick(QAbstractButton* send
         }
         if (!doQuadro)
             pedePermissao("LA", u8("Usuário sem permissão para realizar a Liberação da Programação!"));
+        // An item without a sales order of its own produces for the order's.
         if (contagem(QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP I "
-                                    "JOIN QELTA_VEN.ORDEM_VENDA OV ON OV.ID_ORDEM_VENDA = I.ID_ORDEM_VENDA "
+                                    "JOIN QELTA_PCP.TABELA_PCP T ON T.ID_TABELA_PCP = I.ID_TABELA_PCP "
+                                    "JOIN QELTA_VEN.ORDEM_VENDA OV "
+                                    "ON OV.ID_ORDEM_VENDA = COALESCE(I.ID_ORDEM_VENDA, T.ID_ORDEM_VENDA) "
                                     "JOIN QELTA_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = OV.ID_DESTINO_ABATE "
                                     "WHERE I.ID_TABELA_PCP = :op AND DA.DATA_ABATE = 1")) > 0 &&
             contagem(QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.ORDEM_PRODUCAO WHERE ID_TABELA_PCP = :op "
@@ -1221,18 +1227,9 @@ void TF_ProgramacaoOrdemProducaoDetalhe::btnLiberarOPClick(QAbstractButton* send
         OnCommit = hook;
         MainTable->edit();
     } else {
-        const bool propria = !c.inTransaction();
-        if (propria)
-            c.begin();
-        try {
-            escreve();
-            if (propria)
-                c.commit();
-        } catch (...) {
-            if (propria && c.inTransaction())
-                c.rollback();
-            throw;
-        }
+        db::Transaction tx(c);
+        escreve();
+        tx.commit();
         if (editando())
             for (int i = 0; i < 3; ++i)
                 defineCab(campos[i], novos[i]);

@@ -167,6 +167,8 @@ private:
     void abreStatus();
     void aoMudarEstado();
     void turnoClicado(int turno);
+    void propagaTurnos();
+    std::array<bool, 4> m_turnoAlterado{}; // shifts ticked or cleared since the last save
     bool editando() const;
     bool inserindoCabecalho() const;
     QVariant cab(const char* field) const;

@@ -240,20 +240,28 @@ db::UpdateSql sqlGravacaoOrdem(db::Backend backend) {
         "  TURNO2 = :TURNO2, TURNO3 = :TURNO3, TURNO4 = :TURNO4, ID_ENTIDADE_TERCEIRA = :ID_ENTIDADE_TERCEIRA,",
         "  ID_RECEPCAO_PRODUTO = :ID_RECEPCAO_PRODUTO, PRODUCAO_CONJUNTA = :PRODUCAO_CONJUNTA",
         "WHERE ID_TABELA_PCP = :OLD_ID_TABELA_PCP AND :OLD_TABELA_MAE = 0",
+        // Written only over what was read: an order another user ended, reopened, moved or
+        // changed meanwhile is refused instead of being silently put back.
+        "  AND COALESCE(SITUACAO, ' ') = COALESCE(:OLD_SITUACAO, ' ')",
+        "  AND COALESCE(" + d.dateTimeText(QStringLiteral("DATA_ENCERRAMENTO")) + ", ' ') = COALESCE(:OLD_DATA_ENCERRAMENTO, ' ')",
+        "  AND COALESCE(" + d.dateTimeText(QStringLiteral("DATA_PROGRAMACAO")) + ", ' ') = COALESCE(" +
+            d.dateTimeText(QStringLiteral(":OLD_DATA_PROGRAMACAO")) + ", ' ')",
+        "  AND COALESCE(ID_LINHA_PRODUCAO, 0) = COALESCE(:OLD_ID_LINHA_PRODUCAO, 0)",
     };
     u.insertSql = QStringList{
         "INSERT INTO QELTA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, SITUACAO, PRIORIDADE, ORIGEM, DESCRICAO,",
         "  DATA_ENCERRAMENTO, FINALIZA_ORDEM_AUTOMATICO, DATA_PROGRAMACAO, ID_FAMILIA, QUANTIDADE, ID_LINHA_PRODUCAO,",
         "  OPERACAO, JUSTIFICATIVA_REPROCESSO, LOTE_ABATE_ETIQUETA, TURNO1, TURNO2, TURNO3, TURNO4, ATIVA_ENTRADA,",
-        "  ATIVA_SAIDA, ID_ENTIDADE_TERCEIRA, LIBERADO, ID_RECEPCAO_PRODUTO, PRODUCAO_CONJUNTA)",
+        "  ATIVA_SAIDA, ID_ENTIDADE_TERCEIRA, LIBERADO, ID_RECEPCAO_PRODUTO, PRODUCAO_CONJUNTA, DATA_ABERTURA)",
         "VALUES (:ID_TABELA_PCP, :CODIGO_EMPRESA, :SITUACAO, :PRIORIDADE, :ORIGEM, :DESCRICAO,",
         "  " + encerramento + ", :FINALIZA_ORDEM_AUTOMATICO, :DATA_PROGRAMACAO, :ID_FAMILIA, :QUANTIDADE,",
         "  :ID_LINHA_PRODUCAO, :OPERACAO, :JUSTIFICATIVA_REPROCESSO, :LOTE_ABATE_ETIQUETA, :TURNO1, :TURNO2, :TURNO3,",
         "  :TURNO4, :ATIVA_ENTRADA, :ATIVA_SAIDA, :ID_ENTIDADE_TERCEIRA, :LIBERADO, :ID_RECEPCAO_PRODUTO,",
-        "  :PRODUCAO_CONJUNTA)",
+        "  :PRODUCAO_CONJUNTA, qelta_sysdate())",
     };
     // A mother row shares the grid (its id is the mother's): it never reaches these statements.
     u.deleteSql = QStringList{"DELETE FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = :OLD_ID_TABELA_PCP AND :OLD_TABELA_MAE = 0"};
+    u.noRowWhen = QStringLiteral("TABELA_MAE");
     return u;
 }
 

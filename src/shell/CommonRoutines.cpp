@@ -19,22 +19,12 @@ std::atomic<bool> listScreenCreated{false};
 // Runs `work` so that a failure undoes only its own statements: inside an open transaction it
 // is wrapped in a savepoint (PostgreSQL would otherwise abort the caller's whole transaction).
 template <typename F> bool isolated(db::Connection& c, F work) {
-    const bool inTx = c.inTransaction();
     try {
-        if (inTx)
-            c.execute(QStringLiteral("SAVEPOINT qelta_isolated"));
+        db::Transaction tx(c);
         work();
-        if (inTx)
-            c.execute(QStringLiteral("RELEASE SAVEPOINT qelta_isolated"));
+        tx.commit();
         return true;
     } catch (...) {
-        if (inTx) {
-            try {
-                c.execute(QStringLiteral("ROLLBACK TO SAVEPOINT qelta_isolated"));
-                c.execute(QStringLiteral("RELEASE SAVEPOINT qelta_isolated"));
-            } catch (...) {
-            }
-        }
         return false;
     }
 }
@@ -178,7 +168,8 @@ void InsereClausulaIn(int key, const QVariant& value) {
 }
 
 void LimpaClausulaIn(int key) {
-    Data_Base().execute(QStringLiteral("DELETE FROM QELTA.CLAUSULA_IN WHERE CHAVE = :Chave"), {{QStringLiteral("Chave"), key}});
+    Data_Base().execute(QStringLiteral("DELETE FROM QELTA.CLAUSULA_IN WHERE ID_SESSAO = qelta_session_id() AND CHAVE = :Chave"),
+                        {{QStringLiteral("Chave"), key}});
 }
 
 double LayoutAtivo(double idLayout) {

@@ -44,7 +44,8 @@ QVariant LeConfiguracao(const QString& columnOrExpression);
 // Next value of a sequence; any failure becomes "Sequence <name> não existe!".
 double ProximoSequencial(const QString& sequence);
 
-// Long IN lists through the scratch table QELTA.CLAUSULA_IN under a caller's key.
+// Long IN lists through the scratch table QELTA.CLAUSULA_IN under a caller's key. The rows are
+// the session's own: a statement reading them adds "ID_SESSAO = qelta_session_id()".
 void InsereClausulaIn(int key, const QVariant& value);
 void LimpaClausulaIn(int key);
 

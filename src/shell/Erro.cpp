@@ -99,7 +99,7 @@ void TF_Erro::ProcessaInconsistenciaContabil() {
     // The list is emptied after every display, also when showing it fails.
     auto empty = [&c] {
         server::call(c, QStringLiteral("QELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA"));
-        c.execute(QStringLiteral("DELETE FROM QELTA_FIS.INCONSISTENCIA_CONTABILIZACAO"));
+        c.execute(QStringLiteral("DELETE FROM QELTA_FIS.INCONSISTENCIA_CONTABILIZACAO WHERE ID_SESSAO = qelta_session_id()"));
     };
     try {
         TF_ProcessarContabilizacaoInconsistencia screen;

@@ -43,21 +43,20 @@ void LibInit() {
     F_PesquisaGlobal5 = new framework::TF_PesquisaGlobal5();
     F_Erro = new TF_Erro();
     DataModule_Library = new TDataModule_Library();
-    // Dates shown and typed as "dd/mm/yyyy" throughout.
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
 }
 
 QStringList LeParametrosSessao() {
     db::Connection& c = Data_Base();
     const db::ResultSet rows = c.execute(QStringLiteral(
-        "SELECT NAME, C_VALUE, N_VALUE FROM QELTA.QELTA_SESSION WHERE NAME LIKE '*BDE*%' ORDER BY N_VALUE"));
+        "SELECT NAME, C_VALUE, N_VALUE FROM QELTA.QELTA_SESSION "
+        "WHERE ID_SESSAO = qelta_session_id() AND NAME LIKE '*BDE*%' ORDER BY N_VALUE"));
     QStringList lines;
     for (const auto& row : rows.rows) {
         QString name = row[0].toString();
         name.remove(QStringLiteral("*BDE*"));
         lines << name + QLatin1Char('=') + db::valueText(row[1]);
     }
-    c.execute(QStringLiteral("DELETE FROM QELTA.QELTA_SESSION WHERE NAME LIKE '*BDE*%'"));
+    c.execute(QStringLiteral("DELETE FROM QELTA.QELTA_SESSION WHERE ID_SESSAO = qelta_session_id() AND NAME LIKE '*BDE*%'"));
     return lines;
 }
 

@@ -36,7 +36,8 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     Q_Inconsistencia->setSql(QStringList{
         "SELECT CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, SUBSTR(DESCRICAO_ERRO, 1, 250) AS DESCRICAO,",
         "       DESCRICAO_ERRO",
-        "FROM QELTA_FIS.INCONSISTENCIA_CONTABILIZACAO", "ORDER BY DATA, ESPECIE"});
+        "FROM QELTA_FIS.INCONSISTENCIA_CONTABILIZACAO", "WHERE ID_SESSAO = qelta_session_id()",
+        "ORDER BY DATA, ESPECIE"});
     Q_Inconsistencia->setDisplayFormat(QStringLiteral("DATA"), QStringLiteral("dd/mm/yyyy"));
     m_model = std::make_unique<db::DataSetModel>(*Q_Inconsistencia);
     m_model->setReadOnly(true);

@@ -235,6 +235,29 @@ TEST_P(TemplatesTest, AFailedSaveKeepsTheEditorAndTheDatabase) {
     }
 }
 
+// An editor opened inside someone else's unit of work saves into it: its save never commits
+// the caller's transaction, and the caller's rollback takes the editor's row with it.
+TEST_P(TemplatesTest, AnEditorSavingInsideACallersTransactionLeavesItToTheCaller) {
+    insereFamilia(1, "SUI", "Suínos");
+    TF_Familias lista;
+    mostra(lista);
+    roteiro = [&](TF_FamiliaDetalhe& d) {
+        digita(d.E_Codigo, "AVE");
+        digita(d.E_Descricao, "Aves");
+        d.B_Grava->click();
+        EXPECT_TRUE(d.MainTable->connection().inTransaction()); // still the caller's
+    };
+    {
+        db::Transaction caller(conn());
+        conn().execute("UPDATE QELTA_PCP.FAMILIA SET DESCRICAO = 'Mudada' WHERE ID_FAMILIA = 1");
+        lista.B_Novo->click();
+        EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
+        EXPECT_EQ(familias(), 2);
+    } // the caller gives up
+    EXPECT_EQ(familias(), 1);
+    EXPECT_EQ(conn().execute("SELECT DESCRICAO FROM QELTA_PCP.FAMILIA").scalar().toString(), QString::fromUtf8("Suínos"));
+}
+
 TEST_P(TemplatesTest, ClosingAnEditedRecordAsksFirst) {
     insereFamilia(1, "SUI", "Suínos");
     TF_Familias lista;

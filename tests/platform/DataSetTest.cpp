@@ -1,5 +1,5 @@
-#include "TestDb.h"
 #include "platform/db/DataSet.h"
+#include "TestDb.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
@@ -25,15 +25,19 @@ protected:
         ds->setSql(QStringList{"SELECT ID, DESCRICAO, PESO, DATA", "FROM QELTA.PESO", "WHERE ID >= :desde",
                                "ORDER BY ID"});
         ds->setParam("DESDE", 1);
-        ds->updateSql.insertSql = {"INSERT INTO QELTA.PESO (ID, DESCRICAO, PESO, DATA) VALUES (:ID, :DESCRICAO, :PESO, :DATA)"};
-        ds->updateSql.modifySql = {"UPDATE QELTA.PESO SET ID = :ID, DESCRICAO = :DESCRICAO, PESO = :PESO, DATA = :DATA",
-                                   "WHERE ID = :OLD_ID"};
+        ds->updateSql.insertSql = {
+            "INSERT INTO QELTA.PESO (ID, DESCRICAO, PESO, DATA) VALUES (:ID, :DESCRICAO, :PESO, :DATA)"};
+        ds->updateSql.modifySql = {
+            "UPDATE QELTA.PESO SET ID = :ID, DESCRICAO = :DESCRICAO, PESO = :PESO, DATA = :DATA",
+            "WHERE ID = :OLD_ID"};
         ds->updateSql.deleteSql = {"DELETE FROM QELTA.PESO WHERE ID = :OLD_ID"};
         return ds;
     }
 
     QVariant stored(int id, const char* column) {
-        return conn().execute(QStringLiteral("SELECT %1 FROM QELTA.PESO WHERE ID = :i").arg(column), {{"i", id}}).scalar();
+        return conn()
+            .execute(QStringLiteral("SELECT %1 FROM QELTA.PESO WHERE ID = :i").arg(column), {{"i", id}})
+            .scalar();
     }
 };
 QELTA_BOTH_BACKENDS(DataSetTest);
@@ -129,6 +133,55 @@ TEST_P(DataSetTest, RefusedPostKeepsTheUsersValuesAndTheDatabase) {
     EXPECT_THROW(ds->fieldByName("PESO").setValue("abc"), UserError);
 }
 
+// Another terminal changed or deleted the record after it was read: the save and the delete
+// keyed on the values as read touch no row, and are refused instead of reported as done.
+TEST_P(DataSetTest, AWriteThatMissesTheRecordAsReadIsRefused) {
+    auto ds = table();
+    ds->updateSql.modifySql = {"UPDATE QELTA.PESO SET DESCRICAO = :DESCRICAO, PESO = :PESO",
+                               "WHERE ID = :OLD_ID AND PESO = :OLD_PESO"};
+    ds->open();
+    auto other = db().openAnother();
+    other->execute("UPDATE QELTA.PESO SET PESO = 99 WHERE ID = 1");
+    other->execute("DELETE FROM QELTA.PESO WHERE ID = 2");
+
+    ds->first();
+    ds->fieldByName("DESCRICAO").setValue("minha");
+    try {
+        ds->post();
+        ADD_FAILURE() << "the save over another user's change was accepted";
+    } catch (const UserError& e) {
+        EXPECT_EQ(e.message(), kRegistroAlterado);
+    }
+    EXPECT_EQ(ds->state(), DataSet::State::Edit);
+    EXPECT_EQ(ds->fieldByName("DESCRICAO").asString(), "minha");
+    EXPECT_EQ(stored(1, "PESO").toDouble(), 99);
+    ds->cancel();
+
+    ds->locate("ID", 2);
+    EXPECT_THROW(ds->remove(), UserError);
+    EXPECT_EQ(ds->recordCount(), 3); // still listed: the user reads again to see why
+
+    // Cached updates are refused the same way when applied.
+    ds->applyOnPost = false;
+    ds->locate("ID", 2);
+    ds->remove();
+    EXPECT_THROW(ds->applyUpdates(), UserError);
+    EXPECT_TRUE(ds->hasPendingUpdates());
+
+    // A statement that leaves some rows alone on purpose says so.
+    auto marked = std::make_unique<DataSet>(conn());
+    marked->setSql(QStringList{
+        "SELECT ID, DESCRICAO, CASE WHEN ID = 3 THEN 1 ELSE 0 END AS FIXA FROM QELTA.PESO ORDER BY ID"});
+    marked->updateSql.modifySql = {
+        "UPDATE QELTA.PESO SET DESCRICAO = :DESCRICAO WHERE ID = :OLD_ID AND :OLD_FIXA = 0"};
+    marked->updateSql.noRowWhen = "FIXA";
+    marked->open();
+    marked->locate("ID", 3);
+    marked->fieldByName("DESCRICAO").setValue("ignorada");
+    EXPECT_NO_THROW(marked->post());
+    EXPECT_EQ(stored(3, "DESCRICAO").toString(), "caixa 3");
+}
+
 TEST_P(DataSetTest, CachedUpdatesSurviveARolledBackTransaction) {
     auto ds = table();
     ds->applyOnPost = false;
@@ -214,8 +267,8 @@ TEST_P(DataSetTest, EventsRunInOrder) {
     ds->fieldByName("ID").setValue(7);
     ds->post();
     ds->remove();
-    EXPECT_EQ(log, (QStringList{"beforeInsert", "newRecord", "afterInsert", "change 7", "beforePost", "afterPost",
-                                "beforeDelete", "afterDelete"}));
+    EXPECT_EQ(log, (QStringList{"beforeInsert", "newRecord", "afterInsert", "change 7", "beforePost",
+                                "afterPost", "beforeDelete", "afterDelete"}));
 }
 
 TEST_P(DataSetTest, ModelShowsFormattedValuesAndEditsThroughTheDataSet) {

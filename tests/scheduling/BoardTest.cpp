@@ -14,8 +14,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QTest>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -25,7 +25,19 @@ using scheduling::TF_ProgramacaoOrdemProducao;
 
 namespace {
 
-QDateTime dia(int y, int m, int d, int h = 0) { return db::naive(QDate(y, m, d), QTime(h, 0)); }
+QDateTime dia(int y, int m, int d, int h = 0) {
+    return db::naive(QDate(y, m, d), QTime(h, 0));
+}
+
+// Drags a tile to another day of its lane with the mouse.
+void arrasta(scheduling::TDBPlanner& planner, int row, QDate day) {
+    const QPoint from = planner.tileRect(row).center();
+    const QPoint to(planner.dayRect(day).center().x(), from.y());
+    QTest::mousePress(&planner, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&planner, (from + to) / 2);
+    QTest::mouseMove(&planner, to);
+    QTest::mouseRelease(&planner, Qt::LeftButton, {}, to);
+}
 
 } // namespace
 
@@ -41,37 +53,54 @@ protected:
             "INSERT INTO QELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (2, 'Filial');"
             "INSERT INTO QELTA.EMPRESAS_PERMITIDAS (CODIGO_EMPRESA) VALUES (1);"
             "INSERT INTO QELTA.EMPRESAS_PERMITIDAS (CODIGO_EMPRESA) VALUES (2);"
-            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, TIPO_PROCESSO) "
+            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, "
+            "TIPO_PROCESSO) "
             "VALUES (1, 1, 'A DESOSSA', 1, 'D');"
-            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, TIPO_PROCESSO, "
+            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, "
+            "TIPO_PROCESSO, "
             "UTILIZA_TURNO_PRODUCAO) VALUES (2, 1, 'B INDUSTRIALIZADOS', 1, 'I', 1);"
-            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, TIPO_PROCESSO) "
+            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, "
+            "TIPO_PROCESSO) "
             "VALUES (3, 1, 'C DESATIVADA', 0, 'D');"
-            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, TIPO_PROCESSO) "
+            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, "
+            "TIPO_PROCESSO) "
             "VALUES (4, 1, 'D SEM USUARIO', 1, 'D');"
             "INSERT INTO QELTA_PCP.PARAMETROS (ID_PARAMETROS, CODIGO_EMPRESA, FINALIZA_ORDEM_AUTOMATICO, "
             "USA_ORDEM_PRODUCAO_GENERICA) VALUES (1, 1, 1, 0);"
-            "INSERT INTO QELTA_PCP.FAMILIA (ID_FAMILIA, CODIGO_FAMILIA, DESCRICAO, PESO_MEDIO, RENDIMENTO_TOTAL) "
+            "INSERT INTO QELTA_PCP.FAMILIA (ID_FAMILIA, CODIGO_FAMILIA, DESCRICAO, PESO_MEDIO, "
+            "RENDIMENTO_TOTAL) "
             "VALUES (7, 'BOI', 'Bovinos', 250, 60);"
             "INSERT INTO QELTA_PCP.PROCESSO (ID_PROCESSO, DESCRICAO) VALUES (5, 'Cozimento');"
-            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO_PROCESSO (ID_LINHA_PRODUCAO_PROCESSO, ID_LINHA_PRODUCAO, ID_PROCESSO, "
+            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO_PROCESSO (ID_LINHA_PRODUCAO_PROCESSO, ID_LINHA_PRODUCAO, "
+            "ID_PROCESSO, "
             "SEQUENCIA) VALUES (1, 2, 5, 2);"
-            "INSERT INTO QELTA_VEN.ENTIDADE (ID_ENTIDADE, NOME, CODIGO_ENTIDADE) VALUES (30, 'Fornecedor Sul', 300);"
-            "INSERT INTO QELTA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, ID_ENTIDADE_FORNECEDOR, "
+            "INSERT INTO QELTA_VEN.ENTIDADE (ID_ENTIDADE, NOME, CODIGO_ENTIDADE) VALUES (30, 'Fornecedor "
+            "Sul', 300);"
+            "INSERT INTO QELTA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, "
+            "ID_ENTIDADE_FORNECEDOR, "
             "CERTIFICADO_SANITARIO) VALUES (40, 1, 30, 'CERT-1');"
-            "INSERT INTO QELTA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, ID_ENTIDADE_FORNECEDOR) "
+            "INSERT INTO QELTA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, "
+            "ID_ENTIDADE_FORNECEDOR) "
             "VALUES (41, 2, 30);");
         for (int line : {1, 2, 3})
-            conn().execute("INSERT INTO QELTA_PCP.USUARIO_LINHA_PRODUCAO (ID_LINHA_PRODUCAO, USUARIO) VALUES (:l, :u)",
-                           {{"l", line}, {"u", user}});
+            conn().execute(
+                "INSERT INTO QELTA_PCP.USUARIO_LINHA_PRODUCAO (ID_LINHA_PRODUCAO, USUARIO) VALUES (:l, :u)",
+                {{"l", line}, {"u", user}});
     }
-    void ordem(int id, int line, const QDateTime& date, const char* origem = "P", int liberado = 0, int prioridade = 1,
-               QVariant mae = {}) {
-        conn().execute("INSERT INTO QELTA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, ID_LINHA_PRODUCAO, DESCRICAO, "
-                       "DATA_PROGRAMACAO, PRIORIDADE, SITUACAO, ORIGEM, ID_FAMILIA, QUANTIDADE, LIBERADO, "
-                       "ID_TABELA_PCP_MAE) VALUES (:id, 1, :l, :d, :dt, :p, 'A', :o, 7, 10, :lib, :mae)",
-                       {{"id", id}, {"l", line}, {"d", QString("ORDEM %1").arg(id)}, {"dt", date}, {"p", prioridade},
-                        {"o", origem}, {"lib", liberado}, {"mae", mae}});
+    void ordem(int id, int line, const QDateTime& date, const char* origem = "P", int liberado = 0,
+               int prioridade = 1, QVariant mae = {}) {
+        conn().execute(
+            "INSERT INTO QELTA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, ID_LINHA_PRODUCAO, DESCRICAO, "
+            "DATA_PROGRAMACAO, PRIORIDADE, SITUACAO, ORIGEM, ID_FAMILIA, QUANTIDADE, LIBERADO, "
+            "ID_TABELA_PCP_MAE) VALUES (:id, 1, :l, :d, :dt, :p, 'A', :o, 7, 10, :lib, :mae)",
+            {{"id", id},
+             {"l", line},
+             {"d", QString("ORDEM %1").arg(id)},
+             {"dt", date},
+             {"p", prioridade},
+             {"o", origem},
+             {"lib", liberado},
+             {"mae", mae}});
     }
     void mae(int id, int line, const QDateTime& date) {
         conn().execute("INSERT INTO QELTA_PCP.TABELA_PCP_MAE (ID_TABELA_PCP_MAE, CODIGO_EMPRESA, DESCRICAO, "
@@ -101,7 +130,9 @@ TEST_P(BoardTest, LineListAndTabsFollowTheLineType) {
     EXPECT_EQ(board->Q_Empresa->recordCount(), 2);
     EXPECT_FALSE(board->selecionaLinha(3));
     EXPECT_FALSE(board->selecionaLinha(4));
-    const auto visivel = [&](QWidget* tab) { return board->PageControl1->isTabVisible(board->PageControl1->indexOf(tab)); };
+    const auto visivel = [&](QWidget* tab) {
+        return board->PageControl1->isTabVisible(board->PageControl1->indexOf(tab));
+    };
     EXPECT_TRUE(visivel(board->TabProgramada));
     EXPECT_FALSE(visivel(board->TabIndustrializados));
     EXPECT_FALSE(visivel(board->TabGenerica));
@@ -141,10 +172,11 @@ TEST_P(BoardTest, MainQueryHoldsOneMonthAroundTheBaseDate) {
     ordem(1003, 1, dia(2024, 3, 15));
     ordem(1004, 1, dia(2024, 4, 15, 10)); // later on the last day still counts
     ordem(1005, 1, dia(2024, 4, 16));
-    ordem(1006, 2, dia(2024, 3, 15));     // another line
+    ordem(1006, 2, dia(2024, 3, 15)); // another line
     mae(2001, 1, dia(2024, 3, 15));
     mae(2002, 1, dia(2024, 5, 1));
     auto board = abre(1);
+    board->resize(1366, 768);
     board->cxDatePeriodo->setDate(QDate(2024, 3, 15));
     board->B_LocalizaClick();
     db::DataSet& m = *board->MainTable;
@@ -155,13 +187,24 @@ TEST_P(BoardTest, MainQueryHoldsOneMonthAroundTheBaseDate) {
     EXPECT_EQ(m.fieldByName("PESO_TOTAL").asFloat(), 2500);
     EXPECT_EQ(m.fieldByName("PESO_LIQUIDO").asFloat(), 1500);
     EXPECT_EQ(m.fieldByName("DESCRICAO_SITUACAO").asString(), "Ativa");
-    EXPECT_EQ(m.fieldByName("NUMERO_DESCRICAO_OP").asString(), "OP: 1003\r\nProcesso: Desossa\r\n\r\nORDEM 1003");
+    EXPECT_EQ(m.fieldByName("NUMERO_DESCRICAO_OP").asString(),
+              "OP: 1003\r\nProcesso: Desossa\r\n\r\nORDEM 1003");
     EXPECT_EQ(m.fieldByName("SITUACAO_TABELA_PCP").asString(), QString::fromUtf8("Não Iniciada"));
     EXPECT_EQ(m.fieldByName("TABELA_MAE").asInteger(), 0);
     EXPECT_EQ(m.displayText(m.recNo(), m.fieldIndex("PESO_TOTAL")), "2.500,000");
     m.locate("ID_TABELA_PCP", 2001);
     EXPECT_EQ(m.fieldByName("TABELA_MAE").asInteger(), 1);
-    EXPECT_TRUE(m.fieldByName("NUMERO_DESCRICAO_OP").asString().startsWith(QString::fromUtf8("OP Mãe: 2001")));
+    EXPECT_TRUE(
+        m.fieldByName("NUMERO_DESCRICAO_OP").asString().startsWith(QString::fromUtf8("OP Mãe: 2001")));
+
+    // The planner holds every order the query loaded, the month before the base date too, and
+    // opens on the base date.
+    scheduling::TDBPlanner& planner = *board->DBPlanner2;
+    EXPECT_EQ(planner.tileCount(), 4);
+    EXPECT_LE(planner.firstVisibleDay(), QDate(2024, 2, 15));
+    EXPECT_EQ(planner.dayRect(QDate(2024, 3, 15)).left(), planner.viewportRect().left());
+    planner.scrollToDay(QDate(2024, 2, 15));
+    EXPECT_TRUE(planner.dayRect(QDate(2024, 2, 15)).isValid());
 }
 
 TEST_P(BoardTest, ATileDraggedToAnotherDayIsStoredAtOnce) {
@@ -174,27 +217,55 @@ TEST_P(BoardTest, ATileDraggedToAnotherDayIsStoredAtOnce) {
     scheduling::TDBPlanner& planner = *board->DBPlanner2;
     QApplication::processEvents();
     ASSERT_EQ(planner.tileCount(), 1);
-    const QPoint from = planner.tileRect(0).center();
-    const QPoint to(planner.dayRect(QDate(2024, 3, 13)).center().x(), from.y());
-    QTest::mousePress(&planner, Qt::LeftButton, {}, from);
-    QTest::mouseMove(&planner, (from + to) / 2);
-    QTest::mouseMove(&planner, to);
-    QTest::mouseRelease(&planner, Qt::LeftButton, {}, to);
-    EXPECT_EQ(conn().execute("SELECT DATA_PROGRAMACAO FROM QELTA_PCP.TABELA_PCP").scalar().toDateTime(), dia(2024, 3, 13));
+    arrasta(planner, 0, QDate(2024, 3, 13));
+    EXPECT_EQ(conn().execute("SELECT DATA_PROGRAMACAO FROM QELTA_PCP.TABELA_PCP").scalar().toDateTime(),
+              dia(2024, 3, 13));
     EXPECT_TRUE(messages.modalWindows.isEmpty()); // no editor
     EXPECT_FALSE(board->MainTable->hasPendingUpdates());
     // Released orders are drawn on yellow.
     EXPECT_EQ(scheduling::estiloProgramacao(*board->MainTable, 0).background, QColor(0xFF, 0xFF, 0x80));
 }
 
+// Another terminal ended the order after this board read it: dragging its tile must not put
+// it back to work; the move is refused with the message and the stored order stays as it is.
+TEST_P(BoardTest, AnOrderChangedByAnotherTerminalIsNotSilentlyWrittenBack) {
+    ordem(1001, 1, dia(2024, 3, 11));
+    auto board = abre(1);
+    board->resize(1366, 768);
+    board->cxDatePeriodo->setDate(QDate(2024, 3, 11));
+    board->B_LocalizaClick();
+    QApplication::processEvents();
+    scheduling::TDBPlanner& planner = *board->DBPlanner2;
+    ASSERT_EQ(planner.tileCount(), 1);
+
+    auto other = db().openAnother();
+    other->execute(
+        "UPDATE QELTA_PCP.TABELA_PCP SET SITUACAO = 'C', DATA_ENCERRAMENTO = :d WHERE ID_TABELA_PCP = 1001",
+        {{"d", dia(2024, 3, 12, 17)}});
+    QString shown;
+    messages.onModal = [&](QWidget& w) {
+        if (auto* e = dynamic_cast<shell::TF_Erro*>(&w))
+            shown = e->Memo1->toPlainText();
+        return 0;
+    };
+    arrasta(planner, 0, QDate(2024, 3, 13));
+    EXPECT_EQ(shown, db::kRegistroAlterado);
+    const db::ResultSet stored = conn().execute(
+        "SELECT SITUACAO, DATA_PROGRAMACAO FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = 1001");
+    EXPECT_EQ(stored.value(0, "SITUACAO").toString(), "C");
+    EXPECT_EQ(stored.value(0, "DATA_PROGRAMACAO").toDateTime(), dia(2024, 3, 11));
+}
+
 TEST_P(BoardTest, IndustrialisedOrdersShowTheirStateAndProcess) {
     ordem(1001, 2, dia(2024, 3, 15), "I", 1);
     ordem(1002, 2, dia(2024, 3, 16), "I", 0);
-    conn().execute("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, "
-                   "SITUACAO, ID_PROCESSO) VALUES (1, 1001, 1, 'A', 5)");
-    conn().execute("INSERT INTO QELTA_PCP.HISTORICO_HORAS_TABELA_PCP (ID_HISTORICO_HORAS_TABELA_PCP, ID_TABELA_PCP, "
-                   "SITUACAO, DATA_INICIO) VALUES (1, 1001, 'E', :d)",
-                   {{"d", dia(2024, 3, 15, 8)}});
+    conn().execute(
+        "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, "
+        "SITUACAO, ID_PROCESSO) VALUES (1, 1001, 1, 'A', 5)");
+    conn().execute(
+        "INSERT INTO QELTA_PCP.HISTORICO_HORAS_TABELA_PCP (ID_HISTORICO_HORAS_TABELA_PCP, ID_TABELA_PCP, "
+        "SITUACAO, DATA_INICIO) VALUES (1, 1001, 'E', :d)",
+        {{"d", dia(2024, 3, 15, 8)}});
     auto board = abre(2);
     board->edtDataInicio->setDate(QDate(2024, 3, 15));
     board->edtDataFinal->setDate(QDate(2024, 3, 16));
@@ -228,12 +299,13 @@ TEST_P(BoardTest, NewOrdersTakeTheLinesDefaults) {
     ordem(501, 1, hoje, "P", 0, 4);
     ordem(502, 2, hoje, "I", 0, 9);
     m.insert();
-    EXPECT_EQ(m.fieldByName("PRIORIDADE").asFloat(), 5);     // highest of the line + 1
+    EXPECT_EQ(m.fieldByName("PRIORIDADE").asFloat(), 5);       // highest of the line + 1
     EXPECT_EQ(m.fieldByName("CAMPO_RESOURCE").asInteger(), 2); // two orders stored on the day
     m.fieldByName("CODIGO_FAMILIA") = "BOI";
     m.fieldByName("DESCRICAO") = "NOVA";
     m.post();
-    const auto stored = conn().execute("SELECT ID_FAMILIA, ORIGEM, PRIORIDADE FROM QELTA_PCP.TABELA_PCP WHERE DESCRICAO = 'NOVA'");
+    const auto stored = conn().execute(
+        "SELECT ID_FAMILIA, ORIGEM, PRIORIDADE FROM QELTA_PCP.TABELA_PCP WHERE DESCRICAO = 'NOVA'");
     ASSERT_EQ(stored.rows.size(), 1);
     EXPECT_EQ(stored.value(0, "ID_FAMILIA").toDouble(), 7);
     EXPECT_EQ(stored.value(0, "ORIGEM").toString(), "P");
@@ -243,8 +315,10 @@ TEST_P(BoardTest, NewOrdersTakeTheLinesDefaults) {
 TEST_P(BoardTest, ChecksBeforeAnOrderIsSaved) {
     ordem(1001, 1, db::naive(shell::DataHoraServidor().date()));
     conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET LOTE_ABATE_ETIQUETA = 1");
-    conn().execute("INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP) VALUES (1, 1001)");
-    conn().execute("INSERT INTO QELTA_PCP.ORDEM_PRODUCAO_LOTE (ID_ORDEM_PRODUCAO_LOTE, ID_ORDEM_PRODUCAO, ID_LOTE_ABATE) "
+    conn().execute(
+        "INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP) VALUES (1, 1001)");
+    conn().execute("INSERT INTO QELTA_PCP.ORDEM_PRODUCAO_LOTE (ID_ORDEM_PRODUCAO_LOTE, ID_ORDEM_PRODUCAO, "
+                   "ID_LOTE_ABATE) "
                    "VALUES (1, 1, 9)");
     auto board = abre(1);
     db::DataSet& m = *board->MainTable;
@@ -280,7 +354,8 @@ TEST_P(BoardTest, ChecksBeforeAnOrderIsSaved) {
     m.fieldByName("LOTE_ABATE_ETIQUETA") = 0;
     m.post();
     EXPECT_EQ(messages.shown.last().kind, ui::MessageKind::Warning);
-    EXPECT_TRUE(messages.shown.last().text.startsWith(QString::fromUtf8("Não é permitido alterar o parâmetro")));
+    EXPECT_TRUE(
+        messages.shown.last().text.startsWith(QString::fromUtf8("Não é permitido alterar o parâmetro")));
     EXPECT_EQ(conn().execute("SELECT LOTE_ABATE_ETIQUETA FROM QELTA_PCP.TABELA_PCP").scalar().toDouble(), 1);
 
     // A reception of another company is refused with the "Atenção" box; one of its own is taken.
@@ -306,8 +381,8 @@ TEST_P(BoardTest, ReleaseCaptionFollowsTheCheckedOrders) {
     board->B_LocalizaClick();
     IndustrializadosModel& grid = *board->cxGrid2Model;
     const auto marca = [&](int row, bool on) {
-        EXPECT_TRUE(grid.setData(grid.indiceDe(row, IndustrializadosModel::Selecionado), on ? Qt::Checked : Qt::Unchecked,
-                                 Qt::CheckStateRole));
+        EXPECT_TRUE(grid.setData(grid.indiceDe(row, IndustrializadosModel::Selecionado),
+                                 on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
     };
     marca(0, true);
     marca(1, true);
@@ -321,6 +396,14 @@ TEST_P(BoardTest, ReleaseCaptionFollowsTheCheckedOrders) {
     EXPECT_TRUE(board->OrdensSelecionadas.isEmpty());
     // The selection is the screen's own: nothing was written.
     EXPECT_FALSE(board->MainTable->hasPendingUpdates());
+    // Actions not carried out yet are visibly unavailable, whatever is selected; printing is.
+    board->b_SelecionarTodosClick();
+    EXPECT_TRUE(board->B_Print->isEnabled());
+    for (QToolButton* b : {board->b_copiar, board->btnOPMae, board->B_Encerrar, board->B_Insumos,
+                           board->b_fechar, board->SpeedButton1, board->btnLiberarOP}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_FALSE(b->isEnabled());
+    }
 }
 
 TEST_P(BoardTest, DeletingAMotherOrderAsksAndDetachesItsOrders) {
@@ -341,7 +424,8 @@ TEST_P(BoardTest, DeletingAMotherOrderAsksAndDetachesItsOrders) {
     board->B_ExcluiClick();
     EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP_MAE").scalar().toInt(), 0);
     // The order with the same number stays, detached.
-    EXPECT_TRUE(conn().execute("SELECT ID_TABELA_PCP_MAE FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = 1001")
+    EXPECT_TRUE(conn()
+                    .execute("SELECT ID_TABELA_PCP_MAE FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = 1001")
                     .scalar()
                     .isNull());
     EXPECT_EQ(ids(m), QStringList{"1001"});
@@ -354,14 +438,16 @@ protected:
         BoardTest::SetUp();
         if (IsSkipped())
             return;
-        conn().execute("INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (1, 'P1', 'Presunto')");
+        conn().execute("INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES "
+                       "(1, 'P1', 'Presunto')");
     }
     // A released industrialised order with one item on the line's process.
     void ordemIndustrializada(int id, const char* origem = "I", int liberado = 1) {
         ordem(id, 2, dia(2024, 3, 15), origem, liberado);
-        conn().execute("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, "
-                       "SITUACAO, ID_PROCESSO) VALUES (:id, :id, 1, 'A', 5)",
-                       {{"id", id}});
+        conn().execute(
+            "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, "
+            "SITUACAO, ID_PROCESSO) VALUES (:id, :id, 1, 'A', 5)",
+            {{"id", id}});
     }
     std::unique_ptr<TF_ProgramacaoOrdemProducao> abreIndustrializados() {
         auto board = abre(2);
@@ -377,7 +463,10 @@ protected:
         return grid.setData(grid.indiceDe(row, c), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
     }
     int intervalos(const char* where) {
-        return conn().execute(QString("SELECT COUNT(*) FROM QELTA_PCP.HISTORICO_HORAS_TABELA_PCP WHERE %1").arg(where)).scalar().toInt();
+        return conn()
+            .execute(QString("SELECT COUNT(*) FROM QELTA_PCP.HISTORICO_HORAS_TABELA_PCP WHERE %1").arg(where))
+            .scalar()
+            .toInt();
     }
     QString situacao(TF_ProgramacaoOrdemProducao& b, int id) {
         b.MainTable->locate("ID_TABELA_PCP", id);
@@ -418,13 +507,32 @@ TEST_P(WeighingTest, InputSwitchesOnAndOffWithAStopReason) {
     EXPECT_EQ(situacao(*board, 1002), "Desativada");
 }
 
+// An order without items has no weighing to switch: the others of the selection are switched
+// and the operator is told which one was not.
+TEST_P(WeighingTest, AnOrderWithoutItemsIsNamedNotSilentlySkipped) {
+    ordemIndustrializada(1001);
+    ordem(1002, 2, dia(2024, 3, 15), "I", 1);
+    auto board = abreIndustrializados();
+    caixa(*board, 0, IndustrializadosModel::Selecionado, true);
+    caixa(*board, 1, IndustrializadosModel::Selecionado, true);
+    caixa(*board, 0, IndustrializadosModel::Entrada, true);
+    EXPECT_EQ(intervalos("DATA_FIM IS NULL AND ID_TABELA_PCP = 1001"), 1);
+    EXPECT_EQ(intervalos("ID_TABELA_PCP = 1002"), 0);
+    EXPECT_EQ(messages.texts(),
+              QStringList{QString::fromUtf8("A pesagem da Ordem de Produção 1002 não foi alterada: a "
+                                            "ordem não possui itens a produzir ou está cancelada.")});
+    board->MainTable->locate("ID_TABELA_PCP", 1002);
+    EXPECT_EQ(board->MainTable->fieldByName("ATIVA_ENTRADA").asInteger(), 0);
+}
+
 TEST_P(WeighingTest, RefusalsReloadTheGrid) {
     ordemIndustrializada(1001);
     ordemIndustrializada(1002, "I", 0);
     ordemIndustrializada(1003);
-    conn().execute("INSERT INTO QELTA_PCP.HISTORICO_HORAS_TABELA_PCP (ID_HISTORICO_HORAS_TABELA_PCP, ID_TABELA_PCP, "
-                   "SITUACAO, DATA_INICIO) VALUES (1, 1003, 'E', :d)",
-                   {{"d", dia(2024, 3, 15, 8)}});
+    conn().execute(
+        "INSERT INTO QELTA_PCP.HISTORICO_HORAS_TABELA_PCP (ID_HISTORICO_HORAS_TABELA_PCP, ID_TABELA_PCP, "
+        "SITUACAO, DATA_INICIO) VALUES (1, 1003, 'E', :d)",
+        {{"d", dia(2024, 3, 15, 8)}});
     auto board = abreIndustrializados();
     struct Case {
         QVector<int> selected;
@@ -433,7 +541,10 @@ TEST_P(WeighingTest, RefusalsReloadTheGrid) {
     } cases[] = {
         {{1}, 1, "Atenção! Não foi possível ativar, essa Ordem de Produção ainda não foi liberada!"},
         {{}, 0, "Atenção! Está OP não esta selecionada. Por favor, verifique!"},
-        {{0, 2}, 0, "Atenção! Somente é possivel ativar a Entrada da Produção das OPs que estejam Programadas ou Desativadas!"},
+        {{0, 2},
+         0,
+         "Atenção! Somente é possivel ativar a Entrada da Produção das OPs que estejam Programadas ou "
+         "Desativadas!"},
     };
     for (const Case& c : cases) {
         messages.shown.clear();
@@ -451,10 +562,12 @@ TEST_P(WeighingTest, RefusalsReloadTheGrid) {
 TEST_P(WeighingTest, OutputStopAsksOnceAndCancellingKeepsBothRunning) {
     for (int id : {1001, 1002}) {
         ordemIndustrializada(id);
-        conn().execute("INSERT INTO QELTA_PCP.HISTORICO_HORAS_TABELA_PCP (ID_HISTORICO_HORAS_TABELA_PCP, ID_TABELA_PCP, "
-                       "SITUACAO, DATA_INICIO) VALUES (:id, :id, 'S', :d)",
-                       {{"id", id}, {"d", dia(2024, 3, 15, 8)}});
-        conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET ATIVA_SAIDA = 1 WHERE ID_TABELA_PCP = :id", {{"id", id}});
+        conn().execute(
+            "INSERT INTO QELTA_PCP.HISTORICO_HORAS_TABELA_PCP (ID_HISTORICO_HORAS_TABELA_PCP, ID_TABELA_PCP, "
+            "SITUACAO, DATA_INICIO) VALUES (:id, :id, 'S', :d)",
+            {{"id", id}, {"d", dia(2024, 3, 15, 8)}});
+        conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET ATIVA_SAIDA = 1 WHERE ID_TABELA_PCP = :id",
+                       {{"id", id}});
     }
     auto board = abreIndustrializados();
     caixa(*board, 0, IndustrializadosModel::Selecionado, true);
@@ -476,15 +589,16 @@ TEST_P(WeighingTest, OutputStopAsksOnceAndCancellingKeepsBothRunning) {
 
 TEST_P(WeighingTest, OutputNeedsARunningDestinationOrder) {
     ordemIndustrializada(1001);
-    conn().execute("UPDATE QELTA_PCP.ITEM_TABELA_PCP SET GERA_CONSUMO_AUTO_OP_DESTINO = 1, ID_LINHA_PRODUCAO_DESTINO = 1, "
+    conn().execute("UPDATE QELTA_PCP.ITEM_TABELA_PCP SET GERA_CONSUMO_AUTO_OP_DESTINO = 1, "
+                   "ID_LINHA_PRODUCAO_DESTINO = 1, "
                    "ID_PROCESSO_DESTINO = 5");
     auto board = abreIndustrializados();
     caixa(*board, 0, IndustrializadosModel::Selecionado, true);
     caixa(*board, 0, IndustrializadosModel::Saida, true);
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_TRUE(messages.shown[0].text.startsWith(
-        QString::fromUtf8("Atenção! É preciso existir OP com Entrada ativada para a Linha de Produção: A DESOSSA e Processo: "
-                          "Cozimento na Data de Programação: 15/03/2024")));
+    EXPECT_TRUE(messages.shown[0].text.startsWith(QString::fromUtf8(
+        "Atenção! É preciso existir OP com Entrada ativada para a Linha de Produção: A DESOSSA e Processo: "
+        "Cozimento na Data de Programação: 15/03/2024")));
     EXPECT_EQ(intervalos("1 = 1"), 0);
     EXPECT_EQ(board->MainTable->fieldByName("ATIVA_SAIDA").asInteger(), 0);
 }
@@ -509,10 +623,11 @@ TEST_P(BoardPictures, DemoPlant) {
     if (GetParam() != db::Backend::Sqlite)
         GTEST_SKIP() << "one set of pictures is enough";
     ASSERT_TRUE(db::Schema::loadDemo(conn()));
-    conn().execute("INSERT INTO QELTA_PCP.USUARIO_LINHA_PRODUCAO (ID_LINHA_PRODUCAO, USUARIO) "
-                   "SELECT ID_LINHA_PRODUCAO, :u FROM QELTA_PCP.LINHA_PRODUCAO WHERE ID_LINHA_PRODUCAO NOT IN "
-                   "(SELECT ID_LINHA_PRODUCAO FROM QELTA_PCP.USUARIO_LINHA_PRODUCAO WHERE USUARIO = :u)",
-                   {{"u", shell::UsuarioAtual()}});
+    conn().execute(
+        "INSERT INTO QELTA_PCP.USUARIO_LINHA_PRODUCAO (ID_LINHA_PRODUCAO, USUARIO) "
+        "SELECT ID_LINHA_PRODUCAO, :u FROM QELTA_PCP.LINHA_PRODUCAO WHERE ID_LINHA_PRODUCAO NOT IN "
+        "(SELECT ID_LINHA_PRODUCAO FROM QELTA_PCP.USUARIO_LINHA_PRODUCAO WHERE USUARIO = :u)",
+        {{"u", shell::UsuarioAtual()}});
     // The demo orders sit around the middle of December 2026.
     const QDate base(2026, 12, 15);
     QDir().mkpath(QELTA_SCREENSHOT_DIR);

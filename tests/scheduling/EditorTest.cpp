@@ -168,9 +168,10 @@ TEST_P(EditorTest, NewOrderIsTypedSavedAndAlteredWithItsLineFixed) {
     QVariant id;
     roteiro = [&](Editor& e) {
         EXPECT_EQ(e.windowTitle(), QString::fromUtf8("Detalhes Programação de Produção"));
-        // A new order: line, operation, family and date are open.
-        EXPECT_FALSE(e.DBEdit6->isReadOnly());
-        EXPECT_TRUE(e.b_linha->isEnabled());
+        // A new order: operation, family and date are open; the line is the board's.
+        EXPECT_TRUE(e.DBEdit6->isReadOnly());
+        EXPECT_FALSE(e.b_linha->isEnabled());
+        EXPECT_EQ(e.MainTable->fieldByName("ID_LINHA_PRODUCAO").value().toInt(), 1);
         EXPECT_TRUE(e.cxDBRadioGroup1->isEnabled());
         EXPECT_FALSE(e.DBEdit5->isReadOnly());
         EXPECT_EQ(e.MainTable->fieldByName("OPERACAO").asString(), "P"); // the first choice of the line
@@ -193,6 +194,8 @@ TEST_P(EditorTest, NewOrderIsTypedSavedAndAlteredWithItsLineFixed) {
     EXPECT_EQ(coluna(op, "ID_FAMILIA").toDouble(), 7);
     EXPECT_EQ(coluna(op, "SITUACAO").toString(), "A");
     EXPECT_EQ(coluna(op, "OPERACAO").toString(), "P");
+    // Opened now, by the server's clock.
+    EXPECT_EQ(coluna(op, "DATA_ABERTURA").toDateTime().date(), shell::DataHoraServidor().date());
 
     altera(*board, op, [&](Editor& e) {
         // An existing order: its line, operation, date and (set) family are fixed.
@@ -208,15 +211,15 @@ TEST_P(EditorTest, NewOrderIsTypedSavedAndAlteredWithItsLineFixed) {
     });
     EXPECT_EQ(coluna(op, "DESCRICAO").toString(), "ALTERADA");
 
-    // "&Novo" in the editor saves and starts the next order, whose line is open again; the
-    // operation choice closes once an order is saved.
+    // "&Novo" in the editor saves and starts the next order on the same line; the operation
+    // choice closes once an order is saved.
     roteiro = [&](Editor& e) {
         digita(e.DBEdit3, "BOI");
         digita(e.DBEdit8, "primeira");
         e.B_Novo->click();
         EXPECT_EQ(e.MainTable->state(), db::DataSet::State::Insert);
-        EXPECT_FALSE(e.DBEdit6->isReadOnly());
-        EXPECT_TRUE(e.b_linha->isEnabled());
+        EXPECT_TRUE(e.DBEdit6->isReadOnly());
+        EXPECT_FALSE(e.b_linha->isEnabled());
         EXPECT_TRUE(e.cxDBRadioGroup1->isEnabled());
         e.MainTable->fieldByName("CODIGO_FAMILIA") = "BOI";
         e.MainTable->post();
@@ -237,9 +240,6 @@ TEST_P(EditorTest, HeaderChecksRefuseWithTheirMessages) {
         const char* message;
         const char* cleared; // the column left empty
     } cases[] = {
-        {"DBEdit6", "3", "Linha desativada!", "ID_LINHA_PRODUCAO"},
-        {"DBEdit6", "4", "Linha não Cadastrada no  Sistema!", "ID_LINHA_PRODUCAO"}, // not the user's
-        {"DBEdit6", "99", "Linha não Cadastrada no  Sistema!", "DESCRICAO_LINHA"},
         {"DBEdit3", "XYZ",
          "Atenção! Família de rendimento não cadastrada no Sistema, ou não pertence ao tipo de processo da linha de produção!",
          "ID_FAMILIA"},
@@ -278,7 +278,6 @@ TEST_P(EditorTest, HeaderChecksRefuseWithTheirMessages) {
         messages.answers = {ui::No};
     };
     board->B_NovoClick();
-    EXPECT_EQ(messages.shown.first().caption, QString::fromUtf8("Atenção"));
     EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP").scalar().toInt(), 0);
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
@@ -373,6 +372,76 @@ TEST_P(EditorTest, ReleaseAndUndoNeedTheirPermissionAndLeaveAHistory) {
         EXPECT_EQ(coluna(1001, "LIBERADO").toDouble(), 1);
     }
     EXPECT_EQ(historico(1001), 3);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
+}
+
+// An item without a sales order of its own produces for the order's: a slaughter destination
+// that needs the slaughter date counts through either.
+TEST_P(EditorTest, ReleaseWantsTheSlaughterDateAlsoThroughTheOrdersSalesOrder) {
+    conn().executeScript(
+        "INSERT INTO QELTA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, DESCRICAO, DATA_ABATE) VALUES (1, 'Exportação', 1);"
+        "INSERT INTO QELTA_VEN.ORDEM_VENDA (ID_ORDEM_VENDA, CODIGO_EMPRESA, ID_DESTINO_ABATE) VALUES (50, 1, 1);");
+    ordem(1001, 1);
+    conn().executeScript(
+        "UPDATE QELTA_PCP.TABELA_PCP SET ID_ORDEM_VENDA = 50 WHERE ID_TABELA_PCP = 1001;"
+        "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, SITUACAO) "
+        "VALUES (1, 1001, 1, 'A');"
+        "INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP) VALUES (1, 1001);");
+    auto board = abre(1);
+    usuario = "CHEFE";
+    senha = "segredo";
+    const auto libera = [&] {
+        altera(*board, 1001, [&](Editor& e) {
+            messages.answers = {ui::Yes};
+            e.btnLiberarOP->click();
+        });
+    };
+    libera();
+    EXPECT_EQ(ultimaMensagem(),
+              QString::fromUtf8("Operação não realizada! Data Abate não foi informada na Matéria Prima. Por favor Verifique!"));
+    EXPECT_EQ(coluna(1001, "LIBERADO").toDouble(), 0);
+
+    conn().execute("UPDATE QELTA_PCP.ORDEM_PRODUCAO SET DATA_ABATE = CURRENT_TIMESTAMP");
+    messages.shown.clear();
+    libera();
+    EXPECT_EQ(coluna(1001, "LIBERADO").toDouble(), 1) << messages.texts().join("\n").toStdString();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
+}
+
+// A shift ticked on the order reaches its items and raw material with the order's save, and
+// only then: leaving without saving leaves them as they were.
+TEST_P(EditorTest, ShiftsReachItemsAndRawMaterialWithTheSave) {
+    conn().executeScript(
+        "INSERT INTO QELTA_PCP.TURNO_PRODUCAO (ID_TURNO_PRODUCAO, DESCRICAO) VALUES (1, 'Manha');"
+        "UPDATE QELTA_PCP.LINHA_PRODUCAO SET UTILIZA_TURNO_PRODUCAO = 1 WHERE ID_LINHA_PRODUCAO = 1;");
+    ordem(1001, 1);
+    conn().executeScript(
+        "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, SITUACAO) "
+        "VALUES (1, 1001, 1, 'A');"
+        "INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP) VALUES (1, 1001);");
+    auto turnos = [&] {
+        return conn()
+            .execute("SELECT (SELECT COALESCE(TURNO1, 0) FROM QELTA_PCP.ITEM_TABELA_PCP) + "
+                     "(SELECT COALESCE(TURNO1, 0) FROM QELTA_PCP.ORDEM_PRODUCAO)")
+            .scalar()
+            .toInt();
+    };
+    auto board = abre(1);
+    altera(*board, 1001, [&](Editor& e) {
+        ASSERT_TRUE(e.cbTurno[0]->isVisible());
+        e.cbTurno[0]->click();
+        EXPECT_EQ(turnos(), 0); // nothing written before the save
+        messages.answers = {ui::No}; // leave without saving
+    });
+    EXPECT_EQ(turnos(), 0);
+    EXPECT_EQ(coluna(1001, "TURNO1").toInt(), 0);
+
+    altera(*board, 1001, [&](Editor& e) {
+        e.cbTurno[0]->click();
+        e.B_Grava->click();
+    });
+    EXPECT_EQ(coluna(1001, "TURNO1").toInt(), 1);
+    EXPECT_EQ(turnos(), 2);
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
 

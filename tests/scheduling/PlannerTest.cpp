@@ -100,7 +100,7 @@ protected:
             {1, "2024-03-11 08:30:00", 0}, // Monday, with a time of day
             {2, "2024-03-11 00:00:00", 1}, {3, "2024-03-12 00:00:00", 5}, {4, "2024-03-13 00:00:00", 0},
             {5, "2024-03-13 00:00:00", 0}, // same position as 4: drawn in the next lane
-            {6, "2024-01-02 00:00:00", 0}, // before the view
+            {6, "2024-01-02 00:00:00", 0}, // before the first day asked for: the range takes it in
         };
         for (const auto& o : ordens)
             conn().execute("INSERT INTO QELTA.PLANO_OP VALUES (:id, :d, :p, :r, :t)",
@@ -159,7 +159,7 @@ TEST_P(PlannerTest, TilesSitOnTheirDayAndLaneAndFollowTheDataSet) {
                     {3, "12/03/2024", 5},
                     {4, "13/03/2024", 0},
                     {5, "13/03/2024", 1}};
-    EXPECT_EQ(planner->tileCount(), 5);
+    EXPECT_EQ(planner->tileCount(), 6);
     for (const auto& e : esperado) {
         SCOPED_TRACE(e.id);
         const int row = rowOf(*ds, e.id);
@@ -168,7 +168,10 @@ TEST_P(PlannerTest, TilesSitOnTheirDayAndLaneAndFollowTheDataSet) {
         EXPECT_TRUE(planner->dayRect(dia(e.dia)).contains(planner->tileRect(row)));
         EXPECT_EQ(planner->rowAt(planner->tileRect(row).center()), row);
     }
-    EXPECT_EQ(planner->tileLane(rowOf(*ds, 6)), -1);
+    // An order before the first day asked for is in the range, to the left of the view.
+    EXPECT_EQ(planner->firstVisibleDay(), dia("02/01/2024"));
+    EXPECT_EQ(planner->tileDay(rowOf(*ds, 6)), dia("02/01/2024"));
+    EXPECT_EQ(planner->dayRect(dia("10/03/2024")).left(), planner->viewportRect().left());
 
     // A click makes the row current; a double-click reports it.
     QSignalSpy selected(planner.get(), &TDBPlanner::tileSelected);
@@ -286,7 +289,8 @@ TEST(PlannerView, RepositionOpensTheTwelveWeeksOnTheBaseDate) {
         const QDate base = dia(c.base);
         planner.scrollToDay(planner.lastVisibleDay());
         planner.reposiciona(base);
-        EXPECT_EQ(planner.firstVisibleDay(), base);
+        // The range starts with the board's main query, a month back; twelve weeks lie ahead.
+        EXPECT_EQ(planner.firstVisibleDay(), base.addMonths(-1));
         EXPECT_EQ(planner.lastVisibleDay(), base.addDays(83));
         // The base date is the leftmost column shown.
         const QRect coluna = planner.dayRect(base);

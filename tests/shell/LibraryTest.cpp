@@ -33,6 +33,45 @@ protected:
 };
 QELTA_BOTH_BACKENDS(LibraryTest);
 
+// Terminals share one database: the host's parameters, key lists and accounting
+// inconsistencies of one session are never read or deleted by another.
+TEST_P(LibraryTest, SessionRowsBelongToTheSessionThatWroteThem) {
+    auto other = db().openAnother();
+    auto write = [](db::Connection& c, const QString& language, const QString& erro) {
+        c.execute("INSERT INTO QELTA.QELTA_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*LANGUAGE', :v, 1)",
+                  {{"v", language}});
+        c.execute("INSERT INTO QELTA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (7, :v)", {{"v", language.toInt()}});
+        c.execute("INSERT INTO QELTA_FIS.INCONSISTENCIA_PENDENTE (CODIGO_EMPRESA, ESPECIE, DESCRICAO_ERRO) "
+                  "VALUES (1, 'NF', :e)",
+                  {{"e", erro}});
+    };
+    write(conn(), "2", "deste terminal");
+    write(*other, "3", "do outro terminal");
+
+    shell::DBSync(&handle);
+    EXPECT_EQ(language(), 2);
+    EXPECT_EQ(shell::ParametrosConexao(), QStringList{"LANGUAGE=2"});
+    shell::LimpaClausulaIn(7);
+    server::call(conn(), "QELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA");
+    const db::ResultSet mine = conn().execute(
+        "SELECT DESCRICAO_ERRO FROM QELTA_FIS.INCONSISTENCIA_CONTABILIZACAO WHERE ID_SESSAO = qelta_session_id()");
+    ASSERT_EQ(mine.rows.size(), 1);
+    EXPECT_EQ(mine.scalar().toString(), "deste terminal");
+
+    // The other terminal still finds all of its own rows.
+    auto count = [&](const char* sql) { return other->execute(sql).scalar().toInt(); };
+    EXPECT_EQ(count("SELECT COUNT(*) FROM QELTA.QELTA_SESSION WHERE ID_SESSAO = qelta_session_id() AND C_VALUE = '3'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM QELTA.CLAUSULA_IN WHERE ID_SESSAO = qelta_session_id() AND NUMERO = 3"), 1);
+    server::call(*other, "QELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA");
+    const db::ResultSet theirs = other->execute(
+        "SELECT DESCRICAO_ERRO FROM QELTA_FIS.INCONSISTENCIA_CONTABILIZACAO WHERE ID_SESSAO = qelta_session_id()");
+    ASSERT_EQ(theirs.rows.size(), 1);
+    EXPECT_EQ(theirs.scalar().toString(), "do outro terminal");
+    // Both sessions' rows exist side by side; nothing of this session is left pending.
+    EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA.CLAUSULA_IN").scalar().toInt(), 1);
+    EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA_FIS.INCONSISTENCIA_PENDENTE").scalar().toInt(), 0);
+}
+
 TEST_P(LibraryTest, DBSyncAdoptsTheSessionRowsInOrderAndDeletesThem) {
     session("*BDE*USER NAME", "abc", 3);
     session("*BDE*LANGUAGE", "2", 1);
@@ -116,6 +155,10 @@ TEST_P(LibraryTest, ModalScreensCheckTheClockAndModelessOnesDoNot) {
 TEST_P(LibraryTest, LibExitLeavesTheHostsConnectionOpen) {
     shell::DBSync(&handle);
     shell::Ex_F_ProgramacaoOrdemProducao(false);
+    // The screens read dates and numbers as in Brazil; the host's own locale stays its own.
+    ASSERT_FALSE(shell::F_ProgramacaoOrdemProducao.isNull());
+    EXPECT_EQ(shell::F_ProgramacaoOrdemProducao->locale().name(), "pt_BR");
+    EXPECT_EQ(QLocale().name(), QLocale::system().name());
     shell::LibExit();
     EXPECT_EQ(shell::DataModule_Library, nullptr);
     EXPECT_EQ(shell::F_Erro, nullptr);

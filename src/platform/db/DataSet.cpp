@@ -20,7 +20,10 @@ QVariant coerce(const QVariant& raw, FieldType type, const QString& fieldName) {
         bool ok = false;
         double d = t.toDouble(&ok);
         if (!ok)
-            d = QString(t).replace(QLatin1Char('.'), QString()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+            d = QString(t)
+                    .replace(QLatin1Char('.'), QString())
+                    .replace(QLatin1Char(','), QLatin1Char('.'))
+                    .toDouble(&ok);
         if (!ok)
             throw UserError(QStringLiteral("'%1' não é um valor válido para o campo %2").arg(t, fieldName));
         return d;
@@ -45,9 +48,15 @@ QVariant coerce(const QVariant& raw, FieldType type, const QString& fieldName) {
 
 // ---- Field ------------------------------------------------------------------------------
 
-const QString& Field::name() const { return m_ds->m_columns[m_index].name; }
-FieldType Field::type() const { return m_ds->m_columns[m_index].type; }
-QVariant Field::value() const { return m_ds->currentValue(m_index); }
+const QString& Field::name() const {
+    return m_ds->m_columns[m_index].name;
+}
+FieldType Field::type() const {
+    return m_ds->m_columns[m_index].type;
+}
+QVariant Field::value() const {
+    return m_ds->currentValue(m_index);
+}
 
 QVariant Field::oldValue() const {
     if (m_ds->m_state == DataSet::State::Insert || m_ds->m_cursor < 0)
@@ -55,17 +64,27 @@ QVariant Field::oldValue() const {
     return m_ds->m_rows[m_ds->m_cursor].original.value(m_index);
 }
 
-QString Field::asString() const { return valueText(value()); }
-double Field::asFloat() const { return value().toDouble(); }
-qint64 Field::asInteger() const { return qint64(std::llround(value().toDouble())); }
-QDateTime Field::asDateTime() const { return value().toDateTime(); }
+QString Field::asString() const {
+    return valueText(value());
+}
+double Field::asFloat() const {
+    return value().toDouble();
+}
+qint64 Field::asInteger() const {
+    return qint64(std::llround(value().toDouble()));
+}
+QDateTime Field::asDateTime() const {
+    return value().toDateTime();
+}
 
 bool Field::modified() const {
     const bool editing = m_ds->m_state == DataSet::State::Edit || m_ds->m_state == DataSet::State::Insert;
     return editing && m_ds->m_assigned.value(m_index);
 }
 
-void Field::setValue(const QVariant& v) { m_ds->assign(m_index, v); }
+void Field::setValue(const QVariant& v) {
+    m_ds->assign(m_index, v);
+}
 
 // ---- DataSet ----------------------------------------------------------------------------
 
@@ -80,7 +99,9 @@ DataSet::DataSet(Database& database, QObject* parent)
 
 DataSet::~DataSet() = default;
 
-Connection& DataSet::connection() const { return m_source ? m_source() : *m_connection; }
+Connection& DataSet::connection() const {
+    return m_source ? m_source() : *m_connection;
+}
 
 void DataSet::setSql(const QStringList& lines) {
     close();
@@ -158,7 +179,9 @@ void DataSet::refresh() {
         moveTo(row);
 }
 
-qint64 DataSet::execSql() { return connection().execute(sqlText(), m_params).rowsAffected; }
+qint64 DataSet::execSql() {
+    return connection().execute(sqlText(), m_params).rowsAffected;
+}
 
 void DataSet::setState(State s) {
     if (m_state == s)
@@ -175,7 +198,8 @@ void DataSet::scrolled() {
 
 void DataSet::checkBrowse(const char* action) const {
     if (!active())
-        throw UserError(QStringLiteral("Não é possível %1: o conjunto de dados está fechado").arg(QLatin1String(action)));
+        throw UserError(
+            QStringLiteral("Não é possível %1: o conjunto de dados está fechado").arg(QLatin1String(action)));
 }
 
 void DataSet::first() {
@@ -359,7 +383,8 @@ void DataSet::post() {
     // Written back first: when the database refuses, the record stays in edit state with the
     // user's values.
     if (applyOnPost && row.status != RowStatus::Unchanged) {
-        const QStringList& statement = row.status == RowStatus::Inserted ? updateSql.insertSql : updateSql.modifySql;
+        const QStringList& statement =
+            row.status == RowStatus::Inserted ? updateSql.insertSql : updateSql.modifySql;
         if (!statement.isEmpty()) {
             writeRow(row, row.status);
             row.original = row.values;
@@ -447,13 +472,33 @@ void DataSet::writeRow(const Row& row, RowStatus status) {
     const QStringList& statement = status == RowStatus::Inserted ? updateSql.insertSql : updateSql.modifySql;
     if (statement.isEmpty())
         return;
-    connection().execute(statement.join(QLatin1Char('\n')), updateParams(row.values, row.original));
+    const qint64 rows =
+        connection()
+            .execute(statement.join(QLatin1Char('\n')), updateParams(row.values, row.original))
+            .rowsAffected;
+    if (status != RowStatus::Inserted)
+        checkWritten(rows, row.original);
 }
 
 void DataSet::writeDelete(const QVector<QVariant>& original) {
     if (updateSql.deleteSql.isEmpty())
         return;
-    connection().execute(updateSql.deleteSql.join(QLatin1Char('\n')), updateParams(original, original));
+    checkWritten(connection()
+                     .execute(updateSql.deleteSql.join(QLatin1Char('\n')), updateParams(original, original))
+                     .rowsAffected,
+                 original);
+}
+
+void DataSet::checkWritten(qint64 rows, const QVector<QVariant>& original) const {
+    if (rows > 0)
+        return;
+    if (!updateSql.noRowWhen.isEmpty()) {
+        const int column = fieldIndex(updateSql.noRowWhen);
+        const QVariant mark = column >= 0 ? original.value(column) : QVariant();
+        if (mark.isValid() && !mark.isNull() && mark.toDouble() != 0)
+            return;
+    }
+    throw UserError(kRegistroAlterado);
 }
 
 bool DataSet::hasPendingUpdates() const {
@@ -498,7 +543,8 @@ void DataSet::cancelUpdates() {
             rows.append(Row{r.original, r.original, RowStatus::Unchanged});
     // Deleted rows go back where they were, the latest deletion last.
     for (auto d = m_deleted.crbegin(); d != m_deleted.crend(); ++d)
-        rows.insert(std::clamp<qsizetype>(d->position, 0, rows.size()), Row{d->original, d->original, RowStatus::Unchanged});
+        rows.insert(std::clamp<qsizetype>(d->position, 0, rows.size()),
+                    Row{d->original, d->original, RowStatus::Unchanged});
     m_rows = std::move(rows);
     m_deleted.clear();
     m_cursor = m_rows.isEmpty() ? -1 : std::clamp(m_cursor, 0, int(m_rows.size()) - 1);
@@ -508,13 +554,17 @@ void DataSet::cancelUpdates() {
     scrolled();
 }
 
-void DataSet::setOnChange(const QString& field, FieldEvent handler) { m_onChange.insert(field.toUpper(), std::move(handler)); }
+void DataSet::setOnChange(const QString& field, FieldEvent handler) {
+    m_onChange.insert(field.toUpper(), std::move(handler));
+}
 
 void DataSet::setOnValidate(const QString& field, FieldEvent handler) {
     m_onValidate.insert(field.toUpper(), std::move(handler));
 }
 
-void DataSet::setDisplayFormat(const QString& field, const QString& format) { m_formats.insert(field.toUpper(), format); }
+void DataSet::setDisplayFormat(const QString& field, const QString& format) {
+    m_formats.insert(field.toUpper(), format);
+}
 
 QString DataSet::displayFormat(int column) const {
     if (column < 0 || column >= m_columns.size())
@@ -529,7 +579,8 @@ QString DataSet::displayText(int row, int column) const {
     const QString fmt = displayFormat(column);
     switch (typeOf(v)) {
     case FieldType::Number:
-        return fmt.isEmpty() ? text::formatFloat(QString(), v.toDouble()) : text::formatFloat(fmt, v.toDouble());
+        return fmt.isEmpty() ? text::formatFloat(QString(), v.toDouble())
+                             : text::formatFloat(fmt, v.toDouble());
     case FieldType::DateTime:
         return fmt.isEmpty() ? toDisplayText(v.toDateTime()) : text::formatDateTime(fmt, v.toDateTime());
     default:

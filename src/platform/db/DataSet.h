@@ -43,12 +43,19 @@ private:
 };
 
 // Statements that write a data set's changes back, with ":COLUMN" for the new values and
-// ":OLD_COLUMN" for the values as read.
+// ":OLD_COLUMN" for the values as read. A modify or delete that changes no row means another
+// user changed or deleted the record meanwhile: the write is refused (`kRegistroAlterado`),
+// unless the record's `noRowWhen` column (as read) is set (not null and not 0), which marks a
+// row the statements leave alone on purpose.
 struct UpdateSql {
     QStringList insertSql;
     QStringList modifySql;
     QStringList deleteSql;
+    QString noRowWhen;
 };
+
+inline const QString kRegistroAlterado =
+    QStringLiteral("O registro foi alterado ou excluído por outro usuário. Consulte novamente.");
 
 // A query with a cursor over its rows, in the way the screens work: SQL held as lines, named
 // parameters, browse/edit/insert states, per-field old and new values, cached updates written
@@ -149,8 +156,8 @@ public:
 signals:
     void opened();
     void closed();
-    void rowsChanged();        // rows inserted, removed or reordered
-    void rowChanged(int row);  // values of one row changed
+    void rowsChanged();       // rows inserted, removed or reordered
+    void rowChanged(int row); // values of one row changed
     void currentChanged(int row);
     void stateChanged(State state);
 
@@ -174,6 +181,7 @@ private:
     void scrolled();
     void checkBrowse(const char* action) const;
     void writeRow(const Row& row, RowStatus status);
+    void checkWritten(qint64 rows, const QVector<QVariant>& original) const;
     void writeDelete(const QVector<QVariant>& original);
     Params updateParams(const QVector<QVariant>& values, const QVector<QVariant>& original) const;
 

@@ -1,5 +1,5 @@
-#include "platform/db/DbError.h"
 #include "platform/db/PgConnection.h"
+#include "platform/db/DbError.h"
 
 #include "platform/db/DateTime.h"
 
@@ -66,7 +66,9 @@ void ignoreNotice(void*, const char*) {}
 void configure(PGconn* c) {
     PQsetNoticeProcessor(c, ignoreNotice, nullptr);
     PQsetClientEncoding(c, "UTF8");
-    PGresult* r = PQexec(c, "SET datestyle TO 'ISO, YMD'; SET intervalstyle TO 'postgres'");
+    // Backslashes in literals are plain characters (the filter builder's literals rely on it).
+    PGresult* r = PQexec(c, "SET datestyle TO 'ISO, YMD'; SET intervalstyle TO 'postgres'; "
+                            "SET standard_conforming_strings TO on");
     PQclear(r);
 }
 
@@ -157,8 +159,8 @@ ResultSet PgConnection::execute(const QString& sql, const Params& params) {
             msg = connectionError(m_conn);
         const QString code = state ? QString::fromLatin1(state) : QString();
         PQclear(r);
-        throw DbError(msg, code.isEmpty() && PQstatus(m_conn) == CONNECTION_BAD ? QStringLiteral("08006") : code,
-                      sql);
+        throw DbError(
+            msg, code.isEmpty() && PQstatus(m_conn) == CONNECTION_BAD ? QStringLiteral("08006") : code, sql);
     }
     ResultSet result;
     const int cols = PQnfields(r);
@@ -187,7 +189,9 @@ void PgConnection::begin() {
     execute(QStringLiteral("BEGIN"));
 }
 
-void PgConnection::commit() { execute(QStringLiteral("COMMIT")); }
+void PgConnection::commit() {
+    execute(QStringLiteral("COMMIT"));
+}
 
 void PgConnection::rollback() {
     if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
@@ -204,7 +208,8 @@ void PgConnection::executeScript(const QString& sql) {
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY) {
         const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-        const QString msg = r ? QString::fromUtf8(PQresultErrorMessage(r)).trimmed() : connectionError(m_conn);
+        const QString msg =
+            r ? QString::fromUtf8(PQresultErrorMessage(r)).trimmed() : connectionError(m_conn);
         PQclear(r);
         throw DbError(msg, state ? QString::fromLatin1(state) : QString(), sql);
     }

@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 namespace qelta::db {
 
 namespace {
@@ -18,7 +20,9 @@ void resultText(sqlite3_context* ctx, const QString& text) {
     sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-void fnSysdate(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, toDbText(naiveNow())); }
+void fnSysdate(sqlite3_context* ctx, int, sqlite3_value**) {
+    resultText(ctx, toDbText(naiveNow()));
+}
 
 void fnUser(sqlite3_context* ctx, int, sqlite3_value**) {
     resultText(ctx, sqliteSession(sqlite3_context_db_handle(ctx)).user);
@@ -39,6 +43,13 @@ void fnUid(sqlite3_context* ctx, int, sqlite3_value**) {
     for (char c : user)
         h = (h ^ quint8(c)) * 16777619u;
     sqlite3_result_int64(ctx, qint64(h & 0x7fffffff));
+}
+
+// The session rows a handle writes and reads are keyed by the process and the handle: the
+// host's and the library's copies of this layer answer alike for one handle.
+void fnSessionId(sqlite3_context* ctx, int, sqlite3_value**) {
+    resultText(ctx,
+               QStringLiteral("%1-%2").arg(getpid()).arg(quintptr(sqlite3_context_db_handle(ctx)), 0, 16));
 }
 
 void fnNvl(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -84,6 +95,7 @@ void registerSqliteFunctions(sqlite3* db) {
     sqlite3_create_function(db, "qelta_user", 0, utf8, nullptr, fnUser, nullptr, nullptr);
     sqlite3_create_function(db, "qelta_get_empresa", 0, utf8, nullptr, fnGetEmpresa, nullptr, nullptr);
     sqlite3_create_function(db, "qelta_uid", 0, utf8, nullptr, fnUid, nullptr, nullptr);
+    sqlite3_create_function(db, "qelta_session_id", 0, utf8, nullptr, fnSessionId, nullptr, nullptr);
     sqlite3_create_function(db, "nvl", 2, pure, nullptr, fnNvl, nullptr, nullptr);
     sqlite3_create_function(db, "upper", 1, pure, nullptr, fnCase<true>, nullptr, nullptr);
     sqlite3_create_function(db, "lower", 1, pure, nullptr, fnCase<false>, nullptr, nullptr);
