@@ -9,6 +9,7 @@
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
 #include "scheduling/ProgramacaoOrdemProducao.h"
+#include "scheduling/RegrasItem.h"
 #include "shell/CommonRoutines.h"
 #include "shell/Library.h"
 #include "shell/TextRoutines.h"
@@ -1149,6 +1150,13 @@ void TF_ProgramacaoOrdemProducaoDetalhe::btnLiberarOPClick(QAbstractButton* send
         const bool confirmou =
             doQuadro || ui::question(u8("Confirma a liberação da Programação dessa Ordem Produção para iniciar os processos "
                                         "de produção?"));
+        // What the items' sales-order destinations ask, whatever the answer.
+        try {
+            RegrasItem::verificaDestinoOrdemVenda(c, id);
+        } catch (const RecusaItem& recusa) {
+            ui::messages().message(recusa.kind, recusa.message(), ui::Ok, recusa.caption);
+            throw db::Abort();
+        }
         if (um(cab("OBRIGA_ORDEM_RECEBIMENTO_OP")) &&
             contagem(QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.ORDEM_PRODUCAO WHERE ID_TABELA_PCP = :op "
                                     "AND ID_RECEPCAO_PRODUTO IS NOT NULL")) == 0) {

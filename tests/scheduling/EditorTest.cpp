@@ -408,6 +408,26 @@ TEST_P(EditorTest, ReleaseWantsTheSlaughterDateAlsoThroughTheOrdersSalesOrder) {
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
 
+// The destination of an item's sales order may count lots per order by weight: checked at the
+// release whatever the answer to the question.
+TEST_P(EditorTest, ReleaseChecksTheSalesOrderDestinationsOfTheItems) {
+    conn().executeScript(
+        "INSERT INTO QELTA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, DESCRICAO, CONTROLE_LOTE_POR_OP, QTDE_MAXIMA_KG_LOTE) "
+        "VALUES (2, 'Lote por OP', 1, 500);"
+        "INSERT INTO QELTA_VEN.ORDEM_VENDA (ID_ORDEM_VENDA, CODIGO_EMPRESA, ID_DESTINO_ABATE) VALUES (60, 1, 2);");
+    ordem(1001, 1);
+    conn().execute("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, SITUACAO, "
+                   "ID_ORDEM_VENDA, TIPO_UNIDADE_MEDIDA, QUANTIDADE_PRODUZIR) VALUES (1, 1001, 1, 'A', 60, 'U', 10)");
+    auto board = abre(1);
+    altera(*board, 1001, [&](Editor& e) {
+        messages.answers = {ui::No};
+        e.btnLiberarOP->click();
+    });
+    EXPECT_TRUE(messages.texts().contains(
+        QString::fromUtf8("Para esse Destino da Ordem de Venda, é necessário informar a quantidade a produzir por KG")));
+    EXPECT_EQ(coluna(1001, "LIBERADO").toDouble(), 0);
+}
+
 // A shift ticked on the order reaches its items and raw material with the order's save, and
 // only then: leaving without saving leaves them as they were.
 TEST_P(EditorTest, ShiftsReachItemsAndRawMaterialWithTheSave) {
