@@ -9,6 +9,7 @@
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
 #include "scheduling/ProgramacaoOrdemProducao.h"
+#include "scheduling/AbaItens.h"
 #include "scheduling/RegrasItem.h"
 #include "shell/CommonRoutines.h"
 #include "shell/Library.h"
@@ -424,6 +425,8 @@ void TF_ProgramacaoOrdemProducaoDetalhe::montaTela() {
     aba(TabFechamento, "TabFechamento", "Fe&chamento");
     aba(TabBeneficiamento, "TabBeneficiamento", "Beneficiamento Externo");
     aba(TabSobras, "TabSobras", "Sobras");
+    abaItens = new AbaItens(*this, TabItens);
+    TabItens->layout()->addWidget(abaItens);
     btnEncerrar = new QToolButton(TabFechamento);
     btnEncerrar->setObjectName(QStringLiteral("btnEncerrar"));
     btnEncerrar->setText(u8("&Encerrar Produção"));
@@ -575,6 +578,7 @@ void TF_ProgramacaoOrdemProducaoDetalhe::AbreEditor() {
     // 21.-22.
     Panel_Recepcao->setVisible(um(primeiro(*Q_Parametros, "CERTIFICADO_RECEPCAO_ETIQUETA")));
     abreStatus();
+    abaItens->abre();
 }
 
 void TF_ProgramacaoOrdemProducaoDetalhe::montaOperacoes() {
@@ -652,6 +656,7 @@ void TF_ProgramacaoOrdemProducaoDetalhe::HabilitaDesabilitaControles() {
     Grava1->setEnabled(habilita);
     for (QWidget* tab : {TabMixCorte, TabItens, TabMateriaPrima, TabInsumos, TabInsumosConjunta, TabBeneficiamento, TabSobras})
         shell::HabilitaControles(tab, habilita);
+    abaItens->habilita(habilita);
     if (situacao == QLatin1String("X"))
         btnEncerrar->setEnabled(false);
     // Fields that are never typed in stay read-only.

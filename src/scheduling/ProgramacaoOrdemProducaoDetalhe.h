@@ -14,6 +14,7 @@ class QTabWidget;
 namespace qelta::scheduling {
 
 class TF_ProgramacaoOrdemProducao;
+class AbaItens;
 
 // Who may release an order: asks a user name and password and checks them by opening a session
 // of its own as that user.
@@ -92,6 +93,7 @@ public:
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabMixCorte = nullptr;
     QWidget* TabItens = nullptr;
+    AbaItens* abaItens = nullptr; // the items tab's contents
     QWidget* TabMateriaPrima = nullptr;
     QWidget* TabEscalaAbate = nullptr;
     QWidget* TabInsumos = nullptr;

@@ -171,36 +171,16 @@ void RegrasItem::calculaAlocacao(db::DataSet& item, const EdicaoItem& edicao) {
         return;
     }
     const QVariant produto = f("SEQUENCIAL_PRODUTO").value();
-    const bool distribui = um(um_valor(
-        m_c,
-        QStringLiteral("SELECT P.DISTRIBUI_PRODUCAO_ENCOMENDADA FROM QELTA_VEN.ORDEM_VENDA OV "
-                       "JOIN QELTA_VEN.PARAMETRO_EXPORTACAO P ON P.CODIGO_EMPRESA = OV.CODIGO_EMPRESA "
-                       "WHERE OV.ID_ORDEM_VENDA = :ov"),
-        {{QStringLiteral("ov"), ov}}));
+    const bool distribui = um(um_valor(m_c, QStringLiteral("SELECT ") + sqlDistribui(QStringLiteral(":ov")),
+                                       {{QStringLiteral("ov"), ov}}));
     const db::Params params{{QStringLiteral("ov"), ov},
                             {QStringLiteral("p"), produto},
-                            {QStringLiteral("e"), distribui ? m_ordem.codigoEmpresaLinha : QVariant(0)}};
-    // What other items of the orders of this sales order already take of the product.
-    const double alocado = numero(um_valor(
-        m_c,
-        QStringLiteral("SELECT SUM(I.QUANTIDADE_PRODUZIR) FROM QELTA_PCP.ITEM_TABELA_PCP I "
-                       "JOIN QELTA_PCP.TABELA_PCP T ON T.ID_TABELA_PCP = I.ID_TABELA_PCP "
-                       "JOIN QELTA_PCP.LINHA_PRODUCAO L ON L.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO "
-                       "WHERE COALESCE(T.ID_ORDEM_VENDA, I.ID_ORDEM_VENDA) = :ov "
-                       "AND I.SEQUENCIAL_PRODUTO = :p AND COALESCE(T.SITUACAO, 'A') <> 'X' "
-                       "AND (:e = 0 OR L.CODIGO_EMPRESA = :e)"),
-        params));
-    const double alocar =
-        distribui ? numero(um_valor(
-                        m_c,
-                        QStringLiteral(
-                            "SELECT QUANTIDADE FROM QELTA_VEN.ITEM_DISTRIBUICAO_PRODUCAO "
-                            "WHERE ID_ORDEM_VENDA = :ov AND CODIGO_EMPRESA = :e AND SEQUENCIAL_PRODUTO = :p"),
-                        params))
-                  : numero(um_valor(m_c,
-                                    QStringLiteral("SELECT SUM(QUANTIDADE) FROM QELTA_VEN.ORDEM_VENDA_ITEM "
-                                                   "WHERE ID_ORDEM_VENDA = :ov AND SEQUENCIAL_PRODUTO = :p"),
-                                    params));
+                            {QStringLiteral("e"), distribui ? m_ordem.codigoEmpresaLinha : QVariant(0)},
+                            {QStringLiteral("d"), distribui ? 1 : 0}};
+    const auto [sqlAlocado, sqlAlocar] =
+        sqlAlocacao(QStringLiteral(":ov"), QStringLiteral(":p"), QStringLiteral(":e"), QStringLiteral(":d"));
+    const double alocado = numero(um_valor(m_c, QStringLiteral("SELECT ") + sqlAlocado, params));
+    const double alocar = numero(um_valor(m_c, QStringLiteral("SELECT ") + sqlAlocar, params));
     const double quantidade = numero(f("QUANTIDADE_PRODUZIR").value());
     const bool mudouOrdemVenda =
         !edicao.inserindo && f("ID_ORDEM_VENDA").value() != f("ID_ORDEM_VENDA").oldValue();
@@ -211,6 +191,38 @@ void RegrasItem::calculaAlocacao(db::DataSet& item, const EdicaoItem& edicao) {
                              : alocado - numero(edicao.quantidadeAnterior) + quantidade;
     f("TOTAL_ALOCADO") = total;
     f("SALDO_CONTRATO") = alocar - total;
+}
+
+QString RegrasItem::sqlDistribui(const QString& ov) {
+    return QStringLiteral(
+               "(SELECT COALESCE(MAX(PE.DISTRIBUI_PRODUCAO_ENCOMENDADA), 0) FROM QELTA_VEN.ORDEM_VENDA OVD "
+               "JOIN QELTA_VEN.PARAMETRO_EXPORTACAO PE ON PE.CODIGO_EMPRESA = OVD.CODIGO_EMPRESA "
+               "WHERE OVD.ID_ORDEM_VENDA = %1)")
+        .arg(ov);
+}
+
+std::pair<QString, QString> RegrasItem::sqlAlocacao(const QString& ov, const QString& produto,
+                                                    const QString& empresa, const QString& distribui) {
+    // What the orders of the sales order (cancelled ones aside) take of the product, on the
+    // line company's lines when production is distributed by company.
+    const QString alocado =
+        QStringLiteral(
+            "(SELECT COALESCE(SUM(IA.QUANTIDADE_PRODUZIR), 0) FROM QELTA_PCP.ITEM_TABELA_PCP IA "
+            "JOIN QELTA_PCP.TABELA_PCP TA ON TA.ID_TABELA_PCP = IA.ID_TABELA_PCP "
+            "JOIN QELTA_PCP.LINHA_PRODUCAO LA ON LA.ID_LINHA_PRODUCAO = TA.ID_LINHA_PRODUCAO "
+            "WHERE COALESCE(TA.ID_ORDEM_VENDA, IA.ID_ORDEM_VENDA) = %1 AND IA.SEQUENCIAL_PRODUTO = %2 "
+            "AND COALESCE(TA.SITUACAO, 'A') <> 'X' AND (%3 = 0 OR LA.CODIGO_EMPRESA = %3))")
+            .arg(ov, produto, empresa);
+    // What it has to give: the company's distributed share, or all the sales order holds.
+    const QString alocar =
+        QStringLiteral(
+            "(CASE WHEN %4 = 1 THEN (SELECT COALESCE(MAX(DP.QUANTIDADE), 0) "
+            "FROM QELTA_VEN.ITEM_DISTRIBUICAO_PRODUCAO DP "
+            "WHERE DP.ID_ORDEM_VENDA = %1 AND DP.CODIGO_EMPRESA = %3 AND DP.SEQUENCIAL_PRODUTO = %2) "
+            "ELSE (SELECT COALESCE(SUM(OI.QUANTIDADE), 0) FROM QELTA_VEN.ORDEM_VENDA_ITEM OI "
+            "WHERE OI.ID_ORDEM_VENDA = %1 AND OI.SEQUENCIAL_PRODUTO = %2) END)")
+            .arg(ov, produto, empresa, distribui);
+    return {alocado, alocar};
 }
 
 void RegrasItem::valida(db::DataSet& item, const EdicaoItem& edicao) {
@@ -354,12 +366,8 @@ void RegrasItem::valida(db::DataSet& item, const EdicaoItem& edicao) {
     // 13. A sales order in force: the distributed quantity and the counter-mark.
     bool distribui = false;
     if (numero(ov) != 0) {
-        distribui = um(um_valor(
-            m_c,
-            QStringLiteral("SELECT P.DISTRIBUI_PRODUCAO_ENCOMENDADA FROM QELTA_VEN.ORDEM_VENDA OV "
-                           "JOIN QELTA_VEN.PARAMETRO_EXPORTACAO P ON P.CODIGO_EMPRESA = OV.CODIGO_EMPRESA "
-                           "WHERE OV.ID_ORDEM_VENDA = :ov"),
-            {{QStringLiteral("ov"), ov}}));
+        distribui = um(um_valor(m_c, QStringLiteral("SELECT ") + sqlDistribui(QStringLiteral(":ov")),
+                                {{QStringLiteral("ov"), ov}}));
         if (distribui) {
             const QVariant distribuida =
                 um_valor(m_c,

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVector>
 #include <array>
+#include <utility>
 
 namespace qelta::db {
 class DataSet;
@@ -88,6 +89,13 @@ public:
     // maximum per lot: for the item given, or for every item of the order with a sales order.
     static void verificaDestinoOrdemVenda(db::Connection& c, const QVariant& idTabelaPcp,
                                           const QVariant& idItem = {});
+
+    // SQL pieces of the allocation, over column expressions or parameters: whether the sales
+    // order's company distributes production, and {what its orders take of the product, what it
+    // has to give} for the sales order, product, line company (0: any) and distribution flag.
+    static QString sqlDistribui(const QString& ov);
+    static std::pair<QString, QString> sqlAlocacao(const QString& ov, const QString& produto,
+                                                   const QString& empresa, const QString& distribui);
 
 private:
     QVariant ordemVendaEmVigor(db::DataSet& item) const;

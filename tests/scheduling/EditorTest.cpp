@@ -3,8 +3,10 @@
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
 #include "platform/server/ServerCode.h"
+#include "scheduling/AbaItens.h"
 #include "scheduling/ProgramacaoOrdemProducao.h"
 #include "scheduling/ProgramacaoOrdemProducaoDetalhe.h"
+#include "scheduling/ProgramacaoOrdemProducaoDetalheTara.h"
 #include "shell/CommonRoutines.h"
 #include "shell/Erro.h"
 #include "shell/TextRoutines.h"
@@ -15,19 +17,18 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 
 using namespace qelta;
+using scheduling::TF_ProgramacaoOrdemProducao;
 using test::digita;
 using test::mostra;
-using scheduling::TF_ProgramacaoOrdemProducao;
 using Editor = scheduling::TF_ProgramacaoOrdemProducaoDetalhe;
 using Permissao = scheduling::TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao;
 
 namespace {
-
-
 
 void sai(Editor& e) {
     try {
@@ -53,44 +54,62 @@ protected:
             return;
         const QString user = shell::UsuarioAtual();
         conn().executeScript(
-            "INSERT INTO QELTA.CONFIG_QELTA (ID_CONFIG, UTILIZA_WF_PRODUCAO, VERSAO_CONTROLE_ESTOQUE) VALUES (1, 0, 2);"
+            "INSERT INTO QELTA.CONFIG_QELTA (ID_CONFIG, UTILIZA_WF_PRODUCAO, VERSAO_CONTROLE_ESTOQUE) VALUES "
+            "(1, 0, 2);"
             "INSERT INTO QELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'Matriz');"
             "INSERT INTO QELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (2, 'Filial');"
             "INSERT INTO QELTA.EMPRESAS_PERMITIDAS (CODIGO_EMPRESA) VALUES (1);"
-            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, TIPO_PROCESSO, PESAGEM, "
-            "OPERACAO_PRODUCAO, OPERACAO_REPROCESSO, OPERACAO_RECLASSIFICACAO) VALUES (1, 1, 'A DESOSSA', 1, 'D', 1, 1, 1, 1);"
-            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, TIPO_PROCESSO) "
+            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, "
+            "TIPO_PROCESSO, PESAGEM, "
+            "OPERACAO_PRODUCAO, OPERACAO_REPROCESSO, OPERACAO_RECLASSIFICACAO) VALUES (1, 1, 'A DESOSSA', 1, "
+            "'D', 1, 1, 1, 1);"
+            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, "
+            "TIPO_PROCESSO) "
             "VALUES (3, 1, 'C DESATIVADA', 0, 'D');"
-            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, TIPO_PROCESSO) "
+            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, "
+            "TIPO_PROCESSO) "
             "VALUES (4, 1, 'D SEM USUARIO', 1, 'D');"
-            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, TIPO_PROCESSO, PESAGEM, "
+            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, "
+            "TIPO_PROCESSO, PESAGEM, "
             "OPERACAO_RECLASSIFICACAO) VALUES (5, 1, 'E RECLASSIFICA', 1, 'D', 1, 1);"
-            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, TIPO_PROCESSO, "
+            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, "
+            "TIPO_PROCESSO, "
             "OPERACAO_PRODUCAO) VALUES (6, 1, 'F TENDAL', 1, 'T', 1);"
-            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, TIPO_PROCESSO, "
+            "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, "
+            "TIPO_PROCESSO, "
             "OPERACAO_PRODUCAO) VALUES (7, 1, 'G MIUDOS', 1, 'M', 1);"
             "INSERT INTO QELTA_PCP.PARAMETROS (ID_PARAMETROS, CODIGO_EMPRESA, FINALIZA_ORDEM_AUTOMATICO, "
             "USA_ORDEM_PRODUCAO_GENERICA, CERTIFICADO_RECEPCAO_ETIQUETA) VALUES (1, 1, 1, 0, 1);"
-            "INSERT INTO QELTA_PCP.FAMILIA (ID_FAMILIA, CODIGO_FAMILIA, DESCRICAO, PESO_MEDIO, RENDIMENTO_TOTAL, ATIVO, "
+            "INSERT INTO QELTA_PCP.FAMILIA (ID_FAMILIA, CODIGO_FAMILIA, DESCRICAO, PESO_MEDIO, "
+            "RENDIMENTO_TOTAL, ATIVO, "
             "TIPO_PROCESSO) VALUES (7, 'BOI', 'Bovinos', 250, 60, 1, 'D');"
             "INSERT INTO QELTA_PCP.FAMILIA (ID_FAMILIA, CODIGO_FAMILIA, DESCRICAO, ATIVO, TIPO_PROCESSO) "
             "VALUES (8, 'VEL', 'Vitelos', 0, 'D');"
             "INSERT INTO QELTA_PCP.FAMILIA (ID_FAMILIA, CODIGO_FAMILIA, DESCRICAO, ATIVO, TIPO_PROCESSO) "
             "VALUES (9, 'MIU', 'Miudos', 1, 'M');"
-            "INSERT INTO QELTA_VEN.ENTIDADE (ID_ENTIDADE, NOME, CODIGO_ENTIDADE) VALUES (30, 'Fornecedor Sul', 300);"
-            "INSERT INTO QELTA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, ID_ENTIDADE_FORNECEDOR) "
+            "INSERT INTO QELTA_VEN.ENTIDADE (ID_ENTIDADE, NOME, CODIGO_ENTIDADE) VALUES (30, 'Fornecedor "
+            "Sul', 300);"
+            "INSERT INTO QELTA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, "
+            "ID_ENTIDADE_FORNECEDOR) "
             "VALUES (40, 1, 30);"
-            "INSERT INTO QELTA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, ID_ENTIDADE_FORNECEDOR) "
+            "INSERT INTO QELTA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, "
+            "ID_ENTIDADE_FORNECEDOR) "
             "VALUES (41, 2, 30);"
-            "INSERT INTO QELTA_PCP.PARAMETRO_USUARIO_LIBERACAO (USUARIO, TIPO_PERMISSAO) VALUES ('CHEFE', 'L');"
-            "INSERT INTO QELTA_PCP.PARAMETRO_USUARIO_LIBERACAO (USUARIO, TIPO_PERMISSAO) VALUES ('GERENTE', 'A');"
-            "INSERT INTO QELTA_PCP.PARAMETRO_USUARIO_LIBERACAO (USUARIO, TIPO_PERMISSAO) VALUES ('DESFAZ', 'D');");
+            "INSERT INTO QELTA_PCP.PARAMETRO_USUARIO_LIBERACAO (USUARIO, TIPO_PERMISSAO) VALUES ('CHEFE', "
+            "'L');"
+            "INSERT INTO QELTA_PCP.PARAMETRO_USUARIO_LIBERACAO (USUARIO, TIPO_PERMISSAO) VALUES ('GERENTE', "
+            "'A');"
+            "INSERT INTO QELTA_PCP.PARAMETRO_USUARIO_LIBERACAO (USUARIO, TIPO_PERMISSAO) VALUES ('DESFAZ', "
+            "'D');");
         for (int line : {1, 3, 5, 6, 7})
-            conn().execute("INSERT INTO QELTA_PCP.USUARIO_LINHA_PRODUCAO (ID_LINHA_PRODUCAO, USUARIO) VALUES (:l, :u)",
-                           {{"l", line}, {"u", user}});
+            conn().execute(
+                "INSERT INTO QELTA_PCP.USUARIO_LINHA_PRODUCAO (ID_LINHA_PRODUCAO, USUARIO) VALUES (:l, :u)",
+                {{"l", line}, {"u", user}});
         server::call(conn(), "QELTA.PKG_QELTA.SET_EMPRESA", {1});
         autenticaAntes = Permissao::Autentica;
-        Permissao::Autentica = [](const QString& u, const QString& p) { return !u.isEmpty() && p == "segredo"; };
+        Permissao::Autentica = [](const QString& u, const QString& p) {
+            return !u.isEmpty() && p == "segredo";
+        };
         messages.onModal = [this](QWidget& w) {
             if (auto* e = dynamic_cast<shell::TF_Erro*>(&w)) {
                 erros << e->Memo1->toPlainText();
@@ -122,12 +141,17 @@ protected:
         ShellTest::TearDown();
     }
     void ordem(int id, int line, const char* situacao = "A", int liberado = 0, const char* operacao = "P") {
-        conn().execute("INSERT INTO QELTA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, ID_LINHA_PRODUCAO, DESCRICAO, "
-                       "DATA_PROGRAMACAO, PRIORIDADE, SITUACAO, ORIGEM, ID_FAMILIA, QUANTIDADE, LIBERADO, OPERACAO) "
-                       "VALUES (:id, 1, :l, :d, :dt, 1, :s, 'P', 7, 10, :lib, :op)",
-                       {{"id", id}, {"l", line}, {"d", QString("ORDEM %1").arg(id)},
-                        {"dt", db::naive(shell::DataHoraServidor().date())}, {"s", situacao}, {"lib", liberado},
-                        {"op", operacao}});
+        conn().execute(
+            "INSERT INTO QELTA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, ID_LINHA_PRODUCAO, DESCRICAO, "
+            "DATA_PROGRAMACAO, PRIORIDADE, SITUACAO, ORIGEM, ID_FAMILIA, QUANTIDADE, LIBERADO, OPERACAO) "
+            "VALUES (:id, 1, :l, :d, :dt, 1, :s, 'P', 7, 10, :lib, :op)",
+            {{"id", id},
+             {"l", line},
+             {"d", QString("ORDEM %1").arg(id)},
+             {"dt", db::naive(shell::DataHoraServidor().date())},
+             {"s", situacao},
+             {"lib", liberado},
+             {"op", operacao}});
     }
     std::unique_ptr<TF_ProgramacaoOrdemProducao> abre(int line) {
         auto board = std::make_unique<TF_ProgramacaoOrdemProducao>();
@@ -144,17 +168,23 @@ protected:
     }
     QVariant coluna(int id, const char* column) {
         return conn()
-            .execute(QString("SELECT %1 FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = :id").arg(column), {{"id", id}})
+            .execute(QString("SELECT %1 FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = :id").arg(column),
+                     {{"id", id}})
             .scalar();
     }
     int historico(int id, const char* where = "1 = 1") {
         return conn()
-            .execute(QString("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP_LIBERACAO WHERE ID_TABELA_PCP = :id AND %1").arg(where),
-                     {{"id", id}})
+            .execute(
+                QString(
+                    "SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP_LIBERACAO WHERE ID_TABELA_PCP = :id AND %1")
+                    .arg(where),
+                {{"id", id}})
             .scalar()
             .toInt();
     }
-    QString ultimaMensagem() const { return messages.shown.isEmpty() ? QString() : messages.shown.last().text; }
+    QString ultimaMensagem() const {
+        return messages.shown.isEmpty() ? QString() : messages.shown.last().text;
+    }
 
     std::function<void(Editor&)> roteiro;
     QStringList erros;
@@ -229,7 +259,11 @@ TEST_P(EditorTest, NewOrderIsTypedSavedAndAlteredWithItsLineFixed) {
         EXPECT_FALSE(e.b_linha->isEnabled());
     };
     board->B_NovoClick();
-    EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP WHERE DESCRICAO = 'PRIMEIRA'").scalar().toInt(), 1);
+    EXPECT_EQ(conn()
+                  .execute("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP WHERE DESCRICAO = 'PRIMEIRA'")
+                  .scalar()
+                  .toInt(),
+              1);
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
 
@@ -241,13 +275,16 @@ TEST_P(EditorTest, HeaderChecksRefuseWithTheirMessages) {
         const char* cleared; // the column left empty
     } cases[] = {
         {"DBEdit3", "XYZ",
-         "Atenção! Família de rendimento não cadastrada no Sistema, ou não pertence ao tipo de processo da linha de produção!",
+         "Atenção! Família de rendimento não cadastrada no Sistema, ou não pertence ao tipo de processo da "
+         "linha de produção!",
          "ID_FAMILIA"},
         {"DBEdit3", "MIU", // a family of another process type
-         "Atenção! Família de rendimento não cadastrada no Sistema, ou não pertence ao tipo de processo da linha de produção!",
+         "Atenção! Família de rendimento não cadastrada no Sistema, ou não pertence ao tipo de processo da "
+         "linha de produção!",
          "CODIGO_FAMILIA"},
         {"DBEdit3", "VEL", "Atenção! Família Rendimento Inativa no sistema!", "CODIGO_FAMILIA"},
-        {"DBEditRecepcao", "41", "Ordem de Recebimento não cadastrada ou não pertence a Empresa da Ordem de Produção!",
+        {"DBEditRecepcao", "41",
+         "Ordem de Recebimento não cadastrada ou não pertence a Empresa da Ordem de Produção!",
          "NOME_FORNECEDOR"},
     };
     auto board = abre(1);
@@ -300,7 +337,8 @@ TEST_P(EditorTest, ReleaseAndUndoNeedTheirPermissionAndLeaveAHistory) {
         int answer;
         const char* message;
     } refusals[] = {
-        {"CHEFE", "segredo", ui::No, "Confirma a liberação da Programação dessa Ordem Produção para iniciar os processos de produção?"},
+        {"CHEFE", "segredo", ui::No,
+         "Confirma a liberação da Programação dessa Ordem Produção para iniciar os processos de produção?"},
         {"CHEFE", "errada", ui::Yes, "ATENÇÃO! Informe usuário e senha corretamente!"},
         {"DESFAZ", "segredo", ui::Yes, "Usuário sem permissão para realizar a Liberação da Programação!"},
     };
@@ -343,7 +381,8 @@ TEST_P(EditorTest, ReleaseAndUndoNeedTheirPermissionAndLeaveAHistory) {
     EXPECT_EQ(ultimaMensagem(), QString::fromUtf8("Usuário sem permissão para Desabilitar a Programação!"));
     EXPECT_EQ(coluna(1001, "LIBERADO").toDouble(), 1);
     libera("GERENTE", "segredo");
-    EXPECT_EQ(messages.shown.first().text, QString::fromUtf8("Confirma Desabilitar Programação dessa Ordem Produção?"));
+    EXPECT_EQ(messages.shown.first().text,
+              QString::fromUtf8("Confirma Desabilitar Programação dessa Ordem Produção?"));
     EXPECT_EQ(coluna(1001, "LIBERADO").toDouble(), 0);
     EXPECT_TRUE(coluna(1001, "DATA_LIBERADO").isNull());
     EXPECT_TRUE(coluna(1001, "USUARIO_LIBERADO").isNull());
@@ -361,14 +400,16 @@ TEST_P(EditorTest, ReleaseAndUndoNeedTheirPermissionAndLeaveAHistory) {
     EXPECT_EQ(historico(1001), 3);
 
     // A closed or concluded order keeps its release.
-    for (const char* change : {"DATA_FECHAMENTO = CURRENT_TIMESTAMP", "DATA_FECHAMENTO = NULL, SITUACAO = 'C'"}) {
+    for (const char* change :
+         {"DATA_FECHAMENTO = CURRENT_TIMESTAMP", "DATA_FECHAMENTO = NULL, SITUACAO = 'C'"}) {
         conn().execute(QString("UPDATE QELTA_PCP.TABELA_PCP SET %1").arg(change));
         board->B_LocalizaClick();
         board->MainTable->locate("ID_TABELA_PCP", 1001);
         board->btnLiberarOP->setText(QString::fromUtf8("&Desfazer Liberação"));
         editor->btnLiberarOPClick(board->btnLiberarOP);
-        EXPECT_EQ(ultimaMensagem(), QString::fromUtf8("Atenção! Operação não permitida a Ordem de Produção está ") +
-                                        (QString(change).contains("SITUACAO") ? "Encerrada" : "Fechada"));
+        EXPECT_EQ(ultimaMensagem(),
+                  QString::fromUtf8("Atenção! Operação não permitida a Ordem de Produção está ") +
+                      (QString(change).contains("SITUACAO") ? "Encerrada" : "Fechada"));
         EXPECT_EQ(coluna(1001, "LIBERADO").toDouble(), 1);
     }
     EXPECT_EQ(historico(1001), 3);
@@ -378,13 +419,15 @@ TEST_P(EditorTest, ReleaseAndUndoNeedTheirPermissionAndLeaveAHistory) {
 // An item without a sales order of its own produces for the order's: a slaughter destination
 // that needs the slaughter date counts through either.
 TEST_P(EditorTest, ReleaseWantsTheSlaughterDateAlsoThroughTheOrdersSalesOrder) {
-    conn().executeScript(
-        "INSERT INTO QELTA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, DESCRICAO, DATA_ABATE) VALUES (1, 'Exportação', 1);"
-        "INSERT INTO QELTA_VEN.ORDEM_VENDA (ID_ORDEM_VENDA, CODIGO_EMPRESA, ID_DESTINO_ABATE) VALUES (50, 1, 1);");
+    conn().executeScript("INSERT INTO QELTA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, DESCRICAO, DATA_ABATE) "
+                         "VALUES (1, 'Exportação', 1);"
+                         "INSERT INTO QELTA_VEN.ORDEM_VENDA (ID_ORDEM_VENDA, CODIGO_EMPRESA, "
+                         "ID_DESTINO_ABATE) VALUES (50, 1, 1);");
     ordem(1001, 1);
     conn().executeScript(
         "UPDATE QELTA_PCP.TABELA_PCP SET ID_ORDEM_VENDA = 50 WHERE ID_TABELA_PCP = 1001;"
-        "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, SITUACAO) "
+        "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, "
+        "SITUACAO) "
         "VALUES (1, 1001, 1, 'A');"
         "INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP) VALUES (1, 1001);");
     auto board = abre(1);
@@ -397,8 +440,10 @@ TEST_P(EditorTest, ReleaseWantsTheSlaughterDateAlsoThroughTheOrdersSalesOrder) {
         });
     };
     libera();
-    EXPECT_EQ(ultimaMensagem(),
-              QString::fromUtf8("Operação não realizada! Data Abate não foi informada na Matéria Prima. Por favor Verifique!"));
+    EXPECT_EQ(
+        ultimaMensagem(),
+        QString::fromUtf8(
+            "Operação não realizada! Data Abate não foi informada na Matéria Prima. Por favor Verifique!"));
     EXPECT_EQ(coluna(1001, "LIBERADO").toDouble(), 0);
 
     conn().execute("UPDATE QELTA_PCP.ORDEM_PRODUCAO SET DATA_ABATE = CURRENT_TIMESTAMP");
@@ -411,20 +456,23 @@ TEST_P(EditorTest, ReleaseWantsTheSlaughterDateAlsoThroughTheOrdersSalesOrder) {
 // The destination of an item's sales order may count lots per order by weight: checked at the
 // release whatever the answer to the question.
 TEST_P(EditorTest, ReleaseChecksTheSalesOrderDestinationsOfTheItems) {
-    conn().executeScript(
-        "INSERT INTO QELTA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, DESCRICAO, CONTROLE_LOTE_POR_OP, QTDE_MAXIMA_KG_LOTE) "
-        "VALUES (2, 'Lote por OP', 1, 500);"
-        "INSERT INTO QELTA_VEN.ORDEM_VENDA (ID_ORDEM_VENDA, CODIGO_EMPRESA, ID_DESTINO_ABATE) VALUES (60, 1, 2);");
+    conn().executeScript("INSERT INTO QELTA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, DESCRICAO, "
+                         "CONTROLE_LOTE_POR_OP, QTDE_MAXIMA_KG_LOTE) "
+                         "VALUES (2, 'Lote por OP', 1, 500);"
+                         "INSERT INTO QELTA_VEN.ORDEM_VENDA (ID_ORDEM_VENDA, CODIGO_EMPRESA, "
+                         "ID_DESTINO_ABATE) VALUES (60, 1, 2);");
     ordem(1001, 1);
-    conn().execute("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, SITUACAO, "
-                   "ID_ORDEM_VENDA, TIPO_UNIDADE_MEDIDA, QUANTIDADE_PRODUZIR) VALUES (1, 1001, 1, 'A', 60, 'U', 10)");
+    conn().execute(
+        "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, "
+        "SITUACAO, "
+        "ID_ORDEM_VENDA, TIPO_UNIDADE_MEDIDA, QUANTIDADE_PRODUZIR) VALUES (1, 1001, 1, 'A', 60, 'U', 10)");
     auto board = abre(1);
     altera(*board, 1001, [&](Editor& e) {
         messages.answers = {ui::No};
         e.btnLiberarOP->click();
     });
-    EXPECT_TRUE(messages.texts().contains(
-        QString::fromUtf8("Para esse Destino da Ordem de Venda, é necessário informar a quantidade a produzir por KG")));
+    EXPECT_TRUE(messages.texts().contains(QString::fromUtf8(
+        "Para esse Destino da Ordem de Venda, é necessário informar a quantidade a produzir por KG")));
     EXPECT_EQ(coluna(1001, "LIBERADO").toDouble(), 0);
 }
 
@@ -436,7 +484,8 @@ TEST_P(EditorTest, ShiftsReachItemsAndRawMaterialWithTheSave) {
         "UPDATE QELTA_PCP.LINHA_PRODUCAO SET UTILIZA_TURNO_PRODUCAO = 1 WHERE ID_LINHA_PRODUCAO = 1;");
     ordem(1001, 1);
     conn().executeScript(
-        "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, SITUACAO) "
+        "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, "
+        "SITUACAO) "
         "VALUES (1, 1001, 1, 'A');"
         "INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP) VALUES (1, 1001);");
     auto turnos = [&] {
@@ -450,7 +499,7 @@ TEST_P(EditorTest, ShiftsReachItemsAndRawMaterialWithTheSave) {
     altera(*board, 1001, [&](Editor& e) {
         ASSERT_TRUE(e.cbTurno[0]->isVisible());
         e.cbTurno[0]->click();
-        EXPECT_EQ(turnos(), 0); // nothing written before the save
+        EXPECT_EQ(turnos(), 0);      // nothing written before the save
         messages.answers = {ui::No}; // leave without saving
     });
     EXPECT_EQ(turnos(), 0);
@@ -496,7 +545,8 @@ TEST_P(EditorTest, ReleasedConcludedAndCancelledOrdersAreReadOnly) {
         EXPECT_EQ(coluna(c.id, "DESCRICAO").toString(), QString("ORDEM %1").arg(c.id));
     }
     EXPECT_EQ(coluna(1004, "SITUACAO").toString(), "P");
-    EXPECT_EQ(board->F_ProgramacaoOrdemProducaoDetalhe->btnEncerrar->text(), QString::fromUtf8("&Encerrar Produção"));
+    EXPECT_EQ(board->F_ProgramacaoOrdemProducaoDetalhe->btnEncerrar->text(),
+              QString::fromUtf8("&Encerrar Produção"));
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
 
@@ -595,6 +645,89 @@ TEST_P(EditorTest, TabsFollowTheLineAndStockVersion) {
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
 
+// The items tab lists the order's items, deletes the selected ones not produced yet, and
+// writes one box tare to the selected ones.
+TEST_P(EditorTest, ItemsTabListsDeletesAndChangesTheBoxTare) {
+    conn().executeScript("INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) "
+                         "VALUES (1, 'P1', 'Picanha');"
+                         "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) "
+                         "VALUES (2, 'P2', 'Alcatra');");
+    ordem(1001, 1);
+    for (int i = 1; i <= 3; ++i)
+        conn().execute("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, "
+                       "SEQUENCIAL_PRODUTO, SITUACAO, "
+                       "QUANTIDADE_PRODUZIR, TIPO_UNIDADE_MEDIDA, PRIORIDADE_PRODUCAO) VALUES (:i, 1001, :p, "
+                       "'A', :q, 'P', :i)",
+                       {{"i", i}, {"p", i == 2 ? 2 : 1}, {"q", 100.0 * i}});
+    conn().execute("INSERT INTO QELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, "
+                   "ID_TABELA_PCP, "
+                   "ID_ITEM_TABELA_PCP, PESO, PRODUCAO) VALUES (1, '000000001', 1, 1001, 1, 21.5, 1)");
+    const auto anterior = messages.onModal;
+    QString taraDigitada;
+    messages.onModal = [&](QWidget& w) {
+        if (auto* d = dynamic_cast<scheduling::TF_ProgramacaoOrdemProducaoDetalheTara*>(&w)) {
+            mostra(*d);
+            d->edtTara->setText(taraDigitada);
+            messages.answers = {ui::Ok};
+            d->B_Confirmar->click();
+            return d->result();
+        }
+        return anterior(w);
+    };
+    const auto seleciona = [](scheduling::AbaItens& aba, std::initializer_list<int> rows) {
+        aba.cxGridItens->clearSelection();
+        for (int r : rows)
+            aba.cxGridItens->selectRow(r);
+    };
+    auto board = abre(1);
+    altera(*board, 1001, [&](Editor& e) {
+        scheduling::AbaItens& aba = *e.abaItens;
+        ASSERT_EQ(aba.Q_ItemTabelaPCP->recordCount(), 3);
+        const db::DataSet& itens = *aba.Q_ItemTabelaPCP;
+        EXPECT_EQ(aba.cxGridItens->model()
+                      ->headerData(itens.fieldIndex("CODIGO_PRODUTO"), Qt::Horizontal)
+                      .toString(),
+                  "Produto");
+        EXPECT_FALSE(aba.cxGridItens->isColumnHidden(itens.fieldIndex("SALDO_CONTRATO")));
+        EXPECT_TRUE(aba.cxGridItens->isColumnHidden(itens.fieldIndex("ID_ITEM_TABELA_PCP")));
+        EXPECT_FALSE(aba.b_addItem->isEnabled()); // until the item dialog exists
+        EXPECT_TRUE(aba.b_delItem->isEnabled());
+
+        aba.cxGridItens->clearSelection();
+        aba.b_delItem->click();
+        EXPECT_EQ(ultimaMensagem(),
+                  QString::fromUtf8("É necessário selecionar o(s) item(s) a ser(em) excluídos!"));
+
+        taraDigitada = "0,350";
+        seleciona(aba, {1, 2});
+        aba.b_AlterarTara->click();
+        EXPECT_EQ(ultimaMensagem(), QString::fromUtf8("Processo de alteração da Tara Caixa Concluído!"));
+        EXPECT_EQ(
+            conn()
+                .execute("SELECT COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP WHERE TARA_ORDEM_PRODUCAO = 0.35")
+                .scalar()
+                .toInt(),
+            2);
+        QDir().mkpath(QELTA_SCREENSHOT_DIR);
+        e.PageControl1->setCurrentWidget(e.TabItens);
+        if (GetParam() == db::Backend::Sqlite) {
+            EXPECT_TRUE(e.grab().save(QString(QELTA_SCREENSHOT_DIR) + "/editor-itens.png"));
+        }
+
+        aba.b_SelecionarTodos->click();
+        EXPECT_EQ(aba.selecionados(), (QVector<double>{1, 2, 3}));
+        messages.answers = {ui::Yes};
+        aba.b_delItem->click();
+        EXPECT_EQ(ultimaMensagem(),
+                  QString::fromUtf8(" Algum(ns) item(ns) não foram excluído(s), pois já estão produzidos.!"));
+        EXPECT_EQ(aba.Q_ItemTabelaPCP->recordCount(), 1); // the produced one stays
+    });
+    EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP").scalar().toInt(), 1);
+    EXPECT_TRUE(
+        conn().execute("SELECT TARA_ORDEM_PRODUCAO FROM QELTA_PCP.ITEM_TABELA_PCP").scalar().isNull());
+    EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
+}
+
 TEST_P(EditorTest, Screenshot) {
     if (GetParam() != db::Backend::Sqlite)
         GTEST_SKIP() << "one picture is enough";
@@ -604,8 +737,9 @@ TEST_P(EditorTest, Screenshot) {
     conn().execute("UPDATE QELTA_PCP.LINHA_PRODUCAO SET UTILIZA_TURNO_PRODUCAO = 1, LOTE_ABATE_ETIQUETA = 1, "
                    "LOTE_ABATE_ETIQUETA_OP = 1");
     ordem(1001, 1, "A", 1, "R");
-    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET JUSTIFICATIVA_REPROCESSO = 'Caixas devolvidas pelo cliente', "
-                   "ID_RECEPCAO_PRODUTO = 40, DATA_ABERTURA = DATA_PROGRAMACAO");
+    conn().execute(
+        "UPDATE QELTA_PCP.TABELA_PCP SET JUSTIFICATIVA_REPROCESSO = 'Caixas devolvidas pelo cliente', "
+        "ID_RECEPCAO_PRODUTO = 40, DATA_ABERTURA = DATA_PROGRAMACAO");
     auto board = abre(1);
     roteiro = [&](Editor& e) {
         digita(e.DBEdit3, "BOI");

@@ -1,0 +1,256 @@
+#include "scheduling/AbaItens.h"
+
+#include "platform/db/DataSetModel.h"
+#include "platform/db/Database.h"
+#include "platform/ui/ErrorBoundary.h"
+#include "platform/ui/MessageService.h"
+#include "scheduling/ProgramacaoOrdemProducaoDetalhe.h"
+#include "scheduling/ProgramacaoOrdemProducaoDetalheTara.h"
+#include "scheduling/RegrasItem.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qelta::scheduling {
+
+namespace {
+
+QString u8(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+// What the list shows of an item beyond its own columns: its product, process, unit and the
+// allocation against its sales order (the order's, else its own).
+QStringList sqlItens() {
+    const QString ov = QStringLiteral("COALESCE(T.ID_ORDEM_VENDA, I.ID_ORDEM_VENDA)");
+    const QString distribui = RegrasItem::sqlDistribui(ov);
+    const QString empresa =
+        QStringLiteral("CASE WHEN %1 = 1 THEN L.CODIGO_EMPRESA ELSE 0 END").arg(distribui);
+    const auto [alocado, alocar] =
+        RegrasItem::sqlAlocacao(ov, QStringLiteral("I.SEQUENCIAL_PRODUTO"), empresa, distribui);
+    return {
+        "SELECT I.*, COALESCE(LP.SEQUENCIA, 0) AS SEQUENCIA_PROCESSO,",
+        "  CASE WHEN PR.ID_PROCESSO IS NULL THEN NULL",
+        "       ELSE CAST(COALESCE(LP.SEQUENCIA, 0) AS VARCHAR(10)) || ' - ' || PR.DESCRICAO END AS "
+        "DESCRICAO_PROCESSO,",
+        "  P.CODIGO_PRODUTO, P.DESCRICAO AS NOME_PRODUTO, COALESCE(P.RENDIMENTO_PADRAO, 0) AS "
+        "RENDIMENTO_PRODUTO,",
+        "  CASE WHEN I.TIPO_UNIDADE_MEDIDA = 'U' THEN 'CX' ELSE 'KG' END AS UNIDADE_MEDIDA,",
+        "  CASE WHEN " + ov + " IS NULL THEN 0 ELSE " + alocado + " END AS TOTAL_ALOCADO,",
+        "  CASE WHEN " + ov + " IS NULL THEN 0 ELSE " + alocar + " - " + alocado + " END AS SALDO_CONTRATO,",
+        "  (SELECT COUNT(*) FROM QELTA_PCP.IMPRESSAO_ETIQUETA_INTERNA E",
+        "   WHERE E.ID_ITEM_TABELA_PCP = I.ID_ITEM_TABELA_PCP) AS QTDE_ETIQUETA_INTERNA",
+        "FROM QELTA_PCP.ITEM_TABELA_PCP I",
+        "JOIN QELTA_PCP.TABELA_PCP T ON T.ID_TABELA_PCP = I.ID_TABELA_PCP",
+        "JOIN QELTA_PCP.LINHA_PRODUCAO L ON L.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO",
+        "LEFT JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO",
+        "LEFT JOIN QELTA_PCP.PROCESSO PR ON PR.ID_PROCESSO = I.ID_PROCESSO",
+        "LEFT JOIN QELTA_PCP.LINHA_PRODUCAO_PROCESSO LP ON LP.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO",
+        "  AND LP.ID_PROCESSO = I.ID_PROCESSO",
+        "WHERE I.ID_TABELA_PCP = :ID_TABELA_PCP",
+        "ORDER BY COALESCE(LP.SEQUENCIA, 0), I.ID_ITEM_TABELA_PCP",
+    };
+}
+
+// Row colours: an item in 'A' is blue with its "A Programar" in red, 'C' black with "A Programar"
+// in red, 'P' red; a selected row white on dark blue.
+class CoresItens : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    db::DataSet* ds = nullptr;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->palette.setColor(QPalette::Highlight, QColor(10, 36, 106));
+        option->palette.setColor(QPalette::HighlightedText, Qt::white);
+        if (!ds || index.row() >= ds->recordCount())
+            return;
+        const QString situacao =
+            ds->value(index.row(), ds->fieldIndex(QStringLiteral("SITUACAO"))).toString();
+        const bool saldo = index.column() == ds->fieldIndex(QStringLiteral("SALDO_CONTRATO"));
+        QColor cor = Qt::black;
+        if (situacao == QLatin1String("A"))
+            cor = saldo ? QColor(Qt::red) : QColor(Qt::blue);
+        else if (situacao == QLatin1String("C"))
+            cor = saldo ? QColor(Qt::red) : QColor(Qt::black);
+        else if (situacao == QLatin1String("P"))
+            cor = Qt::red;
+        option->palette.setColor(QPalette::Text, cor);
+    }
+};
+
+} // namespace
+
+AbaItens::AbaItens(TF_ProgramacaoOrdemProducaoDetalhe& editor, QWidget* parent)
+    : QWidget(parent), m_editor(editor) {
+    setObjectName(QStringLiteral("AbaItens"));
+    // On the library's connection, as every screen's query.
+    if (db::Database* database = db::Database::find(QStringLiteral("Data_Base")))
+        Q_ItemTabelaPCP = std::make_unique<db::DataSet>(*database);
+    else
+        Q_ItemTabelaPCP = std::make_unique<db::DataSet>(
+            []() -> db::Connection& { return db::Database::connectionOf(QStringLiteral("Data_Base")); });
+    Q_ItemTabelaPCP->setSql(sqlItens());
+    for (const char* c : {"TARA_EMBALAGEM", "TARA_ORDEM_PRODUCAO", "QUANTIDADE_PRODUZIR",
+                          "QUANTIDADE_PRODUZIDA", "TOTAL_ALOCADO", "SALDO_CONTRATO"})
+        Q_ItemTabelaPCP->setDisplayFormat(QLatin1String(c), QStringLiteral(",0.000"));
+    for (const char* c : {"PERCENTUAL_VARIACAO_EMBALAGEM", "LIMITE_MINIMO_PESO", "LIMITE_MAXIMO_PESO",
+                          "VALOR_UNITARIO_DOLAR", "TOLERANCIA", "RENDIMENTO_PRODUTO", "PERCENTUAL_DESOSSA"})
+        Q_ItemTabelaPCP->setDisplayFormat(QLatin1String(c), QStringLiteral(",0.00"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* barra = new QHBoxLayout;
+    const auto botao = [&](QToolButton*& b, const char* name, const char* caption) {
+        b = new QToolButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->setText(u8(caption));
+        b->setAutoRaise(true);
+        barra->addWidget(b);
+    };
+    botao(b_addItem, "b_addItem", "Inclui Item");
+    botao(b_altItem, "b_altItem", "Altera Item");
+    botao(b_delItem, "b_delItem", "Exclui Item");
+    botao(b_ImprimeEtiqueta, "b_ImprimeEtiqueta", "Imprime Etiqueta de Identificação");
+    botao(b_AlterarTara, "b_AlterarTara", "Alterar Tara da Caixa");
+    barra->addStretch(1);
+    botao(b_SelecionarTodos, "b_SelecionarTodos", "Selecionar Todos");
+    botao(b_DesmarcarTodos, "b_DesmarcarTodos", "Desmarcar Todos");
+    botao(b_InverterSelecao, "b_InverterSelecao", "Inverter Seleção");
+    layout->addLayout(barra);
+    montaGrade();
+    layout->addWidget(cxGridItens, 1);
+
+    connect(b_delItem, &QToolButton::clicked, this, ui::guard([this] { b_delItemClick(); }));
+    connect(b_AlterarTara, &QToolButton::clicked, this, ui::guard([this] { b_AlterarTaraClick(); }));
+    connect(b_SelecionarTodos, &QToolButton::clicked, this, [this] { cxGridItens->selectAll(); });
+    connect(b_DesmarcarTodos, &QToolButton::clicked, this, [this] { cxGridItens->clearSelection(); });
+    connect(b_InverterSelecao, &QToolButton::clicked, this, [this] { b_InverterSelecaoClick(); });
+    habilita(false);
+}
+
+AbaItens::~AbaItens() {
+    // Closed while the tab is whole: the grid's model follows the query's signals.
+    if (Q_ItemTabelaPCP)
+        Q_ItemTabelaPCP->close();
+}
+
+void AbaItens::montaGrade() {
+    cxGridItens = new QTableView(this);
+    cxGridItens->setObjectName(QStringLiteral("cxGridItens"));
+    m_modelo = new db::DataSetModel(*Q_ItemTabelaPCP, this);
+    m_modelo->setReadOnly(true);
+    cxGridItens->setModel(m_modelo);
+    cxGridItens->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGridItens->setSelectionMode(QAbstractItemView::MultiSelection);
+    cxGridItens->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxGridItens->verticalHeader()->hide();
+    auto* cores = new CoresItens(cxGridItens);
+    cores->ds = Q_ItemTabelaPCP.get();
+    cxGridItens->setItemDelegate(cores);
+}
+
+void AbaItens::abre() {
+    Q_ItemTabelaPCP->close();
+    Q_ItemTabelaPCP->setParam(QStringLiteral("ID_TABELA_PCP"),
+                              m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value());
+    Q_ItemTabelaPCP->open();
+    // The grid's columns, in the list's order; the rest of the record is not shown.
+    const std::pair<const char*, const char*> colunas[] = {{"DESCRICAO_PROCESSO", "Processo"},
+                                                           {"CODIGO_PRODUTO", "Produto"},
+                                                           {"NOME_PRODUTO", "Descrição"},
+                                                           {"UNIDADE_MEDIDA", "Und"},
+                                                           {"ID_ORDEM_VENDA", "Ordem Venda"},
+                                                           {"TOTAL_ALOCADO", "Programado"},
+                                                           {"SALDO_CONTRATO", "A Programar"},
+                                                           {"QUANTIDADE_PRODUZIR", "Quantidade"},
+                                                           {"SIF", "SIF"},
+                                                           {"TURNO1", "1o."},
+                                                           {"TURNO2", "2o."},
+                                                           {"TURNO3", "3o."},
+                                                           {"TURNO4", "4o."}};
+    for (int c = 0; c < Q_ItemTabelaPCP->fieldCount(); ++c)
+        cxGridItens->setColumnHidden(c, true);
+    int posicao = 0;
+    for (const auto& [field, caption] : colunas) {
+        const int c = Q_ItemTabelaPCP->fieldIndex(QLatin1String(field));
+        if (c < 0)
+            continue;
+        m_modelo->setCaption(QLatin1String(field), u8(caption));
+        // The process column is hidden until the planner asks for it.
+        cxGridItens->setColumnHidden(c, QLatin1String(field) == QLatin1String("DESCRICAO_PROCESSO"));
+        cxGridItens->horizontalHeader()->moveSection(cxGridItens->horizontalHeader()->visualIndex(c),
+                                                     posicao++);
+    }
+}
+
+void AbaItens::habilita(bool editavel) {
+    // Typing items needs the item dialog, and identification labels their own screen: until
+    // they exist their buttons stay visibly unavailable.
+    b_addItem->setEnabled(false);
+    b_altItem->setEnabled(false);
+    b_ImprimeEtiqueta->setEnabled(false);
+    b_delItem->setEnabled(editavel);
+    b_AlterarTara->setEnabled(editavel);
+}
+
+QVector<double> AbaItens::selecionados() const {
+    QVector<double> ids;
+    const int coluna = Q_ItemTabelaPCP->fieldIndex(QStringLiteral("ID_ITEM_TABELA_PCP"));
+    for (const QModelIndex& linha : cxGridItens->selectionModel()->selectedRows())
+        ids << Q_ItemTabelaPCP->value(linha.row(), coluna).toDouble();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+void AbaItens::b_InverterSelecaoClick() {
+    QItemSelectionModel* sel = cxGridItens->selectionModel();
+    for (int r = 0; r < m_modelo->rowCount(); ++r)
+        sel->select(m_modelo->index(r, 0), QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+}
+
+void AbaItens::b_delItemClick() {
+    const QVector<double> ids = selecionados();
+    if (ids.isEmpty()) {
+        ui::information(u8("É necessário selecionar o(s) item(s) a ser(em) excluídos!"));
+        return;
+    }
+    if (!ui::question(u8("Deseja excluir o(s) registro(s) selecionado(s)?")))
+        return;
+    RegrasItem regras(
+        Q_ItemTabelaPCP->connection(),
+        OrdemDoItem::le(Q_ItemTabelaPCP->connection(),
+                        m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value()));
+    RegrasItem::Exclusao feita;
+    try {
+        feita = regras.exclui(ids);
+    } catch (const RecusaItem& recusa) {
+        ui::messages().message(recusa.kind, recusa.message(), ui::Ok, recusa.caption);
+        return;
+    }
+    abre();
+    if (feita.produzidos > 0)
+        ui::information(u8(" Algum(ns) item(ns) não foram excluído(s), pois já estão produzidos.!"));
+}
+
+void AbaItens::b_AlterarTaraClick() {
+    TF_ProgramacaoOrdemProducaoDetalheTara dialogo(this);
+    if (ui::messages().execModal(dialogo) == QDialog::Accepted) {
+        RegrasItem regras(
+            Q_ItemTabelaPCP->connection(),
+            OrdemDoItem::le(Q_ItemTabelaPCP->connection(),
+                            m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value()));
+        for (const QString& falha : regras.alteraTara(selecionados(), dialogo.tara()))
+            ui::warning(falha);
+        ui::information(u8("Processo de alteração da Tara Caixa Concluído!"));
+    }
+    abre();
+}
+
+} // namespace qelta::scheduling

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/db/DataSet.h"
+
+#include <QWidget>
+#include <memory>
+
+class QTableView;
+class QToolButton;
+
+namespace qelta::db {
+class DataSetModel;
+}
+
+namespace qelta::scheduling {
+
+class TF_ProgramacaoOrdemProducaoDetalhe;
+
+// The editor's tab "I&tens a Produzir" ("Destino" on reclassification orders): the order's
+// items with their grid, buttons and events. The rules are `RegrasItem`'s; the tab asks them
+// and shows their answers.
+class AbaItens : public QWidget {
+    Q_OBJECT
+public:
+    explicit AbaItens(TF_ProgramacaoOrdemProducaoDetalhe& editor, QWidget* parent = nullptr);
+    ~AbaItens() override;
+
+    // Reads the order's items (the editor's current order).
+    void abre();
+    // Follows the editor: the order's state decides what may be changed.
+    void habilita(bool editavel);
+
+    std::unique_ptr<db::DataSet> Q_ItemTabelaPCP;
+    QTableView* cxGridItens = nullptr;
+    QToolButton* b_addItem = nullptr;         // "Inclui Item"
+    QToolButton* b_altItem = nullptr;         // "Altera Item"
+    QToolButton* b_delItem = nullptr;         // "Exclui Item"
+    QToolButton* b_ImprimeEtiqueta = nullptr; // "Imprime Etiqueta de Identificação"
+    QToolButton* b_AlterarTara = nullptr;     // "Alterar Tara da Caixa"
+    QToolButton* b_SelecionarTodos = nullptr;
+    QToolButton* b_DesmarcarTodos = nullptr;
+    QToolButton* b_InverterSelecao = nullptr;
+
+    // The ids of the selected items.
+    QVector<double> selecionados() const;
+    void b_delItemClick();
+    void b_AlterarTaraClick();
+    void b_InverterSelecaoClick();
+
+private:
+    void montaGrade();
+    TF_ProgramacaoOrdemProducaoDetalhe& m_editor;
+    db::DataSetModel* m_modelo = nullptr;
+};
+
+} // namespace qelta::scheduling
