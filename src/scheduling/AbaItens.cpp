@@ -1,10 +1,12 @@
 #include "scheduling/AbaItens.h"
 
+#include "framework/DataControls.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/Database.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
 #include "scheduling/ProgramacaoOrdemProducaoDetalhe.h"
+#include "scheduling/ProgramacaoOrdemProducaoDetalheItem.h"
 #include "scheduling/ProgramacaoOrdemProducaoDetalheTara.h"
 #include "scheduling/RegrasItem.h"
 
@@ -44,12 +46,19 @@ QStringList sqlItens() {
         "  CASE WHEN " + ov + " IS NULL THEN 0 ELSE " + alocado + " END AS TOTAL_ALOCADO,",
         "  CASE WHEN " + ov + " IS NULL THEN 0 ELSE " + alocar + " - " + alocado + " END AS SALDO_CONTRATO,",
         "  (SELECT COUNT(*) FROM QELTA_PCP.IMPRESSAO_ETIQUETA_INTERNA E",
-        "   WHERE E.ID_ITEM_TABELA_PCP = I.ID_ITEM_TABELA_PCP) AS QTDE_ETIQUETA_INTERNA",
+        "   WHERE E.ID_ITEM_TABELA_PCP = I.ID_ITEM_TABELA_PCP) AS QTDE_ETIQUETA_INTERNA,",
+        "  LT.NUMERO_LOTE, LT.DESCRICAO AS DESCRICAO_LOTE, OV.DESCRICAO AS DESCRICAO_ORDEM_VENDA,",
+        "  LY.DESCRICAO AS DESCRICAO_LAYOUT, ID.DESCRICAO AS DESCRICAO_IDIOMA,",
+        "  COALESCE(P.CALCULA_VALIDADE_SOBRE, 'E') AS CALCULA_VALIDADE_SOBRE",
         "FROM QELTA_PCP.ITEM_TABELA_PCP I",
         "JOIN QELTA_PCP.TABELA_PCP T ON T.ID_TABELA_PCP = I.ID_TABELA_PCP",
         "JOIN QELTA_PCP.LINHA_PRODUCAO L ON L.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO",
         "LEFT JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO",
         "LEFT JOIN QELTA_PCP.PROCESSO PR ON PR.ID_PROCESSO = I.ID_PROCESSO",
+        "LEFT JOIN QELTA_PCP.PARAMETRO_LOTE LT ON LT.ID_PARAMETRO_LOTE = I.ID_PARAMETRO_LOTE",
+        "LEFT JOIN QELTA_VEN.ORDEM_VENDA OV ON OV.ID_ORDEM_VENDA = I.ID_ORDEM_VENDA",
+        "LEFT JOIN QELTA_VEN.LAYOUT_EXP LY ON LY.ID_LAYOUT_EXP = I.ID_LAYOUT_EXP",
+        "LEFT JOIN QELTA_PCP.IDIOMA ID ON ID.ID_IDIOMA = I.ID_IDIOMA",
         "LEFT JOIN QELTA_PCP.LINHA_PRODUCAO_PROCESSO LP ON LP.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO",
         "  AND LP.ID_PROCESSO = I.ID_PROCESSO",
         "WHERE I.ID_TABELA_PCP = :ID_TABELA_PCP",
@@ -127,6 +136,14 @@ AbaItens::AbaItens(TF_ProgramacaoOrdemProducaoDetalhe& editor, QWidget* parent)
     montaGrade();
     layout->addWidget(cxGridItens, 1);
 
+    ligaEventos();
+    Detalhe = new TF_ProgramacaoOrdemProducaoDetalheItem(*this, this);
+    connect(b_addItem, &QToolButton::clicked, this, ui::guard([this] { b_addItemClick(); }));
+    connect(b_altItem, &QToolButton::clicked, this, ui::guard([this] { b_altItemClick(); }));
+    connect(cxGridItens, &QTableView::doubleClicked, this, ui::guard([this] {
+                if (b_altItem->isEnabled())
+                    b_altItemClick();
+            }));
     connect(b_delItem, &QToolButton::clicked, this, ui::guard([this] { b_delItemClick(); }));
     connect(b_AlterarTara, &QToolButton::clicked, this, ui::guard([this] { b_AlterarTaraClick(); }));
     connect(b_SelecionarTodos, &QToolButton::clicked, this, [this] { cxGridItens->selectAll(); });
@@ -139,6 +156,62 @@ AbaItens::~AbaItens() {
     // Closed while the tab is whole: the grid's model follows the query's signals.
     if (Q_ItemTabelaPCP)
         Q_ItemTabelaPCP->close();
+}
+
+RegrasItem AbaItens::regras() const {
+    db::Connection& c = Q_ItemTabelaPCP->connection();
+    return RegrasItem(
+        c, OrdemDoItem::le(c, m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value()));
+}
+
+// The item rules run whichever screen posts the item.
+void AbaItens::ligaEventos() {
+    Q_ItemTabelaPCP->onNewRecord = [this](db::DataSet& ds) {
+        if (!m_incluindo)
+            throw db::Abort(); // only "Inclui Item" starts an item
+        regras().valoresNovoItem(ds);
+    };
+    Q_ItemTabelaPCP->afterEdit = [this](db::DataSet& ds) {
+        m_quantidadeAnterior = ds.fieldByName(QStringLiteral("QUANTIDADE_PRODUZIR")).value();
+    };
+    Q_ItemTabelaPCP->beforePost = [this](db::DataSet& ds) {
+        const EdicaoItem edicao{ds.state() == db::DataSet::State::Insert, Detalhe && Detalhe->isVisible(),
+                                m_quantidadeAnterior};
+        try {
+            regras().valida(ds, edicao);
+        } catch (const RecusaItem& recusa) {
+            ui::messages().message(recusa.kind, recusa.message(), ui::Ok, recusa.caption);
+            if (Detalhe && !recusa.field.isEmpty())
+                for (auto* campo : Detalhe->findChildren<framework::TDBEdit*>())
+                    if (campo->dataField().compare(recusa.field, Qt::CaseInsensitive) == 0 &&
+                        campo->isEnabled())
+                        campo->setFocus();
+            throw db::Abort();
+        }
+    };
+}
+
+void AbaItens::b_addItemClick() {
+    // The order is stored first: its items refer to it.
+    if (m_editor.MainTable->state() != db::DataSet::State::Browse) {
+        m_editor.Grava();
+        m_editor.MainTable->edit();
+    }
+    m_incluindo = true;
+    struct Fim {
+        bool& f;
+        ~Fim() { f = false; }
+    } fim{m_incluindo};
+    Detalhe->NovoRegistro(*Q_ItemTabelaPCP);
+    m_incluindo = false;
+    abre();
+}
+
+void AbaItens::b_altItemClick() {
+    if (Q_ItemTabelaPCP->isEmpty())
+        return;
+    Detalhe->AlteraRegistro(*Q_ItemTabelaPCP);
+    abre();
 }
 
 void AbaItens::montaGrade() {
@@ -161,6 +234,8 @@ void AbaItens::abre() {
     Q_ItemTabelaPCP->setParam(QStringLiteral("ID_TABELA_PCP"),
                               m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value());
     Q_ItemTabelaPCP->open();
+    if (Q_ItemTabelaPCP->updateSql.modifySql.isEmpty())
+        Q_ItemTabelaPCP->updateSql = RegrasItem::gravacao(Q_ItemTabelaPCP->connection());
     // The grid's columns, in the list's order; the rest of the record is not shown.
     const std::pair<const char*, const char*> colunas[] = {{"DESCRICAO_PROCESSO", "Processo"},
                                                            {"CODIGO_PRODUTO", "Produto"},
@@ -191,10 +266,10 @@ void AbaItens::abre() {
 }
 
 void AbaItens::habilita(bool editavel) {
-    // Typing items needs the item dialog, and identification labels their own screen: until
-    // they exist their buttons stay visibly unavailable.
-    b_addItem->setEnabled(false);
-    b_altItem->setEnabled(false);
+    // Identification labels need their own screen: until it exists the button stays visibly
+    // unavailable.
+    b_addItem->setEnabled(editavel);
+    b_altItem->setEnabled(editavel);
     b_ImprimeEtiqueta->setEnabled(false);
     b_delItem->setEnabled(editavel);
     b_AlterarTara->setEnabled(editavel);

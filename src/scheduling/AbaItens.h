@@ -15,6 +15,7 @@ class DataSetModel;
 namespace qelta::scheduling {
 
 class TF_ProgramacaoOrdemProducaoDetalhe;
+class TF_ProgramacaoOrdemProducaoDetalheItem;
 
 // The editor's tab "I&tens a Produzir" ("Destino" on reclassification orders): the order's
 // items with their grid, buttons and events. The rules are `RegrasItem`'s; the tab asks them
@@ -41,16 +42,25 @@ public:
     QToolButton* b_DesmarcarTodos = nullptr;
     QToolButton* b_InverterSelecao = nullptr;
 
+    // The item dialog, kept for the tab's lifetime.
+    TF_ProgramacaoOrdemProducaoDetalheItem* Detalhe = nullptr;
+
     // The ids of the selected items.
     QVector<double> selecionados() const;
+    void b_addItemClick();
+    void b_altItemClick();
     void b_delItemClick();
     void b_AlterarTaraClick();
     void b_InverterSelecaoClick();
 
 private:
     void montaGrade();
+    void ligaEventos();
+    class RegrasItem regras() const;
     TF_ProgramacaoOrdemProducaoDetalhe& m_editor;
     db::DataSetModel* m_modelo = nullptr;
+    bool m_incluindo = false;      // an insertion started by "Inclui Item"
+    QVariant m_quantidadeAnterior; // QUANTIDADE_PRODUZIR when the edit started
 };
 
 } // namespace qelta::scheduling

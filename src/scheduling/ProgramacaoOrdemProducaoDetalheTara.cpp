@@ -28,7 +28,7 @@ TF_ProgramacaoOrdemProducaoDetalheTara::TF_ProgramacaoOrdemProducaoDetalheTara(Q
     ckbLimparConteudo->setObjectName(QStringLiteral("ckbLimparConteudo"));
     form->addRow(QStringLiteral("Tara da Caixa"), edtTara);
     form->addRow(QString(), ckbLimparConteudo);
-    ClientArea->setLayout(form);
+    ClientLayout->addLayout(form);
     connect(ckbLimparConteudo, &QCheckBox::toggled, this, [this] { limparMudou(); });
     connect(B_Confirmar, &QToolButton::clicked, this, ui::guard([this] { B_ConfirmarClick(); }));
     limparMudou();

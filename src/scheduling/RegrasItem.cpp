@@ -113,15 +113,22 @@ void RegrasItem::valoresNovoItem(db::DataSet& item) {
         QStringLiteral(
             "SELECT I.SEQUENCIAL_PRODUTO, I.ID_PARAMETRO_LOTE, I.ID_IDIOMA, I.ID_LAYOUT_EXP, I.ID_PROCESSO, "
             "I.ID_LAYOUT_ETQ_INTERNA, I.ID_LAYOUT_EXP_SECUNDARIO, I.ID_LAYOUT_ETIQUETA_PALLET, "
-            "P.FATOR_RASTREABILIDADE_DESOSSA "
+            "P.FATOR_RASTREABILIDADE_DESOSSA, P.CODIGO_PRODUTO, P.DESCRICAO AS NOME_PRODUTO, LT.NUMERO_LOTE, "
+            "LT.DESCRICAO AS DESCRICAO_LOTE, ID.DESCRICAO AS DESCRICAO_IDIOMA, LY.DESCRICAO AS "
+            "DESCRICAO_LAYOUT "
             "FROM QELTA_PCP.ITEM_TABELA_PCP I "
             "LEFT JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO "
+            "LEFT JOIN QELTA_PCP.PARAMETRO_LOTE LT ON LT.ID_PARAMETRO_LOTE = I.ID_PARAMETRO_LOTE "
+            "LEFT JOIN QELTA_PCP.IDIOMA ID ON ID.ID_IDIOMA = I.ID_IDIOMA "
+            "LEFT JOIN QELTA_VEN.LAYOUT_EXP LY ON LY.ID_LAYOUT_EXP = I.ID_LAYOUT_EXP "
             "WHERE I.ID_TABELA_PCP = :op ORDER BY I.ID_ITEM_TABELA_PCP DESC"),
         {{QStringLiteral("op"), m_ordem.id}});
     if (!anterior.empty()) {
         auto v = [&](const char* column) { return anterior.value(0, QLatin1String(column)); };
-        for (const char* column :
-             {"SEQUENCIAL_PRODUTO", "ID_PARAMETRO_LOTE", "ID_IDIOMA", "ID_LAYOUT_EXP", "ID_PROCESSO"})
+        // The list's display columns come along when the list has them.
+        for (const char* column : {"SEQUENCIAL_PRODUTO", "ID_PARAMETRO_LOTE", "ID_IDIOMA", "ID_LAYOUT_EXP",
+                                   "ID_PROCESSO", "CODIGO_PRODUTO", "NOME_PRODUTO", "NUMERO_LOTE",
+                                   "DESCRICAO_LOTE", "DESCRICAO_IDIOMA", "DESCRICAO_LAYOUT"})
             if (item.fieldIndex(QLatin1String(column)) >= 0)
                 set(column, v(column));
         set("FATOR_RASTREABILIDADE_DESOSSA", v("FATOR_RASTREABILIDADE_DESOSSA"));
@@ -191,6 +198,27 @@ void RegrasItem::calculaAlocacao(db::DataSet& item, const EdicaoItem& edicao) {
                              : alocado - numero(edicao.quantidadeAnterior) + quantidade;
     f("TOTAL_ALOCADO") = total;
     f("SALDO_CONTRATO") = alocar - total;
+}
+
+db::UpdateSql RegrasItem::gravacao(db::Connection& c) {
+    QStringList colunas, valores, atribuicoes;
+    for (const db::Column& coluna :
+         c.execute(QStringLiteral("SELECT * FROM QELTA_PCP.ITEM_TABELA_PCP WHERE 1 = 0")).columns) {
+        const QString nome = coluna.name.toUpper();
+        colunas << nome;
+        valores << QLatin1Char(':') + nome;
+        atribuicoes << nome + QStringLiteral(" = :") + nome;
+    }
+    db::UpdateSql u;
+    u.insertSql = {
+        QStringLiteral("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (%1)").arg(colunas.join(QStringLiteral(", "))),
+        QStringLiteral("VALUES (%1)").arg(valores.join(QStringLiteral(", ")))};
+    u.modifySql = {
+        QStringLiteral("UPDATE QELTA_PCP.ITEM_TABELA_PCP SET %1").arg(atribuicoes.join(QStringLiteral(", "))),
+        QStringLiteral("WHERE ID_ITEM_TABELA_PCP = :OLD_ID_ITEM_TABELA_PCP")};
+    u.deleteSql = {QStringLiteral(
+        "DELETE FROM QELTA_PCP.ITEM_TABELA_PCP WHERE ID_ITEM_TABELA_PCP = :OLD_ID_ITEM_TABELA_PCP")};
+    return u;
 }
 
 QString RegrasItem::sqlDistribui(const QString& ov) {

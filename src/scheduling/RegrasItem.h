@@ -11,7 +11,8 @@
 
 namespace qelta::db {
 class DataSet;
-}
+struct UpdateSql;
+} // namespace qelta::db
 
 namespace qelta::scheduling {
 
@@ -89,6 +90,10 @@ public:
     // maximum per lot: for the item given, or for every item of the order with a sales order.
     static void verificaDestinoOrdemVenda(db::Connection& c, const QVariant& idTabelaPcp,
                                           const QVariant& idItem = {});
+
+    // The statements that write an item list's records back: every stored column of the item
+    // (the list's computed ones are left out), keyed on the item as read.
+    static db::UpdateSql gravacao(db::Connection& c);
 
     // SQL pieces of the allocation, over column expressions or parameters: whether the sales
     // order's company distributes production, and {what its orders take of the product, what it

@@ -6,6 +6,7 @@
 #include "scheduling/AbaItens.h"
 #include "scheduling/ProgramacaoOrdemProducao.h"
 #include "scheduling/ProgramacaoOrdemProducaoDetalhe.h"
+#include "scheduling/ProgramacaoOrdemProducaoDetalheItem.h"
 #include "scheduling/ProgramacaoOrdemProducaoDetalheTara.h"
 #include "shell/CommonRoutines.h"
 #include "shell/Erro.h"
@@ -690,7 +691,8 @@ TEST_P(EditorTest, ItemsTabListsDeletesAndChangesTheBoxTare) {
                   "Produto");
         EXPECT_FALSE(aba.cxGridItens->isColumnHidden(itens.fieldIndex("SALDO_CONTRATO")));
         EXPECT_TRUE(aba.cxGridItens->isColumnHidden(itens.fieldIndex("ID_ITEM_TABELA_PCP")));
-        EXPECT_FALSE(aba.b_addItem->isEnabled()); // until the item dialog exists
+        EXPECT_TRUE(aba.b_addItem->isEnabled());
+        EXPECT_FALSE(aba.b_ImprimeEtiqueta->isEnabled()); // until identification labels exist
         EXPECT_TRUE(aba.b_delItem->isEnabled());
 
         aba.cxGridItens->clearSelection();
@@ -725,6 +727,92 @@ TEST_P(EditorTest, ItemsTabListsDeletesAndChangesTheBoxTare) {
     EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP").scalar().toInt(), 1);
     EXPECT_TRUE(
         conn().execute("SELECT TARA_ORDEM_PRODUCAO FROM QELTA_PCP.ITEM_TABELA_PCP").scalar().isNull());
+    EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
+}
+
+// "Inclui Item" opens the item dialog: the product fills the item from its register, the save
+// runs the item rules, and a refusal keeps the dialog open with what was typed.
+TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
+    conn().executeScript(
+        "UPDATE QELTA_PCP.PARAMETROS SET PERCENTUAL_VARIACAO_PESO = 10;"
+        "INSERT INTO QELTA_PCP.IDIOMA (ID_IDIOMA, DESCRICAO) VALUES (1, 'Português');"
+        "INSERT INTO QELTA_PCP.IDIOMA (ID_IDIOMA, DESCRICAO) VALUES (2, 'Inglês');"
+        "INSERT INTO QELTA_VEN.LINHA (SEQUENCIAL_LINHA, CODIGO_LINHA, DESCRICAO, ORIGEM, PRODUTO_EXPORTACAO) "
+        "VALUES (1, 'INT', 'Interno', 'P', 0);"
+        "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_LINHA, "
+        "PESO_BRUTO, "
+        "ID_IDIOMA_ETIQUETA) VALUES (1, 'P1', 'Picanha', 1, 20, 1);");
+    ordem(1001, 1);
+    const auto anterior = messages.onModal;
+    std::function<void(scheduling::TF_ProgramacaoOrdemProducaoDetalheItem&)> noDialogo;
+    messages.onModal = [&](QWidget& w) {
+        if (auto* d = dynamic_cast<scheduling::TF_ProgramacaoOrdemProducaoDetalheItem*>(&w)) {
+            mostra(*d);
+            noDialogo(*d);
+            if (d->isVisible()) {
+                messages.answers = {ui::No}; // leave without saving
+                d->B_Sair->click();
+            }
+            d->hide();
+            return d->result();
+        }
+        return anterior(w);
+    };
+    auto board = abre(1);
+    altera(*board, 1001, [&](Editor& e) {
+        scheduling::AbaItens& aba = *e.abaItens;
+        ASSERT_TRUE(aba.b_addItem->isEnabled());
+        noDialogo = [&](scheduling::TF_ProgramacaoOrdemProducaoDetalheItem& d) {
+            EXPECT_EQ(d.windowTitle(), QString::fromUtf8("Itens Ordem de Produção"));
+            digita(d.DBEditProduto, "P1");
+            d.ExecutaOnExit();
+            EXPECT_EQ(d.DBEditNomeProduto->text(), "Picanha");
+            EXPECT_EQ(d.DBEditPesoMinimo->text(), "18");
+            EXPECT_EQ(d.DBEditPesoMaximo->text(), "22");
+            EXPECT_EQ(d.DBEditIdioma->text(), "1");
+            EXPECT_EQ(d.DBEditPrioridade->text(), "1");
+            if (GetParam() == db::Backend::Sqlite) {
+                QDir().mkpath(QELTA_SCREENSHOT_DIR);
+                EXPECT_TRUE(d.grab().save(QString(QELTA_SCREENSHOT_DIR) + "/editor-item.png"));
+            }
+            // A refusal of the rules: the dialog stays with what was typed.
+            digita(d.DBEditPesoMaximo, "0");
+            messages.shown.clear();
+            d.B_Grava->click();
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(
+                ultimaMensagem(),
+                QString::fromUtf8("Atenção! Limite Peso Máximo não informado na Aba Parâmetros Adicionais."));
+            EXPECT_EQ(d.DBEditNomeProduto->text(), "Picanha");
+            digita(d.DBEditPesoMaximo, "22,5");
+            digita(d.DBEditQuantidade, "250");
+            d.B_Grava->click();
+            EXPECT_FALSE(d.isVisible());
+        };
+        aba.b_addItem->click();
+        ASSERT_EQ(aba.Q_ItemTabelaPCP->recordCount(), 1) << erros.join("\n").toStdString();
+
+        // Changing it: a language the product does not have is refused on leaving the field.
+        aba.cxGridItens->selectRow(0);
+        noDialogo = [&](scheduling::TF_ProgramacaoOrdemProducaoDetalheItem& d) {
+            EXPECT_EQ(d.DBEditProduto->text(), "P1");
+            digita(d.DBEditIdioma, "2");
+            d.ExecutaOnExit();
+            EXPECT_EQ(ultimaMensagem(),
+                      QString::fromUtf8("Idioma não cadastrado para este Produto! Verifique o Cadastro de "
+                                        "Produtos."));
+        };
+        aba.b_altItem->click();
+    });
+    const db::ResultSet item =
+        conn().execute("SELECT SEQUENCIAL_PRODUTO, QUANTIDADE_PRODUZIR, LIMITE_MINIMO_PESO, "
+                       "LIMITE_MAXIMO_PESO, ID_IDIOMA, PRIORIDADE_PRODUCAO FROM QELTA_PCP.ITEM_TABELA_PCP");
+    ASSERT_EQ(item.rows.size(), 1);
+    EXPECT_EQ(item.value(0, "SEQUENCIAL_PRODUTO").toInt(), 1);
+    EXPECT_EQ(item.value(0, "QUANTIDADE_PRODUZIR").toDouble(), 250);
+    EXPECT_EQ(item.value(0, "LIMITE_MINIMO_PESO").toDouble(), 18);
+    EXPECT_EQ(item.value(0, "LIMITE_MAXIMO_PESO").toDouble(), 22.5);
+    EXPECT_EQ(item.value(0, "ID_IDIOMA").toInt(), 1);
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
 

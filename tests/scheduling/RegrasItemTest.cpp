@@ -62,16 +62,7 @@ protected:
             "SELECT I.*, 0 AS TOTAL_ALOCADO, 0 AS SALDO_CONTRATO, 0 AS RENDIMENTO_PRODUTO",
             "FROM QELTA_PCP.ITEM_TABELA_PCP I WHERE I.ID_TABELA_PCP = 1001 ORDER BY I.ID_ITEM_TABELA_PCP"});
         itens->open();
-        QStringList columns, values;
-        for (const db::Column& c : itens->columns())
-            if (c.name.compare("TOTAL_ALOCADO", Qt::CaseInsensitive) &&
-                c.name.compare("SALDO_CONTRATO", Qt::CaseInsensitive) &&
-                c.name.compare("RENDIMENTO_PRODUTO", Qt::CaseInsensitive)) {
-                columns << c.name;
-                values << ":" + c.name;
-            }
-        itens->updateSql.insertSql = {QString("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (%1) VALUES (%2)")
-                                          .arg(columns.join(", "), values.join(", "))};
+        itens->updateSql = RegrasItem::gravacao(conn());
     }
     RegrasItem regras() { return RegrasItem(conn(), OrdemDoItem::le(conn(), 1001)); }
     // A new item that passes every check, as the dialog would leave it.
