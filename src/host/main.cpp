@@ -7,21 +7,23 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPointer>
-#include <QTabWidget>
-#include <QTableView>
-#include <QToolButton>
-#include <functional>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
-void say(const QString& text) { std::fprintf(stdout, "%s\n", text.toUtf8().constData()); }
+void say(const QString& text) {
+    std::fprintf(stdout, "%s\n", text.toUtf8().constData());
+}
 
 QWidget* findTopLevel(const QString& title) {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -53,15 +55,17 @@ LinhaDaSemana linhaComOrdensNaSemana(qelta::db::Connection& c) {
     const QDate segunda = hoje.addDays(1 - hoje.dayOfWeek());
     const qelta::db::Dialect& d = c.dialect();
     const qelta::db::ResultSet rs = c.execute(
-        QStringLiteral("SELECT T.ID_LINHA_PRODUCAO, MIN(T.ID_TABELA_PCP) AS ORDEM, COUNT(*) AS ORDENS, "
-                       "MAX(CASE WHEN L.TIPO_PROCESSO = 'I' THEN 1 ELSE 0 END) AS INDUSTRIALIZADA "
-                       "FROM QELTA_PCP.TABELA_PCP T "
-                       "JOIN QELTA_PCP.LINHA_PRODUCAO L ON L.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO "
-                       "JOIN QELTA_PCP.USUARIO_LINHA_PRODUCAO U ON U.ID_LINHA_PRODUCAO = L.ID_LINHA_PRODUCAO "
-                       "WHERE U.USUARIO = qelta_user() AND L.ATIVA = 1 AND T.SITUACAO = 'A' "
-                       "AND T.DATA_PROGRAMACAO >= %1 AND T.DATA_PROGRAMACAO < %2 "
-                       "GROUP BY T.ID_LINHA_PRODUCAO ORDER BY INDUSTRIALIZADA, ORDENS DESC, T.ID_LINHA_PRODUCAO")
-            .arg(d.dateLiteral(QDateTime(segunda, QTime(0, 0))), d.dateLiteral(QDateTime(segunda.addDays(7), QTime(0, 0)))));
+        QStringLiteral(
+            "SELECT T.ID_LINHA_PRODUCAO, MIN(T.ID_TABELA_PCP) AS ORDEM, COUNT(*) AS ORDENS, "
+            "MAX(CASE WHEN L.TIPO_PROCESSO = 'I' THEN 1 ELSE 0 END) AS INDUSTRIALIZADA "
+            "FROM QELTA_PCP.TABELA_PCP T "
+            "JOIN QELTA_PCP.LINHA_PRODUCAO L ON L.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO "
+            "JOIN QELTA_PCP.USUARIO_LINHA_PRODUCAO U ON U.ID_LINHA_PRODUCAO = L.ID_LINHA_PRODUCAO "
+            "WHERE U.USUARIO = qelta_user() AND L.ATIVA = 1 AND T.SITUACAO = 'A' "
+            "AND T.DATA_PROGRAMACAO >= %1 AND T.DATA_PROGRAMACAO < %2 "
+            "GROUP BY T.ID_LINHA_PRODUCAO ORDER BY INDUSTRIALIZADA, ORDENS DESC, T.ID_LINHA_PRODUCAO")
+            .arg(d.dateLiteral(QDateTime(segunda, QTime(0, 0))),
+                 d.dateLiteral(QDateTime(segunda.addDays(7), QTime(0, 0)))));
     if (rs.empty())
         return {};
     return {rs.value(0, QStringLiteral("ID_LINHA_PRODUCAO")), rs.value(0, QStringLiteral("ORDEM"))};
@@ -121,7 +125,9 @@ struct Sessao {
     QPointer<QWidget> board;
     bool ok = true;
 
-    void foto(QWidget* w, const char* file) { ok = snap(w, QDir(dir).filePath(QString::fromLatin1(file))) && ok; }
+    void foto(QWidget* w, const char* file) {
+        ok = snap(w, QDir(dir).filePath(QString::fromLatin1(file))) && ok;
+    }
 };
 
 struct Passo {
@@ -136,7 +142,8 @@ const QList<Passo>& passos() {
          [](Sessao& s) {
              s.host.openBoard(false);
              s.board = findTopLevel(QStringLiteral("Programação de Produção"));
-             const LinhaDaSemana linha = s.host.connection() ? linhaComOrdensNaSemana(*s.host.connection()) : LinhaDaSemana{};
+             const LinhaDaSemana linha =
+                 s.host.connection() ? linhaComOrdensNaSemana(*s.host.connection()) : LinhaDaSemana{};
              if (s.board && !escolheLinha(s.board, linha.idLinha))
                  say(QStringLiteral("  (nenhuma linha do usuário tem ordens ativas nesta semana)"));
              mostraProgramadas(s.board);
@@ -196,7 +203,8 @@ int scriptedSession(HostWindow& host, const QString& dir) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool headless = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+    const bool headless = qEnvironmentVariableIsEmpty("DISPLAY") &&
+                          qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
                           qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     if (headless)
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -206,24 +214,33 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Host de demonstração do módulo de produção."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("data-dir"), QStringLiteral("Pasta do banco SQLite."), QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("pg"), QStringLiteral("Conexão PostgreSQL (libpq)."), QStringLiteral("CONNINFO")});
-    parser.addOption({QStringLiteral("user"), QStringLiteral("Usuário da sessão SQLite."), QStringLiteral("NOME")});
-    parser.addOption({QStringLiteral("language"), QStringLiteral("Idioma: 1, 2 ou 3."), QStringLiteral("N"), QStringLiteral("1")});
-    parser.addOption({QStringLiteral("company"), QStringLiteral("Empresa da sessão."), QStringLiteral("N"), QStringLiteral("1")});
-    parser.addOption({QStringLiteral("library"), QStringLiteral("Caminho de libqeltapcp.so."), QStringLiteral("ARQUIVO")});
+    parser.addOption(
+        {QStringLiteral("data-dir"), QStringLiteral("Pasta do banco SQLite."), QStringLiteral("DIR")});
+    parser.addOption(
+        {QStringLiteral("pg"), QStringLiteral("Conexão PostgreSQL (libpq)."), QStringLiteral("CONNINFO")});
+    parser.addOption(
+        {QStringLiteral("user"), QStringLiteral("Usuário da sessão SQLite."), QStringLiteral("NOME")});
+    parser.addOption({QStringLiteral("language"), QStringLiteral("Idioma: 1, 2 ou 3."), QStringLiteral("N"),
+                      QStringLiteral("1")});
+    parser.addOption({QStringLiteral("company"), QStringLiteral("Empresa da sessão."), QStringLiteral("N"),
+                      QStringLiteral("1")});
+    parser.addOption(
+        {QStringLiteral("library"), QStringLiteral("Caminho de libqeltapcp.so."), QStringLiteral("ARQUIVO")});
     parser.addOption({QStringLiteral("screenshots"),
-                      QStringLiteral("Roda uma sessão roteirizada e grava capturas na pasta."), QStringLiteral("DIR")});
+                      QStringLiteral("Roda uma sessão roteirizada e grava capturas na pasta."),
+                      QStringLiteral("DIR")});
     parser.process(app);
 
     HostWindow::Options options;
-    options.location = qelta::db::resolveLocation(parser.value(QStringLiteral("data-dir")), parser.value(QStringLiteral("pg")));
+    options.location = qelta::db::resolveLocation(parser.value(QStringLiteral("data-dir")),
+                                                  parser.value(QStringLiteral("pg")));
     options.user = parser.value(QStringLiteral("user"));
     options.language = parser.value(QStringLiteral("language")).toInt();
     options.company = parser.value(QStringLiteral("company")).toInt();
     options.libraryPath = parser.value(QStringLiteral("library"));
     if (options.libraryPath.isEmpty())
-        options.libraryPath = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("../lib/libqeltapcp.so"));
+        options.libraryPath =
+            QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("../lib/libqeltapcp.so"));
 
     HostWindow host(options);
     QString error;

@@ -73,7 +73,7 @@ qint64 reserveSequenceBlock(db::Connection& c, const QString& sequence, qint64 n
                              .scalar()
                              .toLongLong();
     if (n > 1)
-        c.execute(QStringLiteral("SELECT setval(CAST(LOWER(:s) AS regclass), :last)"),
+        c.execute(QStringLiteral("SELECT setval(CAST(LOWER(:s) AS regclass), CAST(:last AS BIGINT))"),
                   {{QStringLiteral("s"), sequence}, {QStringLiteral("last"), double(first + n - 1)}});
     return first;
 }
