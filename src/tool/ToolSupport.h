@@ -19,10 +19,10 @@ inline constexpr int kOk = 0;
 inline constexpr int kFailed = 1;
 inline constexpr int kUsage = 2;
 
-// A wrong command line: the command's usage is shown and the tool exits with 2.
-class UsageError : public std::runtime_error {
+// An error with a message for standard error.
+class ToolError : public std::runtime_error {
 public:
-    explicit UsageError(const QString& message)
+    explicit ToolError(const QString& message)
         : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString& message() const { return m_message; }
 
@@ -30,15 +30,16 @@ private:
     QString m_message;
 };
 
-// A refused input or a failure: the message goes to standard error and the tool exits with 1.
-class Failure : public std::runtime_error {
+// A wrong command line: the command's usage is shown and the tool exits with 2.
+class UsageError : public ToolError {
 public:
-    explicit Failure(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
+    using ToolError::ToolError;
+};
 
-private:
-    QString m_message;
+// A refused input or a failure: the message goes to standard error and the tool exits with 1.
+class Failure : public ToolError {
+public:
+    using ToolError::ToolError;
 };
 
 // Results go to standard output; messages to standard error, prefixed with the tool's name.

@@ -99,6 +99,30 @@ TEST_P(ToolDb, DemoAddsHistoricalBoxesPastTheSequences) {
               0);
 }
 
+// A plant created any day shows its demo orders in that day's week, each on its own weekday.
+TEST_P(ToolDb, DemoOrdersFallInTheCurrentWeek) {
+    ASSERT_EQ(tool(dbArgs(db()) << "db"
+                                << "demo")
+                  .code,
+              0);
+    const QDate today = QDate::currentDate();
+    const QDate monday = today.addDays(1 - today.dayOfWeek());
+    const auto date = [&](const char* sql) { return conn().execute(sql).scalar().toDateTime().date(); };
+    EXPECT_EQ(date("SELECT DATA_PROGRAMACAO FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = 1"), monday);
+    EXPECT_EQ(date("SELECT DATA_PROGRAMACAO FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = 4"),
+              monday.addDays(8));
+    EXPECT_EQ(date("SELECT DATA_ETIQUETA FROM QELTA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 7"),
+              monday.addDays(1));
+    // Texts that only look like dates in part stay as written.
+    EXPECT_EQ(
+        conn()
+            .execute(
+                "SELECT NUMERO_REFERENCIA_FRIGORIFICO FROM QELTA_VEN.ORDEM_VENDA WHERE ID_ORDEM_VENDA = 1")
+            .scalar()
+            .toString(),
+        "EXP-2026-118");
+}
+
 TEST_P(ToolDb, UsageErrorsExitWithTwo) {
     struct Case {
         QStringList args;
