@@ -117,6 +117,22 @@ bool escolheOrdem(QWidget* board, const QVariant& idOrdem) {
     return false;
 }
 
+// Opens the board on the line with orders this week, its week planner showing, and one of those
+// orders current. Returns the board (null when it did not open).
+QWidget* abreQuadroDaSemana(HostWindow& host) {
+    host.openBoard(false);
+    QWidget* board = findTopLevel(QStringLiteral("Programação de Produção"));
+    if (!board)
+        return nullptr;
+    const LinhaDaSemana linha =
+        host.connection() ? linhaComOrdensNaSemana(*host.connection()) : LinhaDaSemana{};
+    if (!escolheLinha(board, linha.idLinha))
+        say(QStringLiteral("  (nenhuma linha do usuário tem ordens ativas nesta semana)"));
+    mostraProgramadas(board);
+    escolheOrdem(board, linha.idOrdem);
+    return board;
+}
+
 // The scripted session: a list of steps, each opening something and naming the picture of it.
 // Screens opened by a step stay open for the next ones and are closed at the end.
 struct Sessao {
@@ -140,15 +156,7 @@ const QList<Passo>& passos() {
         {"janela do host", [](Sessao& s) { s.foto(&s.host, "01-host.png"); }},
         {"programação de produção numa linha com ordens nesta semana",
          [](Sessao& s) {
-             s.host.openBoard(false);
-             s.board = findTopLevel(QStringLiteral("Programação de Produção"));
-             const LinhaDaSemana linha =
-                 s.host.connection() ? linhaComOrdensNaSemana(*s.host.connection()) : LinhaDaSemana{};
-             if (s.board && !escolheLinha(s.board, linha.idLinha))
-                 say(QStringLiteral("  (nenhuma linha do usuário tem ordens ativas nesta semana)"));
-             mostraProgramadas(s.board);
-             if (s.board)
-                 escolheOrdem(s.board, linha.idOrdem);
+             s.board = abreQuadroDaSemana(s.host);
              s.foto(s.board, "02-programacao-producao.png");
          }},
         {"editor de uma ordem da linha",
@@ -257,6 +265,8 @@ int main(int argc, char** argv) {
     if (!shots.isEmpty())
         return scriptedSession(host, shots);
     host.show();
+    // With a display the product starts as the scripted session does: on the week's board.
+    abreQuadroDaSemana(host);
     const int rc = app.exec();
     host.shutdown();
     return rc;
