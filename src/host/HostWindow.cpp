@@ -64,7 +64,8 @@ bool HostWindow::start(QString& error) {
     try {
         m_connection = db::open(m_options.location, m_options.user);
         db::Schema::upgrade(*m_connection);
-        db::Schema::loadDemo(*m_connection);
+        // A new plant shows its demo orders in the current week.
+        db::Schema::loadDemo(*m_connection, QDate::currentDate());
     } catch (const db::DbError& e) {
         error = QStringLiteral("Não foi possível abrir o banco (%1): %2").arg(m_options.location.describe(), e.serverMessage());
         return false;

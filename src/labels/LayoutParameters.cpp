@@ -71,6 +71,20 @@ db::FieldType fieldTypeOf(TipoDados t) {
 
 } // namespace
 
+std::optional<TipoDados> requestParameterType(const QString& name) {
+    if (const Entry* e = entryFor(name, LayoutKind::Template))
+        return e->type;
+    return std::nullopt;
+}
+
+bool setRequestValue(LayoutRequest& request, const QString& name, const QVariant& value) {
+    const Entry* e = entryFor(name, LayoutKind::Template);
+    if (!e)
+        return false;
+    request.*(e->value) = value;
+    return true;
+}
+
 db::Params recordLayoutParams(const QString& sql, const LayoutRequest& request) {
     db::Params params;
     for (const QString& name : db::parameterNames(sql)) {

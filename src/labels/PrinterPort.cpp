@@ -112,7 +112,9 @@ void send(const QString& porta, const QByteArray& bytes) {
 
 } // namespace
 
-void setPortWriteTimeout(int milliseconds) { writeTimeoutMs = milliseconds; }
+void setPortWriteTimeout(int milliseconds) {
+    writeTimeoutMs = milliseconds;
+}
 
 bool isDefaultPrinter(const QString& porta) {
     const QString name = porta.trimmed().toUpper();
@@ -141,10 +143,20 @@ DefaultPrinterCommand defaultPrinterCommand() {
     return command();
 }
 
+QByteArray bytesTextoPorta(const QString& texto) {
+    return texto.trimmed().isEmpty() ? QByteArray() : texto.toUtf8() + "\r\n";
+}
+
+QByteArray bytesArquivoPorta(const QByteArray& conteudo) {
+    // One line for the port: the file's lines joined without separators.
+    QByteArray joined = conteudo;
+    joined.replace("\r", "").replace("\n", "");
+    return joined.isEmpty() ? QByteArray() : joined + "\r\n";
+}
+
 void EnviaTextoPorta(const QString& texto, const QString& porta) {
-    if (texto.trimmed().isEmpty())
-        return;
-    send(porta, texto.toUtf8() + "\r\n");
+    if (const QByteArray bytes = bytesTextoPorta(texto); !bytes.isEmpty())
+        send(porta, bytes);
 }
 
 int ImprimeArquivoPorta(const QString& arquivo, const QString& porta, const MessageSink& mensagem) {
@@ -157,11 +169,8 @@ int ImprimeArquivoPorta(const QString& arquivo, const QString& porta, const Mess
         const QByteArray content = file.readAll();
         if (file.error() != QFileDevice::NoError)
             throw db::UserError(mensagens::problemasLerArquivo(arquivo));
-        // One line for the port: the file's lines joined without separators.
-        QByteArray joined = content;
-        joined.replace("\r", "").replace("\n", "");
-        if (!joined.isEmpty())
-            send(porta, joined + "\r\n");
+        if (const QByteArray bytes = bytesArquivoPorta(content); !bytes.isEmpty())
+            send(porta, bytes);
         return 0;
     } catch (const db::UserError& e) {
         if (mensagem)

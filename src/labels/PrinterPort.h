@@ -30,6 +30,11 @@ DefaultPrinterCommand defaultPrinterCommand();
 // Failures raise db::UserError with the operator's message.
 void EnviaTextoPorta(const QString& texto, const QString& porta);
 
+// The bytes the two paths write to the port: a text as UTF-8 and a line break (nothing for a
+// blank text); a print file's content with its lines joined and a line break (nothing when empty).
+QByteArray bytesTextoPorta(const QString& texto);
+QByteArray bytesArquivoPorta(const QByteArray& conteudo);
+
 // Sends a print file to a port: its lines (station code page) joined into one line, then a line
 // break. Returns 0 when printed (or nothing to print), 1 on failure; a missing file fails
 // without a message, every other failure is handed to `mensagem`.

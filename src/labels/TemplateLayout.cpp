@@ -138,8 +138,8 @@ QString fillTemplate(const QString& modelo, const db::ResultSet& rs, int row) {
     return out;
 }
 
-bool printTemplateLayout(db::Connection& c, const TParametrosEtiquetaList& params, const QString& porta,
-                         double idLayoutExp, const QString& resolucao) {
+QStringList renderTemplateLayout(db::Connection& c, const TParametrosEtiquetaList& params, double idLayoutExp,
+                                 const QString& resolucao) {
     const std::optional<LayoutExp> layout = loadLayout(c, idLayoutExp, true);
     if (!layout)
         throw db::UserError(mensagens::layoutEtiquetaNaoLocalizado(idLayoutExp));
@@ -152,11 +152,20 @@ bool printTemplateLayout(db::Connection& c, const TParametrosEtiquetaList& param
         if (!params.GetParam(name.toUpper()))
             throw db::UserError(mensagens::parametroNaoPrevisto(name, idLayoutExp));
     const db::ResultSet rs = c.execute(layout->sql, bindTemplateParams(layout->sql, params));
-    for (int row = 0; row < rs.rows.size(); ++row) {
-        EnviaTextoPorta(fillTemplate(modelo, rs, row), porta);
+    QStringList labels;
+    for (int row = 0; row < rs.rows.size(); ++row)
+        labels << fillTemplate(modelo, rs, row);
+    return labels;
+}
+
+bool printTemplateLayout(db::Connection& c, const TParametrosEtiquetaList& params, const QString& porta,
+                         double idLayoutExp, const QString& resolucao) {
+    const QStringList labels = renderTemplateLayout(c, params, idLayoutExp, resolucao);
+    for (const QString& label : labels) {
+        EnviaTextoPorta(label, porta);
         recordLayoutUse(c, idLayoutExp);
     }
-    return !rs.rows.isEmpty();
+    return !labels.isEmpty();
 }
 
 } // namespace qelta::labels

@@ -19,6 +19,11 @@ db::Params bindTemplateParams(const QString& sql, const TParametrosEtiquetaList&
 // are: a value that looks like a placeholder is not expanded again.
 QString fillTemplate(const QString& modelo, const db::ResultSet& rs, int row);
 
+// The labels of a template layout, one text per row of its SQL, as they go to the port. Raises
+// db::UserError with the operator's message when the layout cannot be printed.
+QStringList renderTemplateLayout(db::Connection& c, const TParametrosEtiquetaList& params, double idLayoutExp,
+                                 const QString& resolucao);
+
 // Prints a template layout: one label per row of its SQL, each sent to the port and recorded
 // as a use of the layout. Raises db::UserError with the operator's message on any failure.
 // Returns false when the SQL gave no row (nothing printed).

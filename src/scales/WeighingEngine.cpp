@@ -123,6 +123,13 @@ void WeighingEngine::recebeDadosRede(const QString& texto) {
 }
 
 bool WeighingEngine::despacha(const QString& texto, bool serial) {
+    const bool lido = rotina(texto, serial);
+    if (lido)
+        emit leitura(m_bruto, m_estavel, m_confirmacao);
+    return lido;
+}
+
+bool WeighingEngine::rotina(const QString& texto, bool serial) {
     if (m_pesoPadrao || !m_arquivoBalanca.isEmpty() || texto.trimmed().isEmpty())
         return false;
     if (m_parametros.TipoRotinaBalanca == QLatin1String("G"))
@@ -159,6 +166,7 @@ void WeighingEngine::confirmaRequisicao() {
 
 void WeighingEngine::mostra(double w, Formato f) {
     const double bruto = m_embalagemPlastica ? w - m_tara + m_taraAgregada : w;
+    m_bruto = bruto;
     m_pesoLiquido = w - m_tara;
     if (f == Formato::TresDigitos)
         m_listener.mostraPesos(formataPesoTresDigitos(bruto), formataPesoTresDigitos(m_pesoLiquido));
@@ -263,7 +271,10 @@ bool WeighingEngine::rotinaGenerica(const QString& texto, bool serial) {
             if (!m_pesagemAtiva)
                 return;
             m_balanca.processarString(texto);
-            if (aplicaGenerica() && serial && m_parametros.protocoloBalancaPrix == 1)
+            if (!aplicaGenerica())
+                return;
+            emit leitura(m_bruto, m_estavel, m_confirmacao);
+            if (serial && m_parametros.protocoloBalancaPrix == 1)
                 confirmaRequisicao();
         });
         return false;
@@ -277,6 +288,7 @@ bool WeighingEngine::aplicaGenerica() {
         return false;
     try {
         const double w = m_balanca.Peso();
+        m_estavel = m_balanca.PesoEstavel();
         mostra(w);
         if (m_balanca.PesoEstavel()) {
             // An empty platform is stable too: it must take back what the last box enabled.
@@ -327,6 +339,7 @@ bool WeighingEngine::rotinaLider(const QString& texto) {
     double w = 0;
     if (!leNumero(conteudo.chopped(1), &w))
         return false;
+    m_estavel = status != marcaOscilacao();
 
     mostra(w, Formato::TresDigitos);
     regraArmacaoA(w);
@@ -384,6 +397,7 @@ bool WeighingEngine::rotinaToledo(const QString& texto) {
         if (!leNumero(copia(linha, o + 2, 6), &n))
             return false;
         const double w = n / divisor();
+        m_estavel = false;
         habilita(false);
         mostra(w);
         regraArmacaoA(w);
@@ -394,6 +408,7 @@ bool WeighingEngine::rotinaToledo(const QString& texto) {
     const QString pesoTexto = copia(linha, t + 2, 6);
     if (!leNumero(pesoTexto, &n))
         return false;
+    m_estavel = true;
     const double w = n / divisor();
     if (w == 0 || (w < m_pesoMinimo && m_validaPesoMinimoMaximo))
         armaEReinicia();
@@ -421,6 +436,7 @@ bool WeighingEngine::rotinaLibraTek(const QString& texto) {
         return false;
     if (posicao(linha, marcaEstavel()) <= 0) {
         // Still moving: what was confirmable a moment ago no longer is.
+        m_estavel = false;
         habilita(false);
         return true;
     }
@@ -430,6 +446,7 @@ bool WeighingEngine::rotinaLibraTek(const QString& texto) {
     double w = 0;
     if (!leNumero(pesoTexto, &w))
         return false;
+    m_estavel = true;
     if (w == 0 || (w < m_pesoMinimo && m_validaPesoMinimoMaximo))
         armaEReinicia();
     if (pesoTexto.size() != 7)
@@ -461,6 +478,7 @@ bool WeighingEngine::rotinaDigitron(const QString& texto) {
         return false;
     // The digits alone would turn a negative weight positive.
     const double w = (bruto.contains(QLatin1Char('-')) ? -n : n) / divisor();
+    m_estavel = !status.isEmpty() && status == m_parametros.CaracterEstab;
 
     if (status.isEmpty() || status != m_parametros.CaracterEstab) {
         habilita(false);

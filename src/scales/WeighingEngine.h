@@ -76,11 +76,16 @@ public:
 signals:
     // The scale's input buffer must be emptied (the product changed).
     void descartarEntrada();
+    // A frame the routine read, whether it made the weight confirmable or not (noise it ignores
+    // says nothing): the gross weight shown, stable or not as the protocol marks it, and the
+    // state of the confirmation after it.
+    void leitura(double bruto, bool estavel, bool confirmacao);
 
 private:
     enum class Formato { Normal, TresDigitos };
 
     bool despacha(const QString& texto, bool serial);
+    bool rotina(const QString& texto, bool serial);
     bool rotinaGenerica(const QString& texto, bool serial);
     bool aplicaGenerica();
     bool rotinaLider(const QString& texto);
@@ -131,6 +136,8 @@ private:
     double m_pesoArquivo = 0;
     double m_pesoLiquido = 0;
     bool m_confirmacao = false;
+    double m_bruto = 0;     // the gross weight last shown
+    bool m_estavel = false; // the last frame's stability mark
 };
 
 } // namespace qelta::scales

@@ -1,86 +1,55 @@
-// qelta-tool: support and scripting commands for the plant database.
+// qelta-tool: support and scripting commands for the plant database, labels, printers and scales.
+//
+// Every command is an entry of one table (words, arguments, help, handler), filled by the
+// command groups declared in Commands.h.
 
 #include "platform/db/DbError.h"
-#include "platform/db/Location.h"
-#include "platform/db/Schema.h"
-#include "shell/TextRoutines.h"
+#include "tool/Commands.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <cstdio>
+#include <exception>
 
 using namespace qelta;
+using namespace qelta::tool;
 
 namespace {
 
-void out(const QString& text) { std::fprintf(stdout, "%s\n", text.toUtf8().constData()); }
-void err(const QString& text) { std::fprintf(stderr, "qelta-tool: %s\n", text.toUtf8().constData()); }
+const QVector<Command>& commandTable() {
+    static const QVector<Command> table = [] {
+        QVector<Command> all;
+        for (const auto& group : {dbCommands, labelCommands, printCommands, scaleCommands, textCommands})
+            all += group();
+        return all;
+    }();
+    return table;
+}
 
-int dbCommand(const db::Location& where, const QString& verb) {
-    auto c = db::open(where);
-    if (verb == QLatin1String("create") || verb == QLatin1String("upgrade")) {
-        const int before = db::Schema::currentVersion(*c);
-        if (verb == QLatin1String("create") && before > 0) {
-            out(QStringLiteral("O banco já existe (versão %1): %2").arg(before).arg(where.describe()));
-            return 0;
+QString overview() {
+    QString text = QStringLiteral("Ferramenta de suporte do módulo de produção.\n\n"
+                                  "uso: qelta-tool [--data-dir DIR | --pg CONNINFO] COMANDO [ARGUMENTOS]\n\n"
+                                  "Banco: --data-dir DIR (SQLite) ou --pg CONNINFO (PostgreSQL); sem eles,\n"
+                                  "QELTA_DATA_DIR ou QELTA_PG, e por fim a pasta de dados do usuário.\n\n"
+                                  "Comandos:\n");
+    for (const Command& c : commandTable())
+        text += QStringLiteral("  %1  %2\n").arg(c.name().leftJustified(14), c.summary);
+    text += QStringLiteral("\nAjuda de um comando: qelta-tool COMANDO --help");
+    return text;
+}
+
+// The command whose words begin the arguments (the longest match wins).
+const Command* findCommand(const QStringList& words, int& used) {
+    const Command* best = nullptr;
+    used = 0;
+    for (const Command& c : commandTable()) {
+        if (c.words.size() > words.size() || c.words.size() <= used)
+            continue;
+        if (std::equal(c.words.begin(), c.words.end(), words.begin())) {
+            best = &c;
+            used = int(c.words.size());
         }
-        const QStringList applied = db::Schema::upgrade(*c);
-        for (const QString& step : applied)
-            out(QStringLiteral("aplicado: %1").arg(step));
-        out(QStringLiteral("Banco na versão %1: %2").arg(db::Schema::currentVersion(*c)).arg(where.describe()));
-        return 0;
     }
-    if (verb == QLatin1String("version")) {
-        out(QStringLiteral("versão do banco: %1; versão desta instalação: %2")
-                .arg(db::Schema::currentVersion(*c))
-                .arg(db::Schema::latestVersion()));
-        return 0;
-    }
-    err(QStringLiteral("comando desconhecido: db %1 (use create, upgrade ou version)").arg(verb));
-    return 2;
-}
-
-int demoCommand(const db::Location& where, const QString& verb) {
-    if (verb != QLatin1String("load")) {
-        err(QStringLiteral("comando desconhecido: demo %1 (use load)").arg(verb));
-        return 2;
-    }
-    auto c = db::open(where);
-    db::Schema::upgrade(*c);
-    if (db::Schema::loadDemo(*c))
-        out(QStringLiteral("Planta de demonstração carregada: %1").arg(where.describe()));
-    else
-        out(QStringLiteral("O banco já tem empresas; a demonstração não foi carregada: %1").arg(where.describe()));
-    return 0;
-}
-
-// Switches blocks of an SQL text read from standard input and prints the result.
-int sqlBlocksCommand(const QStringList& args) {
-    if (args.size() < 3 || (args[1] != QLatin1String("on") && args[1] != QLatin1String("off"))) {
-        err(QStringLiteral("uso: qelta-tool sql-blocks on|off NOME[,NOME...] < arquivo.sql"));
-        return 2;
-    }
-    QStringList names;
-    for (int i = 2; i < args.size(); ++i)
-        names += args[i].split(QLatin1Char(','), Qt::SkipEmptyParts);
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly)) {
-        err(QStringLiteral("não foi possível ler a entrada padrão"));
-        return 1;
-    }
-    const QString sql = QString::fromUtf8(in.readAll());
-    std::fputs(shell::AlternaBlocos(sql, names, args[1] == QLatin1String("on")).toUtf8().constData(), stdout);
-    return 0;
-}
-
-int hexTextCommand(const QStringList& args) {
-    if (args.size() != 2) {
-        err(QStringLiteral("uso: qelta-tool hex-text DIGITOS_HEXADECIMAIS"));
-        return 2;
-    }
-    out(shell::HexParaTexto(args[1]));
-    return 0;
+    return best;
 }
 
 } // namespace
@@ -88,44 +57,70 @@ int hexTextCommand(const QStringList& args) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qelta-tool"));
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Ferramenta de suporte do módulo de produção.\n\n"
-        "Comandos:\n"
-        "  db create     cria o banco da planta (esquema completo)\n"
-        "  db upgrade    atualiza o esquema para esta versão, sem perder dados\n"
-        "  db version    mostra a versão do esquema\n"
-        "  demo load     cria o banco quando falta e carrega a planta de demonstração\n"
-        "  sql-blocks on|off NOMES < arquivo   liga ou desliga blocos de um SQL (saída padrão)\n"
-        "  hex-text HEX  decodifica texto UTF-16 escrito em hexadecimal"));
-    parser.addHelpOption();
-    parser.addOption({QStringLiteral("data-dir"), QStringLiteral("Pasta do banco SQLite."), QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("pg"), QStringLiteral("Conexão PostgreSQL (libpq)."), QStringLiteral("CONNINFO")});
-    parser.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("db | demo | sql-blocks | hex-text"));
-    parser.addPositionalArgument(QStringLiteral("ação"), QStringLiteral("create | upgrade | version | load"));
-    parser.process(app);
-    const QStringList args = parser.positionalArguments();
-    if (!args.isEmpty() && args[0] == QLatin1String("sql-blocks"))
-        return sqlBlocksCommand(args);
-    if (!args.isEmpty() && args[0] == QLatin1String("hex-text"))
-        return hexTextCommand(args);
-    if (args.size() < 2) {
-        err(QStringLiteral("informe um comando, por exemplo: qelta-tool db create"));
-        parser.showHelp(2);
+
+    // The database options may stand anywhere; everything else belongs to the command.
+    QString dataDir, pg;
+    QStringList rest;
+    bool help = false;
+    const QStringList all = QCoreApplication::arguments().mid(1);
+    for (int i = 0; i < all.size(); ++i) {
+        const QString& a = all[i];
+        QString* target = a == QLatin1String("--data-dir") ? &dataDir
+                          : a == QLatin1String("--pg")     ? &pg
+                                                           : nullptr;
+        if (target) {
+            if (i + 1 >= all.size()) {
+                err(QStringLiteral("a opção %1 precisa de um valor").arg(a));
+                return kUsage;
+            }
+            *target = all[++i];
+        } else if (a.startsWith(QLatin1String("--data-dir="))) {
+            dataDir = a.mid(11);
+        } else if (a.startsWith(QLatin1String("--pg="))) {
+            pg = a.mid(5);
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            help = true;
+        } else {
+            rest << a;
+        }
     }
-    const db::Location where =
-        db::resolveLocation(parser.value(QStringLiteral("data-dir")), parser.value(QStringLiteral("pg")));
+
+    int used = 0;
+    const Command* command = findCommand(rest, used);
+    if (!command) {
+        if (rest.isEmpty() && help) {
+            out(overview());
+            return kOk;
+        }
+        err(rest.isEmpty() ? QStringLiteral("informe um comando")
+                           : QStringLiteral("comando desconhecido: %1").arg(rest.join(QLatin1Char(' '))));
+        std::fprintf(stderr, "%s\n", overview().toUtf8().constData());
+        return kUsage;
+    }
+    if (help) {
+        out(command->usage() + QStringLiteral("\n\n") + command->summary + QStringLiteral(".\n\n") +
+            command->details);
+        return kOk;
+    }
+
+    Invocation inv;
+    inv.where = db::resolveLocation(dataDir, pg);
     try {
-        if (args[0] == QLatin1String("db"))
-            return dbCommand(where, args[1]);
-        if (args[0] == QLatin1String("demo"))
-            return demoCommand(where, args[1]);
-        err(QStringLiteral("comando desconhecido: %1").arg(args[0]));
-        return 2;
+        inv.args = command->parse(rest.mid(used));
+        return command->run(inv);
+    } catch (const UsageError& e) {
+        err(e.message());
+        std::fprintf(stderr, "%s\n(qelta-tool %s --help mostra a ajuda)\n",
+                     command->usage().toUtf8().constData(), command->name().toUtf8().constData());
+        return kUsage;
+    } catch (const Failure& e) {
+        err(e.message());
+    } catch (const db::UserError& e) {
+        err(e.message());
     } catch (const db::DbError& e) {
-        err(QStringLiteral("erro do banco de dados (%1): %2").arg(where.describe(), e.serverMessage()));
+        err(QStringLiteral("erro do banco de dados (%1): %2").arg(inv.where.describe(), e.serverMessage()));
     } catch (const std::exception& e) {
         err(QString::fromUtf8(e.what()));
     }
-    return 1;
+    return kFailed;
 }

@@ -104,6 +104,15 @@ int Schema::currentVersion(Connection& c) {
     return c.execute(QStringLiteral("SELECT MAX(VERSAO) FROM QELTA.SCHEMA_VERSION")).scalar().toInt();
 }
 
+QStringList Schema::stepStatements(Backend backend, int upTo) {
+    QStringList out;
+    for (const Step& step : shippedSteps())
+        if (upTo <= 0 || step.number <= upTo)
+            for (const QString& statement : splitStatements(readResource(step.path)))
+                out += Dialect::of(backend).translateDdl(statement);
+    return out;
+}
+
 QStringList Schema::upgrade(Connection& c, int upTo) {
     QStringList applied;
     if (c.backend() == Backend::Postgres)
@@ -134,15 +143,36 @@ QStringList Schema::upgrade(Connection& c, int upTo) {
     return applied;
 }
 
-bool Schema::loadDemo(Connection& c) {
+QString Schema::shiftDates(const QString& statement, int days) {
+    if (days == 0)
+        return statement;
+    static const QRegularExpression literal(QStringLiteral(R"('(\d{4}-\d{2}-\d{2})( \d{2}:\d{2}:\d{2})?')"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = literal.globalMatch(statement); it.hasNext();) {
+        const auto m = it.next();
+        const QDate d = QDate::fromString(m.captured(1), Qt::ISODate);
+        if (!d.isValid())
+            continue;
+        out += QStringView(statement).mid(from, m.capturedStart() - from);
+        out += QLatin1Char('\'') + d.addDays(days).toString(Qt::ISODate) + m.captured(2) + QLatin1Char('\'');
+        from = m.capturedEnd();
+    }
+    out += QStringView(statement).mid(from);
+    return out;
+}
+
+bool Schema::loadDemo(Connection& c, const QDate& week) {
     if (c.execute(QStringLiteral("SELECT COUNT(*) FROM QELTA_FIS.EMPRESA")).scalar().toInt() > 0)
         return false;
+    // Whole weeks, so every order keeps its weekday.
+    const int shift = week.isValid() ? int(demoWeek().daysTo(week.addDays(1 - week.dayOfWeek()))) : 0;
     Transaction tx(c);
     const QStringList files =
         QDir(QStringLiteral(":/db/demo")).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
     for (const QString& f : files)
         for (const QString& statement : splitStatements(readResource(QStringLiteral(":/db/demo/") + f)))
-            c.execute(statement);
+            c.execute(shiftDates(statement, shift));
     tx.commit();
     return true;
 }

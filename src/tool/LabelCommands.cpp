@@ -1,0 +1,238 @@
+// label tochar and label render: the label engine's mask rule and layouts, from the command line.
+
+#include "labels/LabelMessages.h"
+#include "labels/LayoutParameters.h"
+#include "labels/LayoutStore.h"
+#include "labels/OracleMask.h"
+#include "labels/PrintFile.h"
+#include "labels/PrinterPort.h"
+#include "labels/RecordLayout.h"
+#include "labels/TemplateLayout.h"
+#include "platform/db/DateTime.h"
+#include "platform/db/DbError.h"
+#include "tool/Commands.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace qelta::tool {
+
+namespace {
+
+using namespace qelta::labels;
+
+// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS"; invalid otherwise.
+QDateTime parseDateTime(const QString& text) {
+    static const QRegularExpression re(QStringLiteral(R"(^(\d{4}-\d{2}-\d{2})(?: (\d{2}:\d{2}:\d{2}))?$)"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return {};
+    const QDate d = QDate::fromString(m.captured(1), Qt::ISODate);
+    const QTime t = m.captured(2).isEmpty() ? QTime(0, 0) : QTime::fromString(m.captured(2), Qt::ISODate);
+    if (!d.isValid() || !t.isValid())
+        return {};
+    return db::naive(QDateTime(d, t));
+}
+
+int tochar(Invocation& inv) {
+    const QStringList& p = inv.args.positional();
+    if (p.size() != 2)
+        throw UsageError(QStringLiteral("informe a máscara e o valor"));
+    const QString& mask = p[0];
+    const QString& value = p[1];
+    try {
+        if (const QDateTime d = parseDateTime(value); d.isValid()) {
+            out(QLatin1Char('[') + toCharDate(d, mask) + QLatin1Char(']'));
+            return kOk;
+        }
+        bool ok = false;
+        const double n = value.trimmed().toDouble(&ok);
+        if (!ok || value.trimmed() != value)
+            throw Failure(
+                QStringLiteral("valor inválido: \"%1\" (use um número como -1234.5 ou 1E+123, ou uma data "
+                               "AAAA-MM-DD [HH:MM:SS])")
+                    .arg(value));
+        out(QLatin1Char('[') + toCharNumber(n, mask) + QLatin1Char(']'));
+    } catch (const OracleMaskError& e) {
+        throw Failure(e.message());
+    }
+    return kOk;
+}
+
+// The job values of a produced box, as the station fills them for its label.
+LayoutRequest boxRequest(db::Connection& c, const QString& numeroCaixa) {
+    const db::ResultSet rs = c.execute(
+        QStringLiteral(
+            "SELECT L.ID_LOTE_ENTRADA, L.NUMERO_CAIXA, L.ID_IDIOMA, L.DATA_IMPRESSA, L.DATA_PRODUCAO, "
+            "L.PESO, "
+            "L.DATA_VALIDADE, L.QUANTIDADE, L.TARA_CAIXA, L.TARA_EMBALAGEM, L.TARA_TOTAL, "
+            "L.SEQUENCIAL_PRODUTO, "
+            "L.DATA_ABATE, L.ID_PALLET, L.ID_TABELA_PCP, L.ID_ITEM_TABELA_PCP, L.NOME_TERMINAL, "
+            "L.ID_LINHA_PRODUCAO, P.CODIGO_PRODUTO, LP.CODIGO_EMPRESA, LP.CODIGO_FABRICA, PL.NUMERO_LOTE, "
+            "I.RASTREABILIDADE "
+            "FROM QELTA_PCP.LOTE_ENTRADA L "
+            "LEFT JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO "
+            "LEFT JOIN QELTA_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = L.ID_LINHA_PRODUCAO "
+            "LEFT JOIN QELTA_PCP.PARAMETRO_LOTE PL ON PL.ID_PARAMETRO_LOTE = L.ID_PARAMETRO_LOTE "
+            "LEFT JOIN QELTA_PCP.ITEM_TABELA_PCP I ON I.ID_ITEM_TABELA_PCP = L.ID_ITEM_TABELA_PCP "
+            "WHERE L.NUMERO_CAIXA = :numero"),
+        {{QStringLiteral("numero"), numeroCaixa}});
+    if (rs.empty())
+        throw Failure(QStringLiteral("a caixa %1 não existe").arg(numeroCaixa));
+    const auto v = [&](const char* column) { return rs.value(0, QLatin1String(column)); };
+    LayoutRequest r;
+    r.idLoteEntrada = v("ID_LOTE_ENTRADA");
+    r.numeroCaixa = v("NUMERO_CAIXA");
+    r.idIdioma = v("ID_IDIOMA");
+    r.dataImpressa = v("DATA_IMPRESSA");
+    r.dataProducao = v("DATA_PRODUCAO");
+    r.pesoLiquido = v("PESO");
+    r.dataValidade = v("DATA_VALIDADE");
+    r.qtdPC = v("QUANTIDADE");
+    r.taraCaixa = v("TARA_CAIXA");
+    r.taraEmbalagem = v("TARA_EMBALAGEM");
+    r.pesoBruto = v("PESO").toDouble() + v("TARA_TOTAL").toDouble();
+    r.sequencialProduto = v("SEQUENCIAL_PRODUTO");
+    r.dataAbate = v("DATA_ABATE");
+    r.idPallet = v("ID_PALLET");
+    r.idTabelaPcp = v("ID_TABELA_PCP");
+    r.idItemTabelaPcp = v("ID_ITEM_TABELA_PCP");
+    r.codigoProduto = v("CODIGO_PRODUTO");
+    r.codigoEmpresa = v("CODIGO_EMPRESA");
+    r.empresaConectada = v("CODIGO_EMPRESA");
+    r.codigoFabricaCodBar = v("CODIGO_FABRICA");
+    r.numeroLote = v("NUMERO_LOTE");
+    r.rastreabilidade = v("RASTREABILIDADE");
+    resolveStation(c, r, v("NOME_TERMINAL").toString(), v("ID_LINHA_PRODUCAO").toDouble());
+    return r;
+}
+
+// NAME=VALUE into the job, the value read as the parameter's type.
+void applyParam(LayoutRequest& r, const QString& assignment) {
+    const int eq = int(assignment.indexOf(QLatin1Char('=')));
+    if (eq <= 0)
+        throw UsageError(QStringLiteral("--param espera NOME=VALOR, não \"%1\"").arg(assignment));
+    const QString name = assignment.left(eq).trimmed();
+    const QString text = assignment.mid(eq + 1);
+    const std::optional<TipoDados> type = requestParameterType(name);
+    if (!type)
+        throw UsageError(QStringLiteral("parâmetro desconhecido: %1").arg(name));
+    QVariant value = text;
+    if (text.isEmpty()) {
+        value = QVariant();
+    } else if (*type == TipoDados::DataHora) {
+        value = parseDateTime(text);
+        if (!value.toDateTime().isValid())
+            throw Failure(QStringLiteral("o parâmetro %1 espera uma data AAAA-MM-DD [HH:MM:SS], não \"%2\"")
+                              .arg(name, text));
+    } else if (*type != TipoDados::Texto) {
+        bool ok = false;
+        const double n = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok)
+            throw Failure(QStringLiteral("o parâmetro %1 espera um número, não \"%2\"").arg(name, text));
+        value = n;
+    }
+    setRequestValue(r, name, value);
+}
+
+int render(Invocation& inv) {
+    if (!inv.args.positional().isEmpty())
+        throw UsageError(QStringLiteral("argumento inesperado: %1").arg(inv.args.positional().first()));
+    if (!inv.args.has(QStringLiteral("--layout")))
+        throw UsageError(QStringLiteral("informe --layout ID"));
+    bool ok = false;
+    const double id = inv.args.value(QStringLiteral("--layout")).toDouble(&ok);
+    if (!ok)
+        throw UsageError(QStringLiteral("--layout espera o número do layout"));
+    const QString resolucao = inv.args.value(QStringLiteral("--resolution"));
+    if (!resolucao.isEmpty() && !QStringList{"1", "2", "3"}.contains(resolucao))
+        throw UsageError(QStringLiteral("--resolution espera 1 (203 dpi), 2 (300 dpi) ou 3 (600 dpi)"));
+
+    auto c = inv.open();
+    LayoutRequest request;
+    QString estacao;
+    if (inv.args.has(QStringLiteral("--box"))) {
+        request = boxRequest(*c, inv.args.value(QStringLiteral("--box")));
+        estacao = c->execute(QStringLiteral(
+                                 "SELECT NOME_TERMINAL FROM QELTA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = :n"),
+                             {{QStringLiteral("n"), inv.args.value(QStringLiteral("--box"))}})
+                      .scalar()
+                      .toString();
+    }
+    for (const QString& p : inv.args.values(QStringLiteral("--param")))
+        applyParam(request, p);
+
+    // Nothing of a preview stays in the database (a record layout's use is not recorded either).
+    db::Transaction tx(*c);
+    const std::optional<LayoutExp> layout = loadLayout(*c, id);
+    if (layout && layout->novoLayout) {
+        const QString res =
+            !resolucao.isEmpty() ? resolucao : resolucaoImpressora(*c, request.codigoEmpresa, estacao);
+        const QStringList labels =
+            renderTemplateLayout(*c, templateLayoutParams(layout->sql, request), id, res);
+        if (labels.isEmpty())
+            throw Failure(
+                QLatin1String(mensagens::kMotivoSemDados) +
+                QStringLiteral("O SQL do Layout Etiqueta (%1) não retornou nenhuma linha.").arg(id));
+        for (const QString& label : labels)
+            outRaw(bytesTextoPorta(label));
+        return kOk;
+    }
+    const RecordLabel label = renderRecordLayout(*c, id, request);
+    if (label.outcome != RecordLabel::Outcome::Rendered)
+        throw Failure(label.motivo.isEmpty() ? label.message : label.motivo);
+    if (label.unicode) {
+        outRaw(bytesTextoPorta(label.unicodeText));
+        return kOk;
+    }
+    // Through a print file, as the station does: the code page and the joining are the port's.
+    QTemporaryDir dir;
+    PrintFileNaming naming;
+    naming.folder = dir.path();
+    const QString path = printFilePath(
+        request.numeroCaixa.toString().isEmpty() ? QStringLiteral("previa") : request.numeroCaixa.toString(),
+        naming);
+    QFile f(path);
+    if (path.isEmpty() || !writePrintFile(path, label.lines) || !f.open(QIODevice::ReadOnly))
+        throw Failure(QStringLiteral("não foi possível gravar o arquivo de impressão em %1").arg(dir.path()));
+    outRaw(bytesArquivoPorta(f.readAll()));
+    return kOk;
+}
+
+} // namespace
+
+QVector<Command> labelCommands() {
+    return {
+        {{QStringLiteral("label"), QStringLiteral("tochar")},
+         QStringLiteral("MÁSCARA VALOR"),
+         QStringLiteral("formata um valor com a máscara dos campos de etiqueta"),
+         QStringLiteral(
+             "VALOR é um número (-1234.5, 1E+123) ou uma data AAAA-MM-DD ou AAAA-MM-DD HH:MM:SS. O "
+             "resultado\n"
+             "sai entre colchetes, para os brancos aparecerem. Um elemento de máscara não suportado é\n"
+             "recusado com a mensagem do motor de etiquetas (saída 1).\n"
+             "Exemplos: qelta-tool label tochar 9G999D99 1234.5      -> [ 1.234,50]\n"
+             "          qelta-tool label tochar DD/MM/YYYY 2026-12-15 -> [15/12/2026]"),
+         {},
+         {},
+         tochar},
+        {{QStringLiteral("label"), QStringLiteral("render")},
+         QStringLiteral("--layout ID [--box NÚMERO] [--param NOME=VALOR ...] [--resolution 1|2|3]"),
+         QStringLiteral("mostra os bytes que um layout mandaria para a impressora"),
+         QStringLiteral(
+             "Escreve na saída padrão, byte a byte, o que o layout enviaria à porta da impressora (layout\n"
+             "de modelo ZPL ou por registros, modo Unicode incluído), para a caixa de --box ou com os\n"
+             "parâmetros de --param (que também corrigem os valores da caixa). Datas AAAA-MM-DD [HH:MM:SS],\n"
+             "números com ponto. --resolution escolhe o modelo de 203, 300 ou 600 dpi (sem ela, o do\n"
+             "terminal da caixa). As mensagens do layout (\"02-\" sem dados, \"03-\" na montagem) vão para\n"
+             "a saída de erros, com saída 1. Nada é gravado no banco.\n"
+             "Exemplo: qelta-tool label render --layout 901 --box 000000101 > etiqueta.zpl"),
+         {QStringLiteral("--layout"), QStringLiteral("--box"), QStringLiteral("--param"),
+          QStringLiteral("--resolution")},
+         {},
+         render},
+    };
+}
+
+} // namespace qelta::tool
