@@ -68,26 +68,16 @@ QVector<LayoutField> loadLayoutFields(db::Connection& c, double idLayoutExp) {
 }
 
 bool recordLayoutUse(db::Connection& c, double idLayoutExp) {
-    // Inside the caller's transaction the call runs in a savepoint of its own, so a failure
-    // here leaves the caller's work usable (PostgreSQL refuses every statement of a transaction
-    // after a failed one).
-    const bool savepoint = c.inTransaction();
+    // Inside the caller's transaction the call is a savepoint of it, so a failure here leaves
+    // the caller's work usable (PostgreSQL refuses every statement after a failed one).
     try {
-        if (savepoint)
-            c.execute(QStringLiteral("SAVEPOINT QELTA_USO_LAYOUT"));
+        db::Transaction tx(c);
         server::call(c, QStringLiteral("QELTA_VEN.PKG_LAYOUT_EXP.SETAR_DATA_UTILIZACAO"), {idLayoutExp});
-        if (savepoint)
-            c.execute(QStringLiteral("RELEASE SAVEPOINT QELTA_USO_LAYOUT"));
+        tx.commit();
         return true;
     } catch (const std::exception& e) {
-        if (savepoint) {
-            try {
-                c.execute(QStringLiteral("ROLLBACK TO SAVEPOINT QELTA_USO_LAYOUT"));
-                c.execute(QStringLiteral("RELEASE SAVEPOINT QELTA_USO_LAYOUT"));
-            } catch (const std::exception&) {
-            }
-        }
-        qWarning("Uso do layout %s não registrado: %s", qPrintable(QString::number(idLayoutExp, 'f', 0)), e.what());
+        qWarning("Uso do layout %s não registrado: %s", qPrintable(QString::number(idLayoutExp, 'f', 0)),
+                 e.what());
         return false;
     }
 }
