@@ -9,13 +9,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QPointer>
 #include <QGroupBox>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>

@@ -171,8 +171,9 @@ void TPesquisaBase::B_LocalizaClick() {
     const QString coluna = ComboBox1->currentText();
     const int indice = m_query->fieldIndex(coluna);
     const db::FieldType tipo = indice >= 0 ? m_query->columns()[indice].type : db::FieldType::Text;
-    const QString value = aplicaPesquisa(lines, coluna, ComboBox2->currentText(), caixa, Word_Search->text(),
-                                         m_query->connection().dialect().displayText(QStringLiteral("%1"), tipo));
+    const QString value =
+        aplicaPesquisa(lines, coluna, ComboBox2->currentText(), caixa, Word_Search->text(),
+                       m_query->connection().dialect().displayText(QStringLiteral("%1"), tipo));
     m_query->setSql(lines);
     if (m_query->params().find(QStringLiteral("valor_pesquisa")))
         m_query->setParam(QStringLiteral("valor_pesquisa"), value);

@@ -27,7 +27,8 @@ QStringList montaTextoPesquisa(const QString& callerSql, const QString& orderFie
 // the parameter :valor_pesquisa, whose value (trimmed, case-converted, with the operator's "%")
 // is returned. A "%" or "_" the user types is a wildcard, as in the filter.
 QString aplicaPesquisa(QStringList& lines, const QString& column, const QString& op, CaixaPesquisa caixa,
-                       const QString& typed, const QString& asText = QStringLiteral("CAST(%1 AS VARCHAR(4000))"));
+                       const QString& typed,
+                       const QString& asText = QStringLiteral("CAST(%1 AS VARCHAR(4000))"));
 
 // Replaces the ordering, keeping the search condition.
 void aplicaOrdem(QStringList& lines, const QString& column);

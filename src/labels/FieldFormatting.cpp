@@ -69,10 +69,11 @@ void GeraSQLFormatado(FormattingSelect& select, const LayoutField& field,
                 break;
             }
         if (index < 0)
-            throw db::UserError(QStringLiteral("A coluna \"%1\" do campo %2 do registro %3 não existe no SQL do layout")
-                                    .arg(field.conteudo.trimmed())
-                                    .arg(field.ordem)
-                                    .arg(field.ordemRegistro));
+            throw db::UserError(
+                QStringLiteral("A coluna \"%1\" do campo %2 do registro %3 não existe no SQL do layout")
+                    .arg(field.conteudo.trimmed())
+                    .arg(field.ordem)
+                    .arg(field.ordemRegistro));
         col.dataColumn = index;
         switch (dataColumns[index].type) {
         case db::FieldType::Number:
@@ -117,7 +118,8 @@ db::ResultSet FormattingSelect::apply(const db::ResultSet& data) const {
         QVector<QVariant> values;
         values.reserve(columns.size());
         for (const FormattedColumn& c : columns)
-            values.append(c.valueFor(data.rows[r], c.dataColumn >= 0 ? data.exactNumberText(r, c.dataColumn) : QString()));
+            values.append(c.valueFor(data.rows[r],
+                                     c.dataColumn >= 0 ? data.exactNumberText(r, c.dataColumn) : QString()));
         out.rows.append(std::move(values));
     }
     return out;

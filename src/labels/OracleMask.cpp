@@ -427,7 +427,8 @@ QString toCharNumber(const QString& decimalText, const QString& mask, const Nume
     bool negative = false;
     if (!decimalOfText(decimalText, d, negative))
         return toCharNumber(decimalText.toDouble(), mask, chars);
-    return formatNumber(d, negative, (negative ? -1 : 1) * (d.intDigits + QLatin1Char('.') + d.fracDigits).toDouble(),
+    return formatNumber(d, negative,
+                        (negative ? -1 : 1) * (d.intDigits + QLatin1Char('.') + d.fracDigits).toDouble(),
                         mask, chars);
 }
 

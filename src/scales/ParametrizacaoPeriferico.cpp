@@ -306,7 +306,8 @@ QVector<BalancaTerminal> listaBalancasTerminal(db::Connection& c, double empresa
             "JOIN QELTA_PCP.PARAMETRO_BALANCA_ITEM I ON I.ID_PARAMETRO_BALANCA = P.ID_PARAMETRO_BALANCA "
             "LEFT JOIN QELTA_PCP.BALANCA B ON B.ID_BALANCA = I.ID_BALANCA "
             "WHERE P.CODIGO_EMPRESA = :empresa AND UPPER(P.ESTACAO) = UPPER(:estacao) "
-            "ORDER BY ") + ordemPadraoPrimeiro(),
+            "ORDER BY ") +
+            ordemPadraoPrimeiro(),
         {{QStringLiteral("empresa"), empresa}, {QStringLiteral("estacao"), estacao}});
 
     QVector<BalancaTerminal> out;

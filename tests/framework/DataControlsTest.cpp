@@ -1,6 +1,6 @@
+#include "framework/DataControls.h"
 #include "TestDb.h"
 #include "WidgetDriving.h"
-#include "framework/DataControls.h"
 #include "framework/GlobalForm5.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/ErrorBoundary.h"

@@ -199,9 +199,10 @@ TEST_P(PesquisaTest, DatesAndNumbersAreSearchedAsTheGridShowsThem) {
         const char* op;
         const char* typed;
         int found;
-    } cases[] = {{2, "=", "05/03/2026", 1},       {2, "Contendo", "03/2026", 4}, {2, "Iniciado", "04/03/2026 23", 1},
-                 {1, "=", "12,5", 1},             {1, "Iniciado", "7,2", 1},     {1, "=", "100", 1},
-                 {1, "Contendo", "567,89", 1},    {1, "=", "12.5", 0}};
+    } cases[] = {{2, "=", "05/03/2026", 1},           {2, "Contendo", "03/2026", 4},
+                 {2, "Iniciado", "04/03/2026 23", 1}, {1, "=", "12,5", 1},
+                 {1, "Iniciado", "7,2", 1},           {1, "=", "100", 1},
+                 {1, "Contendo", "567,89", 1},        {1, "=", "12.5", 0}};
     for (const auto& c : cases) {
         int found = -1;
         whenShown([&](TPesquisaBase& d) {
@@ -220,16 +221,22 @@ TEST_P(PesquisaTest, DatesAndNumbersAreSearchedAsTheGridShowsThem) {
 // "%" and "_" typed by the user are wildcards, as in the filter; everything else, quotes and
 // comment marks included, is matched as typed: the value is a bound parameter.
 TEST_P(PesquisaTest, TypedWildcardsWorkAndHostileTextsMatchLiterally) {
-    const char* names[] = {"50% off", "a_b", "aXb", "it's", "x -- y", "fim */ aqui", "') OR 1=1 --", "c:\\dir"};
+    const char* names[] = {"50% off", "a_b",         "aXb",          "it's",
+                           "x -- y",  "fim */ aqui", "') OR 1=1 --", "c:\\dir"};
     int code = 10;
     for (const char* n : names)
         conn().execute("INSERT INTO QELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (:c, :n)",
                        {{"c", code++}, {"n", QString::fromUtf8(n)}});
     const QString all = "SELECT CODIGO_EMPRESA AS CODIGO, RAZAO_SOCIAL AS NOME FROM QELTA_FIS.EMPRESA";
     const std::pair<const char*, QStringList> cases[] = {
-        {"50_ o", {"50% off"}},   {"a_b", {"a_b", "aXb"}}, {"fim%aqui", {"fim */ aqui"}},
-        {"'", {"it's", "') OR 1=1 --"}},   {"--", {"x -- y", "') OR 1=1 --"}},
-        {"*/", {"fim */ aqui"}}, {"1=1", {"') OR 1=1 --"}}, {"\\", {"c:\\dir"}},
+        {"50_ o", {"50% off"}},
+        {"a_b", {"a_b", "aXb"}},
+        {"fim%aqui", {"fim */ aqui"}},
+        {"'", {"it's", "') OR 1=1 --"}},
+        {"--", {"x -- y", "') OR 1=1 --"}},
+        {"*/", {"fim */ aqui"}},
+        {"1=1", {"') OR 1=1 --"}},
+        {"\\", {"c:\\dir"}},
     };
     for (const auto& [typed, expected] : cases) {
         QStringList found;

@@ -222,7 +222,8 @@ TEST_P(LayoutDbTest, FieldOfAColumnMissingFromTheSqlUndoesWithReason03) {
         const QString port = spool.path() + "/porta.prn";
         const RecordPrint p = printRecordLayout(conn(), 15, request("CX0001"), port, "CX0001", {}, naming);
         EXPECT_FALSE(p.impressa) << tipo;
-        EXPECT_TRUE(p.motivo.startsWith(QString::fromUtf8("03-Erro ao Imprimir Etiqueta."))) << p.motivo.toStdString();
+        EXPECT_TRUE(p.motivo.startsWith(QString::fromUtf8("03-Erro ao Imprimir Etiqueta.")))
+            << p.motivo.toStdString();
         EXPECT_NE(p.message.indexOf("\"LOTE\""), -1) << p.message.toStdString();
         EXPECT_FALSE(QFile::exists(port));
     }
@@ -271,7 +272,11 @@ TEST_P(LayoutDbTest, LabelPrintedWhenRecordingTheLayoutUseFails) {
     EXPECT_EQ(readAll(port), QByteArray("^XACX0001^XZ\r\n"));
     EXPECT_NO_THROW(conn().execute("UPDATE QELTA.CAIXA_TESTE SET PESO = 13 WHERE NUMERO_CAIXA = 'CX0001'"));
     conn().commit();
-    EXPECT_EQ(conn().execute("SELECT PESO FROM QELTA.CAIXA_TESTE WHERE NUMERO_CAIXA = 'CX0001'").scalar().toDouble(), 13);
+    EXPECT_EQ(conn()
+                  .execute("SELECT PESO FROM QELTA.CAIXA_TESTE WHERE NUMERO_CAIXA = 'CX0001'")
+                  .scalar()
+                  .toDouble(),
+              13);
 }
 
 TEST_P(LayoutDbTest, PortFailureUndoesWithReason04AndDeletesThePrintFile) {

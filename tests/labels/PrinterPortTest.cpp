@@ -92,7 +92,8 @@ TEST_F(PrinterPortTest, NamesThatAreNoPortAreRefused) {
 TEST_F(PrinterPortTest, SharedPrinterNameQueuesARawJobOnThatQueue) {
     const QString args = dir.path() + "/args";
     const QString data = dir.path() + "/data";
-    setDefaultPrinterCommand({"sh", {"-c", "printf '%s\\n' \"$@\" > '" + args + "'; cat >> '" + data + "'", "sh", "-o", "raw"}});
+    setDefaultPrinterCommand(
+        {"sh", {"-c", "printf '%s\\n' \"$@\" > '" + args + "'; cat >> '" + data + "'", "sh", "-o", "raw"}});
     EnviaTextoPorta("^XA1^XZ", "\\\\SERVIDOR\\ZEBRA");
     const QString file = dir.path() + "/etiqueta_1";
     writeBytes(file, "^XA\r\n2^XZ\r\n");

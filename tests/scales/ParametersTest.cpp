@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPort>
-#include <QTemporaryDir>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace qelta;
@@ -174,8 +174,9 @@ TEST(ParityAndFlowTexts, MapCaseInsensitively) {
 // Terminal rows name ports as the stations do; printers and scales map them the same way.
 TEST(PortNames, StationNamesAreTheLinuxDevices) {
     const std::pair<const char*, const char*> serial[] = {
-        {"COM1", "/dev/ttyS0"},     {"com3", "/dev/ttyS2"},         {"COM10", "/dev/ttyS9"},
-        {" COM4 ", "/dev/ttyS3"},   {"/dev/pts/7", "/dev/pts/7"},   {"ttyUSB0", "/dev/ttyUSB0"},
+        {"COM1", "/dev/ttyS0"},           {"com3", "/dev/ttyS2"},
+        {"COM10", "/dev/ttyS9"},          {" COM4 ", "/dev/ttyS3"},
+        {"/dev/pts/7", "/dev/pts/7"},     {"ttyUSB0", "/dev/ttyUSB0"},
         {"/dev/ttyACM1", "/dev/ttyACM1"}, {"", ""},
     };
     for (const auto& [name, device] : serial)

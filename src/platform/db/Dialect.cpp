@@ -76,7 +76,8 @@ QString Dialect::displayText(const QString& expr, FieldType type) const {
             return QStringLiteral("CASE WHEN %1 IS NULL THEN NULL "
                                   "ELSE REPLACE(RTRIM(RTRIM(printf('%.15f', %1), '0'), '.'), '.', ',') END")
                 .arg(expr);
-        return QStringLiteral("REPLACE(CAST(trim_scale(CAST(%1 AS NUMERIC)) AS VARCHAR), '.', ',')").arg(expr);
+        return QStringLiteral("REPLACE(CAST(trim_scale(CAST(%1 AS NUMERIC)) AS VARCHAR), '.', ',')")
+            .arg(expr);
     default:
         return QStringLiteral("CAST(%1 AS VARCHAR(4000))").arg(expr);
     }

@@ -18,7 +18,7 @@ QString stationPortDevice(const QString& name) {
     if (!ok)
         return {};
     return (m.captured(1).toUpper() == QLatin1String("COM") ? QStringLiteral("/dev/ttyS%1")
-                                                             : QStringLiteral("/dev/lp%1"))
+                                                            : QStringLiteral("/dev/lp%1"))
         .arg(n - 1);
 }
 
@@ -40,7 +40,8 @@ QStringList serialDevicesPresent(const QString& devDir) {
         const QString p = QLatin1String(prefix);
         QList<std::pair<int, QString>> found;
         const QRegularExpression re(QStringLiteral("^%1([0-9]+)$").arg(p));
-        for (const QString& entry : dir.entryList({p + QLatin1Char('*')}, QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        for (const QString& entry :
+             dir.entryList({p + QLatin1Char('*')}, QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
             if (const auto m = re.match(entry); m.hasMatch())
                 found.append({m.captured(1).toInt(), dir.filePath(entry)});
         }

@@ -19,7 +19,9 @@ namespace {
 thread_local unsigned long failures = 0;
 } // namespace
 
-unsigned long failedHandlers() { return failures; }
+unsigned long failedHandlers() {
+    return failures;
+}
 
 void handleUnhandled(std::exception_ptr error) {
     ++failures;
