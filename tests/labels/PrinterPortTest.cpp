@@ -42,6 +42,31 @@ QString userErrorOf(const std::function<void()>& action) {
     return QStringLiteral("<no error>");
 }
 
+// A pseudo-terminal as the system hands it out (cooked); returns the line's device, or empty.
+QString openPseudoTerminal(int& master) {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        return {};
+    return QString::fromLatin1(::ptsname(master));
+}
+
+// What arrives on a descriptor until `count` bytes came or `ms` milliseconds passed.
+QByteArray readFrom(int fd, qsizetype count, int ms) {
+    QByteArray got;
+    QElapsedTimer t;
+    t.start();
+    while (got.size() < count && t.elapsed() < ms) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+            char buf[256];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n > 0)
+                got.append(buf, int(n));
+        }
+    }
+    return got;
+}
+
 class PrinterPortTest : public ::testing::Test {
 protected:
     void TearDown() override { setDefaultPrinterCommand({}); }
@@ -140,17 +165,7 @@ TEST_F(PrinterPortTest, TextReachesASerialLineThroughAPseudoTerminal) {
     ASSERT_GE(fd, 0);
     EnviaTextoPorta(QString::fromUtf8("^XA^FDÇ^XZ"), a);
     const QByteArray expected = QString::fromUtf8("^XA^FDÇ^XZ\r\n").toUtf8();
-    QByteArray got;
-    t.restart();
-    while (got.size() < expected.size() && t.elapsed() < 5000) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) > 0) {
-            char buf[256];
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n > 0)
-                got.append(buf, int(n));
-        }
-    }
+    const QByteArray got = readFrom(fd, expected.size(), 5000);
     ::close(fd);
     socat.kill();
     socat.waitForFinished();
@@ -160,11 +175,9 @@ TEST_F(PrinterPortTest, TextReachesASerialLineThroughAPseudoTerminal) {
 // A serial line left as the system opens it (output processing on, any speed) is set raw with
 // the terminal's settings: the printer gets exactly the label's bytes.
 TEST_F(PrinterPortTest, SerialLineIsSetRawWithTheTerminalSettings) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const QString slave = QString::fromLatin1(::ptsname(master));
+    int master = -1;
+    const QString slave = openPseudoTerminal(master);
+    ASSERT_FALSE(slave.isEmpty());
     // Kept open so the line keeps its settings after the print closes its own descriptor.
     const int watcher = ::open(QFile::encodeName(slave).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(watcher, 0);
@@ -175,19 +188,7 @@ TEST_F(PrinterPortTest, SerialLineIsSetRawWithTheTerminalSettings) {
     setPrinterSerialLine({19200, 7, 2, 'E', 'N'});
     EnviaTextoPorta(QString::fromUtf8("^XA\n^FDÇ\r^XZ"), slave);
     const QByteArray expected = QString::fromUtf8("^XA\n^FDÇ\r^XZ\r\n").toUtf8();
-    QByteArray got;
-    QElapsedTimer t;
-    t.start();
-    while (got.size() <= expected.size() && t.elapsed() < 1000) {
-        pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, 100) > 0) {
-            char buf[256];
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n > 0)
-                got.append(buf, int(n));
-        }
-    }
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(readFrom(master, expected.size() + 1, 1000), expected); // and not a byte more
 
     termios line{};
     ASSERT_EQ(::tcgetattr(watcher, &line), 0);
@@ -204,11 +205,9 @@ TEST_F(PrinterPortTest, SerialLineIsSetRawWithTheTerminalSettings) {
 // A printer that stops taking data (nobody reads the other end of the line) fails the job
 // after the write timeout with the operator's message, instead of hanging it.
 TEST_F(PrinterPortTest, APortThatAcceptsNothingFailsAfterTheTimeout) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const QString slave = QString::fromLatin1(::ptsname(master));
+    int master = -1;
+    const QString slave = openPseudoTerminal(master);
+    ASSERT_FALSE(slave.isEmpty());
     setPortWriteTimeout(300);
     QElapsedTimer t;
     t.start();

@@ -59,6 +59,17 @@ TParametrizacaoPeriferico generica() {
     return p;
 }
 
+// A station of its own with a scale of the record, weighing a product of that minimum weight.
+struct Estacao {
+    Recorder r;
+    WeighingEngine e{r};
+    Estacao(const TParametrizacaoPeriferico& p, double pesoMinimo) {
+        e.setParametros(p);
+        e.setProduto(true, pesoMinimo);
+        e.setPesagemAtiva(true);
+    }
+};
+
 class Engine : public ::testing::Test {
 protected:
     Recorder rec;
@@ -193,11 +204,8 @@ TEST_F(Engine, EarlyConfirmationPressIsNotTakenByTheScaleRoutines) {
                  {modelo("DIGITRON"), digitron('E', "005000"), 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.p.Balanca.toStdString() + c.p.TipoRotinaBalanca.toStdString());
-        Recorder r;
-        WeighingEngine e(r);
-        e.setParametros(c.p);
-        e.setProduto(true, 1);
-        e.setPesagemAtiva(true);
+        Estacao estacao(c.p, 1);
+        auto& [r, e] = estacao;
         e.setConfirmacaoSolicitada(true);
         for (int i = 0; i < c.frames; ++i)
             e.recebePacote(c.frame);
@@ -214,11 +222,8 @@ TEST_F(Engine, EarlyConfirmationPressIsNotTakenByTheScaleRoutines) {
 TEST_F(Engine, ReadingsAfterAResetEqualNoWeight) {
     for (const char* peso : {"001000", "002000", "003000"}) {
         SCOPED_TRACE(peso);
-        Recorder r;
-        WeighingEngine e(r);
-        e.setParametros(modelo("TOLEDO"));
-        e.setProduto(true, 0.5);
-        e.setPesagemAtiva(true);
+        Estacao estacao(modelo("TOLEDO"), 0.5);
+        auto& [r, e] = estacao;
         e.recebePacote(toledo('E', "000000")); // empty platform: armed, readings reset
         e.recebePacote(toledo('E', peso));
         EXPECT_FALSE(r.confirmacao) << "one reading";
@@ -227,12 +232,9 @@ TEST_F(Engine, ReadingsAfterAResetEqualNoWeight) {
     }
     for (const char* peso : {"001.000", "002.000", "003.000"}) {
         SCOPED_TRACE(peso);
-        Recorder r;
-        WeighingEngine e(r);
-        e.setParametros(modelo("LIDER"));
-        e.setProduto(true, 0.9);
+        Estacao estacao(modelo("LIDER"), 0.9);
+        auto& [r, e] = estacao;
         e.setValidaPesoMinimoMaximo(true);
-        e.setPesagemAtiva(true);
         const QString caixa = lider(peso, 'E');
         e.recebePacote(lider("009.000", 'E'));
         e.recebePacote(lider("009.000", 'E'));
