@@ -1,5 +1,6 @@
 #include "framework/EntryGrid5.h"
 
+#include "framework/FiltroGlobal2.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/Database.h"
 #include "platform/ui/ErrorBoundary.h"
@@ -14,11 +15,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#if __has_include("framework/FiltroGlobal2.h")
-#include "framework/FiltroGlobal2.h"
-#define QELTA_HAS_FILTRO 1
-#endif
 
 namespace qelta::framework {
 
@@ -112,9 +108,7 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : TF_Global_Form5(parent) {
             Ativa_Desativa_Botoes();
     });
 
-#ifdef QELTA_HAS_FILTRO
     Q_Criterio_Filtro2 = novoConjuntoCriterios(this);
-#endif
     // The screens built on this template may write the audit trail.
     shell::MarcaTelaListaCriada();
     Ativa_Desativa_Botoes();
@@ -188,7 +182,6 @@ void TF_EntryGrid5::keyPressEvent(QKeyEvent* event) {
 }
 
 void TF_EntryGrid5::B_FiltroClick() {
-#ifdef QELTA_HAS_FILTRO
     // The dialog goes when this ends, also when a step fails.
     std::unique_ptr<TF_FiltroGlobal2> dialog(new TF_FiltroGlobal2(this));
     F_FiltroGlobal2 = dialog.get();
@@ -196,7 +189,6 @@ void TF_EntryGrid5::B_FiltroClick() {
     dialog->Filtro(*MainTable);
     if (dialog->confirmado())
         copiaCriterios(*dialog->Q_Criterio, *Q_Criterio_Filtro2);
-#endif
 }
 
 } // namespace qelta::framework

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
@@ -307,13 +308,25 @@ TFilter5::TFilter5(QWidget* parent) : TF_Global_Form5(parent) {
     connect(SpeedButton1, &QToolButton::clicked, this, ui::guard([this] { SpeedButton1Click(); }));
 }
 
-void TFilter5::tiraFoco() {
-    if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == this)
-        focused->clearFocus();
+bool TFilter5::tiraFoco() {
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    if (!focused || focused->window() != this)
+        return true;
+    // The leave check runs in the control's own guarded handler, which shows its message: a
+    // refusal is seen by the count of failed handlers.
+    const unsigned long before = ui::failedHandlers();
+    focused->clearFocus();
+    if (ui::failedHandlers() == before)
+        return true;
+    if (focused && focused->isVisible() && focused->isEnabled())
+        focused->setFocus();
+    return false;
 }
 
 void TFilter5::SpeedButton2Click() {
-    tiraFoco();
+    // A field whose leave check refuses keeps the dialog open, with the focus on that field.
+    if (!tiraFoco())
+        return;
     done(QDialog::Accepted);
 }
 

@@ -122,7 +122,8 @@ public:
 
 protected:
     // Takes the focus away from the focused control, so that its leave-field handling runs.
-    void tiraFoco();
+    // False when that handling refused (it failed or aborted): the focus is back on the control.
+    bool tiraFoco();
 };
 
 } // namespace qelta::framework

@@ -167,8 +167,13 @@ void TPesquisaBase::B_LocalizaClick() {
     const CaixaPesquisa caixa = RadioIdentico->isChecked()    ? CaixaPesquisa::Identico
                                 : RadioMinuscula->isChecked() ? CaixaPesquisa::Minusculas
                                                               : CaixaPesquisa::Maiusculas;
-    const QString value = aplicaPesquisa(lines, ComboBox1->currentText(), ComboBox2->currentText(), caixa,
-                                         Word_Search->text());
+    // Dates and numbers are compared in the form the grid shows them ("05/03/2026", "12,5").
+    const QString coluna = ComboBox1->currentText();
+    const int indice = m_query->fieldIndex(coluna);
+    const db::FieldType tipo = indice >= 0 ? m_query->columns()[indice].type : db::FieldType::Text;
+    const QString value =
+        aplicaPesquisa(lines, coluna, ComboBox2->currentText(), caixa, Word_Search->text(),
+                       m_query->connection().dialect().displayText(QStringLiteral("%1"), tipo));
     m_query->setSql(lines);
     if (m_query->params().find(QStringLiteral("valor_pesquisa")))
         m_query->setParam(QStringLiteral("valor_pesquisa"), value);
@@ -252,7 +257,9 @@ std::optional<QStringList> TF_PesquisaMultiplaSelecao5::Open(const QString& sql,
     if (ok) {
         result = QStringList();
         const int current = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : 0;
-        if (m_marked.size() <= 1 || m_confirmedSingle) {
+        // Nothing marked gives an empty list; one marked row is the current one; a search
+        // that found a single row confirmed that row.
+        if (m_marked.size() == 1 || m_confirmedSingle) {
             if (current < query().recordCount())
                 result->append(db::valueText(query().value(current, resultField - 1)));
         } else {

@@ -34,14 +34,14 @@ QStringList montaTextoPesquisa(const QString& callerSql, const QString& orderFie
 }
 
 QString aplicaPesquisa(QStringList& lines, const QString& column, const QString& op, CaixaPesquisa caixa,
-                       const QString& typed) {
+                       const QString& typed, const QString& asTextExpr) {
     const int where = lastLineWith(lines, kWhere);
     const int order = lastLineWith(lines, kOrder);
     if (where < 0 || order < where)
         return {};
     lines.erase(lines.begin() + where, lines.begin() + order);
-    // Numbers and dates are compared as text, the same on both backends.
-    const QString asText = QStringLiteral("CAST(%1 AS VARCHAR(4000))").arg(identificador(column));
+    // Numbers and dates are compared as text, in the form the grid shows them.
+    const QString asText = QString(asTextExpr).replace(QLatin1String("%1"), identificador(column));
     QString expr = asText;
     QString value = typed.trimmed();
     if (caixa == CaixaPesquisa::Maiusculas) {
@@ -51,13 +51,10 @@ QString aplicaPesquisa(QStringList& lines, const QString& column, const QString&
         expr = QStringLiteral("LOWER(%1)").arg(asText);
         value = value.toLower();
     }
-    // Typed "%", "_" and "\" are matched as themselves, not as LIKE wildcards.
+    // Typed "%" and "_" are LIKE wildcards, as in the filter; a "\\" is matched as itself on
+    // both backends (PostgreSQL would read it as LIKE's escape character).
     const QString like = QStringLiteral(" LIKE :valor_pesquisa ESCAPE '\\'");
-    auto literal = [](QString v) {
-        return v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    };
+    auto literal = [](QString v) { return v.replace(QLatin1Char('\\'), QStringLiteral("\\\\")); };
     QString condition;
     if (op == QLatin1String("Iniciado")) {
         condition = like;

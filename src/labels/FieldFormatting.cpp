@@ -1,6 +1,7 @@
 #include "labels/FieldFormatting.h"
 
 #include "labels/OracleMask.h"
+#include "platform/db/DbError.h"
 
 #include <QHash>
 
@@ -24,13 +25,13 @@ QString rightPad(const QString& text, const QVariant& width) {
     return text.left(w).leftJustified(w, QLatin1Char(' '));
 }
 
-QVariant FormattedColumn::valueFor(const QVector<QVariant>& dataRow) const {
+QVariant FormattedColumn::valueFor(const QVector<QVariant>& dataRow, const QString& exactNumber) const {
     QString v;
     const QVariant raw = source == Source::FixedText ? QVariant(text) : dataRow.value(dataColumn);
     if (raw.isValid() && !raw.isNull()) {
         switch (source) {
         case Source::Number:
-            v = toCharNumber(raw.toDouble(), mask);
+            v = exactNumber.isEmpty() ? toCharNumber(raw.toDouble(), mask) : toCharNumber(exactNumber, mask);
             break;
         case Source::Date:
             v = toCharDate(raw.toDateTime(), mask);
@@ -68,7 +69,11 @@ void GeraSQLFormatado(FormattingSelect& select, const LayoutField& field,
                 break;
             }
         if (index < 0)
-            return;
+            throw db::UserError(
+                QStringLiteral("A coluna \"%1\" do campo %2 do registro %3 não existe no SQL do layout")
+                    .arg(field.conteudo.trimmed())
+                    .arg(field.ordem)
+                    .arg(field.ordemRegistro));
         col.dataColumn = index;
         switch (dataColumns[index].type) {
         case db::FieldType::Number:
@@ -109,11 +114,12 @@ db::ResultSet FormattingSelect::apply(const db::ResultSet& data) const {
         out.columns.append(
             db::Column{n == 0 ? c.alias : QStringLiteral("%1_%2").arg(c.alias).arg(n), db::FieldType::Text});
     }
-    for (const auto& row : data.rows) {
+    for (int r = 0; r < data.rows.size(); ++r) {
         QVector<QVariant> values;
         values.reserve(columns.size());
         for (const FormattedColumn& c : columns)
-            values.append(c.valueFor(row));
+            values.append(c.valueFor(data.rows[r],
+                                     c.dataColumn >= 0 ? data.exactNumberText(r, c.dataColumn) : QString()));
         out.rows.append(std::move(values));
     }
     return out;

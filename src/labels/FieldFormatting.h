@@ -38,7 +38,9 @@ struct FormattedColumn {
     bool trim = false;
 
     // The column's value for one row of the data query; null where the database gives null.
-    QVariant valueFor(const QVector<QVariant>& dataRow) const;
+    // `exactNumber` is the database's decimal text of a number with more digits than a double
+    // keeps (ResultSet::exactNumberText); it is printed instead of the double.
+    QVariant valueFor(const QVector<QVariant>& dataRow, const QString& exactNumber = {}) const;
 };
 
 // The columns that wrap the layout's data query, one per usable field, in field order.
@@ -51,8 +53,10 @@ struct FormattingSelect {
     db::ResultSet apply(const db::ResultSet& data) const;
 };
 
-// Adds the column of one field to the select. A column field whose data column is missing or
-// has a type other than number, date-time or text adds nothing.
+// Adds the column of one field to the select. A column field whose data column has a type
+// other than number, date-time or text adds nothing. A column field whose column the data query
+// does not have (names compared without regard to case) raises db::UserError naming it: the
+// label would print without that field.
 void GeraSQLFormatado(FormattingSelect& select, const LayoutField& field,
                       const QVector<db::Column>& dataColumns, FieldRule rule = FieldRule::BoxLabel);
 

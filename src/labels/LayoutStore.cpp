@@ -67,8 +67,19 @@ QVector<LayoutField> loadLayoutFields(db::Connection& c, double idLayoutExp) {
     return fields;
 }
 
-void recordLayoutUse(db::Connection& c, double idLayoutExp) {
-    server::call(c, QStringLiteral("QELTA_VEN.PKG_LAYOUT_EXP.SETAR_DATA_UTILIZACAO"), {idLayoutExp});
+bool recordLayoutUse(db::Connection& c, double idLayoutExp) {
+    // Inside the caller's transaction the call is a savepoint of it, so a failure here leaves
+    // the caller's work usable (PostgreSQL refuses every statement after a failed one).
+    try {
+        db::Transaction tx(c);
+        server::call(c, QStringLiteral("QELTA_VEN.PKG_LAYOUT_EXP.SETAR_DATA_UTILIZACAO"), {idLayoutExp});
+        tx.commit();
+        return true;
+    } catch (const std::exception& e) {
+        qWarning("Uso do layout %s não registrado: %s", qPrintable(QString::number(idLayoutExp, 'f', 0)),
+                 e.what());
+        return false;
+    }
 }
 
 } // namespace qelta::labels

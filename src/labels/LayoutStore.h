@@ -32,7 +32,9 @@ std::optional<LayoutExp> loadLayout(db::Connection& c, double idLayoutExp, bool 
 // All fields of all records of a layout, by record order then field order.
 QVector<LayoutField> loadLayoutFields(db::Connection& c, double idLayoutExp);
 
-// Records that the layout was printed (the server keeps its date of last use).
-void recordLayoutUse(db::Connection& c, double idLayoutExp);
+// Records that the layout was printed (the server keeps its date of last use). Bookkeeping
+// only: a failure is logged and never undoes or fails the label that was printed. False when
+// the use could not be recorded.
+bool recordLayoutUse(db::Connection& c, double idLayoutExp);
 
 } // namespace qelta::labels

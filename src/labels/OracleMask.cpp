@@ -51,6 +51,28 @@ Decimal decimalOf(double magnitude) {
     return d;
 }
 
+// The digits of an exact decimal text ("-123456789012345678.50"); false when it is not one.
+bool decimalOfText(QString text, Decimal& d, bool& negative) {
+    text = text.trimmed();
+    negative = text.startsWith(QLatin1Char('-'));
+    if (negative || text.startsWith(QLatin1Char('+')))
+        text.remove(0, 1);
+    const int dot = text.indexOf(QLatin1Char('.'));
+    d.intDigits = dot < 0 ? text : text.left(dot);
+    d.fracDigits = dot < 0 ? QString() : text.mid(dot + 1);
+    if (d.intDigits.isEmpty() && d.fracDigits.isEmpty())
+        return false;
+    for (const QString* part : {&d.intDigits, &d.fracDigits})
+        for (QChar c : *part)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+    while (d.intDigits.startsWith(QLatin1Char('0')))
+        d.intDigits.remove(0, 1);
+    while (d.fracDigits.endsWith(QLatin1Char('0')))
+        d.fracDigits.chop(1);
+    return true;
+}
+
 // Adds one to a string of decimal digits.
 QString incremented(QString digits) {
     int i = digits.size() - 1;
@@ -233,10 +255,9 @@ QString hexText(double value, const NumberMask& m, const QString& mask) {
 }
 
 // Mantissa and exponent of the scientific form.
-QString scientificCore(double magnitude, const NumberMask& m, QChar decimalChar) {
+QString scientificCore(const Decimal& d, const NumberMask& m, QChar decimalChar) {
     int exponent = 0;
     QString mantissa;
-    const Decimal d = decimalOf(magnitude);
     QString significant = d.intDigits + d.fracDigits;
     if (allZero(significant)) {
         mantissa = QString(1 + m.fracDigits, QLatin1Char('0'));
@@ -267,8 +288,8 @@ QString scientificCore(double magnitude, const NumberMask& m, QChar decimalChar)
 }
 
 // The digits of a fixed-point mask from the first printed position on; empty on overflow.
-bool fixedCore(double magnitude, const NumberMask& m, QString& core, bool& zero) {
-    const Decimal d = rounded(decimalOf(magnitude), m.fracDigits);
+bool fixedCore(const Decimal& magnitude, const NumberMask& m, QString& core, bool& zero) {
+    const Decimal d = rounded(magnitude, m.fracDigits);
     zero = d.intDigits.isEmpty() && allZero(d.fracDigits);
     if (d.intDigits.size() > m.intDigits)
         return false;
@@ -330,26 +351,24 @@ bool fixedCore(double magnitude, const NumberMask& m, QString& core, bool& zero)
     return true;
 }
 
-QString shortestNumber(double value, QChar decimalChar) {
-    const Decimal d = decimalOf(std::abs(value));
+QString shortestNumber(const Decimal& d, bool negative, QChar decimalChar) {
     QString text = d.intDigits;
     if (!d.fracDigits.isEmpty())
         text += decimalChar + d.fracDigits;
     if (text.isEmpty())
         return QStringLiteral("0");
-    return value < 0 ? QLatin1Char('-') + text : text;
+    return negative ? QLatin1Char('-') + text : text;
 }
 
-} // namespace
-
-QString toCharNumber(double value, const QString& mask, const NumericCharacters& chars) {
+// The mask applied to a number given by its decimal digits; `value` is the same number as a
+// double, for the hexadecimal form.
+QString formatNumber(const Decimal& magnitude, bool negativeValue, double value, const QString& mask,
+                     const NumericCharacters& chars) {
     if (mask.isEmpty())
-        return shortestNumber(value, chars.decimal);
+        return shortestNumber(magnitude, negativeValue, chars.decimal);
     const NumberMask m = parseNumberMask(mask, chars);
     if (m.hex)
         return hexText(value, m, mask);
-    if (std::isnan(value) || std::isinf(value))
-        throw OracleMaskError(mask, QString::number(value));
 
     const int signWidth = m.sign == NumberMask::Sign::Brackets ? 2 : 1;
     const int width =
@@ -362,12 +381,12 @@ QString toCharNumber(double value, const QString& mask, const NumericCharacters&
         for (const auto& p : m.positions)
             if (p.kind == NumberMask::Kind::Decimal)
                 decimalChar = p.out;
-        core = scientificCore(std::abs(value), m, decimalChar);
-        zero = value == 0;
-    } else if (!fixedCore(std::abs(value), m, core, zero)) {
+        core = scientificCore(magnitude, m, decimalChar);
+        zero = magnitude.intDigits.isEmpty() && magnitude.fracDigits.isEmpty();
+    } else if (!fixedCore(magnitude, m, core, zero)) {
         return hashes(width);
     }
-    const bool negative = value < 0 && !zero;
+    const bool negative = negativeValue && !zero;
 
     QString lead, trail;
     switch (m.sign) {
@@ -391,6 +410,26 @@ QString toCharNumber(double value, const QString& mask, const NumericCharacters&
     const QString currency = m.dollar ? QStringLiteral("$") : (m.local ? chars.currency : QString());
     const QString text = lead + currency + core + trail;
     return m.fm ? text : text.rightJustified(width, QLatin1Char(' '));
+}
+
+} // namespace
+
+QString toCharNumber(double value, const QString& mask, const NumericCharacters& chars) {
+    if (!mask.isEmpty() && (std::isnan(value) || std::isinf(value)) && !parseNumberMask(mask, chars).hex)
+        throw OracleMaskError(mask, QString::number(value));
+    if (mask.isEmpty() && (std::isnan(value) || std::isinf(value)))
+        return QString::number(value);
+    return formatNumber(decimalOf(std::abs(value)), value < 0, value, mask, chars);
+}
+
+QString toCharNumber(const QString& decimalText, const QString& mask, const NumericCharacters& chars) {
+    Decimal d;
+    bool negative = false;
+    if (!decimalOfText(decimalText, d, negative))
+        return toCharNumber(decimalText.toDouble(), mask, chars);
+    return formatNumber(d, negative,
+                        (negative ? -1 : 1) * (d.intDigits + QLatin1Char('.') + d.fracDigits).toDouble(),
+                        mask, chars);
 }
 
 // ----- Date masks ------------------------------------------------------------------------------

@@ -57,6 +57,9 @@ struct NumericCharacters {
 };
 
 QString toCharNumber(double value, const QString& mask, const NumericCharacters& chars = {});
+// The same for a number given as exact decimal text ("123456789012345678"), for values with
+// more digits than a double keeps.
+QString toCharNumber(const QString& decimalText, const QString& mask, const NumericCharacters& chars = {});
 QString toCharDate(const QDateTime& value, const QString& mask);
 
 } // namespace qelta::labels

@@ -23,6 +23,10 @@ DefaultPrinterCommand& command() {
     static DefaultPrinterCommand c;
     return c;
 }
+ports::SerialLine& serialLine() {
+    static ports::SerialLine l;
+    return l;
+}
 
 // Where a port write failed, so each step reports its own message.
 enum class Step { Open, Write, Close };
@@ -30,12 +34,16 @@ struct PortFailure {
     Step step;
 };
 
-void sendToDefaultPrinter(const QByteArray& bytes) {
+// A raw job on the default printer, or on the named queue.
+void sendToQueue(const QString& queue, const QByteArray& bytes) {
     const DefaultPrinterCommand cmd = defaultPrinterCommand();
+    QStringList arguments = cmd.arguments;
+    if (!queue.isEmpty())
+        arguments << QStringLiteral("-d") << queue;
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(cmd.program, cmd.arguments, QIODevice::WriteOnly);
+    process.start(cmd.program, arguments, QIODevice::WriteOnly);
     if (!process.waitForStarted(10000))
         throw PortFailure{Step::Open};
     qint64 written = 0;
@@ -61,6 +69,12 @@ void sendToDevice(const QString& path, const QByteArray& bytes) {
     const int fd = ::open(QFile::encodeName(path).constData(), flags, 0666);
     if (fd < 0)
         throw PortFailure{Step::Open};
+    // A serial line would otherwise keep whatever the device last had: output processing that
+    // turns "\n" into "\r\n", another speed or parity. The printer must get the label's bytes.
+    if (::isatty(fd) && !ports::configureSerialLine(fd, printerSerialLine())) {
+        ::close(fd);
+        throw PortFailure{Step::Open};
+    }
     qint64 written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
@@ -91,9 +105,13 @@ void sendToDevice(const QString& path, const QByteArray& bytes) {
 void send(const QString& porta, const QByteArray& bytes) {
     try {
         if (isDefaultPrinter(porta))
-            sendToDefaultPrinter(bytes);
+            sendToQueue(QString(), bytes);
+        else if (const QString queue = sharedPrinterQueue(porta); !queue.isEmpty())
+            sendToQueue(queue, bytes);
+        else if (const QString path = portDevicePath(porta); !path.isEmpty())
+            sendToDevice(path, bytes);
         else
-            sendToDevice(portDevicePath(porta), bytes);
+            throw PortFailure{Step::Open}; // no port of this system: never a file in the working folder
     } catch (const PortFailure& f) {
         switch (f.step) {
         case Step::Open:
@@ -121,16 +139,29 @@ bool isDefaultPrinter(const QString& porta) {
     return name == QLatin1String("TSPRN") || name == QLatin1String("PRN");
 }
 
+QString sharedPrinterQueue(const QString& porta) {
+    static const QRegularExpression shared(QStringLiteral(R"(^\\\\[^\\/\s]+\\([^\\/#\s]+)$)"));
+    const auto m = shared.match(porta.trimmed());
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 QString portDevicePath(const QString& porta) {
-    static const QRegularExpression legacy(QStringLiteral("^(LPT|COM)([1-9])$"),
-                                           QRegularExpression::CaseInsensitiveOption);
     const QString name = porta.trimmed();
-    if (const auto m = legacy.match(name); m.hasMatch()) {
-        const int index = m.captured(2).toInt() - 1;
-        return m.captured(1).toUpper() == QLatin1String("LPT") ? QStringLiteral("/dev/lp%1").arg(index)
-                                                               : QStringLiteral("/dev/ttyS%1").arg(index);
-    }
-    return name;
+    if (const QString device = ports::stationPortDevice(name); !device.isEmpty())
+        return device;
+    if (name.startsWith(QLatin1Char('/')))
+        return name;
+    return {};
+}
+
+void setPrinterSerialLine(const ports::SerialLine& line) {
+    QMutexLocker lock(&commandMutex);
+    serialLine() = line;
+}
+
+ports::SerialLine printerSerialLine() {
+    QMutexLocker lock(&commandMutex);
+    return serialLine();
 }
 
 void setDefaultPrinterCommand(const DefaultPrinterCommand& c) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ports/PortNames.h"
+
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -7,18 +9,32 @@
 
 namespace qelta::labels {
 
-// Label printer ports. A port name is a device or file path ("/dev/usb/lp0", "/dev/ttyUSB0",
-// "/var/spool/etiquetas.txt"); "TSPRN" and "PRN" mean the system's default printer, which gets
-// the bytes as a raw job; LPT1..LPT3 and COM1..COM3 are the station's parallel and serial ports.
-// A path under /dev is never created: a missing device is a port that cannot be opened.
+// Label printer ports. A port name is one of:
+//  - "TSPRN" or "PRN": the system's default printer, which gets the bytes as a raw job;
+//  - COMn or LPTn (any n from 1): the station's serial and parallel ports, /dev/ttyS(n-1) and
+//    /dev/lp(n-1);
+//  - a shared printer "\\SERVER\QUEUE": the print queue QUEUE of this system, as a raw job;
+//  - an absolute device or file path ("/dev/usb/lp0", "/dev/ttyUSB0", "/var/spool/etiquetas.txt").
+// Anything else (a relative name, a typo) is refused with the port's message. A path under /dev
+// is never created: a missing device is a port that cannot be opened. A port that is a terminal
+// (a serial line) is set raw with the station's serial settings before anything is written.
 
 // True for the names that send to the default printer.
 bool isDefaultPrinter(const QString& porta);
-// The device or file a port name opens ("LPT1" is /dev/lp0, "COM1" is /dev/ttyS0).
+// The print queue of a shared-printer name ("\\SERVIDOR\ZEBRA" is ZEBRA); empty for other names.
+QString sharedPrinterQueue(const QString& porta);
+// The device or file a port name opens ("LPT1" is /dev/lp0, "COM10" is /dev/ttyS9); empty for
+// a name that is no port (the default printer, a shared printer and refused names).
 QString portDevicePath(const QString& porta);
 
+// The serial settings of printers on serial ports (the terminal's settings; 9600 8N1 until the
+// station sets them). Process-wide, like the default printer command.
+void setPrinterSerialLine(const ports::SerialLine& line);
+ports::SerialLine printerSerialLine();
+
 // The command that queues a raw job on the default printer; the job's bytes go to its input.
-// It runs as a program with its arguments, never through a shell.
+// It runs as a program with its arguments, never through a shell. A job for a named queue
+// gets "-d" and the queue's name after the arguments.
 struct DefaultPrinterCommand {
     QString program = QStringLiteral("lp");
     QStringList arguments = {QStringLiteral("-o"), QStringLiteral("raw")};

@@ -66,11 +66,14 @@ db::FieldType fieldTypeOf(TipoDados t) {
     }
 }
 
-QString columnText(const QVariant& v) {
+QString columnText(const db::ResultSet& rs, int row, int column) {
+    const QVariant& v = rs.rows[row][column];
     if (!v.isValid() || v.isNull())
         return {};
     switch (db::typeOf(v)) {
     case db::FieldType::Number:
+        if (const QString exact = rs.exactNumberText(row, column); !exact.isEmpty())
+            return toCharNumber(exact, QString());
         return toCharNumber(v.toDouble(), QString());
     case db::FieldType::DateTime:
         return db::toDisplayText(v.toDateTime());
@@ -122,10 +125,10 @@ QString fillTemplate(const QString& modelo, const db::ResultSet& rs, int row) {
         int column = rs.columnIndex(name);
         QString value;
         if (column >= 0) {
-            value = columnText(rs.rows[row][column]);
+            value = columnText(rs, row, column);
         } else if (name.startsWith(unicodePrefix, Qt::CaseInsensitive) &&
                    (column = rs.columnIndex(name.mid(unicodePrefix.size()))) >= 0) {
-            value = decodeHexUnicode(columnText(rs.rows[row][column]));
+            value = decodeHexUnicode(columnText(rs, row, column));
         }
         if (column >= 0) {
             out += value;

@@ -8,9 +8,13 @@ namespace qelta::scales {
 namespace {
 
 // The weight field, accepted when only digits remain after dropping its first ',', its first
-// two '.' and all blanks (scales pad with blanks and may show a decimal point).
+// two '.' and the blanks around it (scales pad with blanks and may show a decimal point). A
+// blank between digits ("12 345") is a garbled frame, never the weight 12345.
 bool soDigitos(QString t) {
-    t.remove(QLatin1Char(' '));
+    while (t.startsWith(QLatin1Char(' ')))
+        t.remove(0, 1);
+    while (t.endsWith(QLatin1Char(' ')))
+        t.chop(1);
     if (int i = t.indexOf(QLatin1Char(',')); i >= 0)
         t.remove(i, 1);
     for (int k = 0; k < 2; ++k)

@@ -167,6 +167,15 @@ TControleFluxo controleFluxoDeTexto(const QVariant& texto) {
     return cfNenhum;
 }
 
+namespace {
+// The terminal's default scale is the item with PADRAO 1 or null (1 before null), then the others;
+// items of the same rank by id.
+QString ordemPadraoPrimeiro() {
+    return QStringLiteral("CASE WHEN I.PADRAO = 1 THEN 0 WHEN I.PADRAO IS NULL THEN 1 ELSE 2 END, "
+                          "I.ID_PARAMETRO_BALANCA_ITEM");
+}
+} // namespace
+
 TParametrizacaoPeriferico carregaParametrizacaoPeriferico(db::Connection& c, double empresa,
                                                           const QString& estacao, double idItem) {
     QString sql = selectParametros();
@@ -175,8 +184,7 @@ TParametrizacaoPeriferico carregaParametrizacaoPeriferico(db::Connection& c, dou
         sql += QStringLiteral(" AND I.ID_PARAMETRO_BALANCA_ITEM = :item");
         params.add(QStringLiteral("item"), idItem);
     } else {
-        sql += QStringLiteral(" AND (I.PADRAO IS NULL OR I.PADRAO = 1)"
-                              " ORDER BY COALESCE(I.PADRAO, 0) DESC, I.ID_PARAMETRO_BALANCA_ITEM");
+        sql += QStringLiteral(" AND (I.PADRAO IS NULL OR I.PADRAO = 1) ORDER BY ") + ordemPadraoPrimeiro();
     }
     const db::ResultSet rs = c.execute(sql, params);
 
@@ -298,7 +306,8 @@ QVector<BalancaTerminal> listaBalancasTerminal(db::Connection& c, double empresa
             "JOIN QELTA_PCP.PARAMETRO_BALANCA_ITEM I ON I.ID_PARAMETRO_BALANCA = P.ID_PARAMETRO_BALANCA "
             "LEFT JOIN QELTA_PCP.BALANCA B ON B.ID_BALANCA = I.ID_BALANCA "
             "WHERE P.CODIGO_EMPRESA = :empresa AND UPPER(P.ESTACAO) = UPPER(:estacao) "
-            "ORDER BY COALESCE(I.PADRAO, 0) DESC, I.ID_PARAMETRO_BALANCA_ITEM"),
+            "ORDER BY ") +
+            ordemPadraoPrimeiro(),
         {{QStringLiteral("empresa"), empresa}, {QStringLiteral("estacao"), estacao}});
 
     QVector<BalancaTerminal> out;

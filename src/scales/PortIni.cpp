@@ -1,5 +1,7 @@
 #include "scales/PortIni.h"
 
+#include "platform/ports/PortNames.h"
+
 #include <QDir>
 #include <QSerialPort>
 #include <QSettings>
@@ -115,7 +117,7 @@ bool carregaConfiguracaoPorta(QSerialPort& porta, const QString& pasta, const QS
     ini.beginGroup(secao(porta));
     const QString nome = ini.value(QStringLiteral("Port")).toString();
     if (!nome.isEmpty())
-        porta.setPortName(nome);
+        porta.setPortName(ports::serialDevicePath(nome));
     if (const int baud = ini.value(QStringLiteral("BaudRate")).toInt(); baud > 0)
         porta.setBaudRate(baud);
     const QString stop = ini.value(QStringLiteral("StopBits")).toString();

@@ -1,5 +1,6 @@
 #include "scales/ScaleDevices.h"
 
+#include "platform/ports/PortNames.h"
 #include "platform/server/ServerCode.h"
 #include "scales/PacketSplitter.h"
 #include "scales/PortIni.h"
@@ -26,7 +27,7 @@ bool abrePortaSerial(QSerialPort& porta, const QString& nome, ScaleListener& l) 
         l.aviso(tituloAdvertencia(), portaIndisponivel(nome));
         return false;
     }
-    porta.setPortName(nome);
+    porta.setPortName(ports::serialDevicePath(nome));
     if (!porta.open(QIODevice::ReadWrite))
         return false;
     porta.clear(QSerialPort::AllDirections);
@@ -44,10 +45,21 @@ ConfiguracaoSerial configuracaoLeitor(const TParametrizacaoPeriferico& p) {
             p.BitsParadaLeitor,       p.ParidadeLeitor,     p.ControleFluxoLeitor};
 }
 
+ports::SerialLine linhaSerialImpressora(const TParametrizacaoPeriferico& p) {
+    ports::SerialLine l;
+    l.baudRate = p.BitsSegundos;
+    l.dataBits = p.BitsDados;
+    l.stopBits = p.BitsParada == 1 ? 1 : 2;
+    static const char paridades[] = {'N', 'E', 'O', 'M', 'S'}; // ppNenhum .. ppEspaco
+    l.parity = paridades[int(p.Paridade)];
+    l.flow = p.ControleFluxo == cfHardware ? 'H' : p.ControleFluxo == cfSoftware ? 'S' : 'N';
+    return l;
+}
+
 void aplicaConfiguracao(QSerialPort& porta, const ConfiguracaoSerial& c) {
     static const int taxas[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
                                 19200, 38400, 56000, 57600, 115200, 128000, 256000};
-    porta.setPortName(c.porta);
+    porta.setPortName(ports::serialDevicePath(c.porta));
     if (std::find(std::begin(taxas), std::end(taxas), c.bitsSegundos) != std::end(taxas))
         porta.setBaudRate(c.bitsSegundos);
     if (c.bitsDados >= 5 && c.bitsDados <= 8)
@@ -89,7 +101,7 @@ bool existePorta(const QString& porta) {
     if (porta.isEmpty())
         return false;
     QSerialPort teste;
-    teste.setPortName(porta);
+    teste.setPortName(ports::serialDevicePath(porta));
     if (!teste.open(QIODevice::ReadWrite))
         return false;
     teste.close();
@@ -175,10 +187,7 @@ bool verificaBalancaRede(QTcpSocket& cliente, const TParametrizacaoPeriferico& p
 }
 
 QStringList portasSeriaisPadrao() {
-    QStringList out;
-    for (int i = 1; i <= 20; ++i)
-        out << QStringLiteral("COM%1").arg(i);
-    return out;
+    return ports::serialDevicesPresent();
 }
 
 bool detectaPortaBalanca(TParametrizacaoPeriferico& p, QSerialPort& porta, db::Connection* c,
@@ -191,9 +200,13 @@ bool detectaPortaBalanca(TParametrizacaoPeriferico& p, QSerialPort& porta, db::C
         ordem << atual;
     ordem << candidatos;
 
+    // COM3 and /dev/ttyS2 are the same port.
+    const QString dispositivoAtual = ports::serialDevicePath(atual);
     for (int i = 0; i < ordem.size(); ++i) {
+        if (i > 0 && ports::serialDevicePath(ordem[i]) == dispositivoAtual)
+            continue; // already probed first
         porta.close();
-        porta.setPortName(ordem[i]);
+        porta.setPortName(ports::serialDevicePath(ordem[i]));
         if (!porta.open(QIODevice::ReadWrite))
             continue;
         QByteArray lido;
@@ -206,7 +219,7 @@ bool detectaPortaBalanca(TParametrizacaoPeriferico& p, QSerialPort& porta, db::C
             continue;
         }
         const bool candidato = atual.isEmpty() || i > 0;
-        if (candidato && ordem[i] != atual) {
+        if (candidato && ports::serialDevicePath(ordem[i]) != dispositivoAtual) {
             if (c)
                 server::call(*c, QString::fromLatin1(procedimentoSalvaPorta()),
                              {p.id_parametro_balanca_item, ordem[i]});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ports/PortNames.h"
 #include "scales/ParametrizacaoPeriferico.h"
 #include "scales/ScaleListener.h"
 
@@ -29,9 +30,15 @@ struct ConfiguracaoSerial {
 ConfiguracaoSerial configuracaoBalanca(const TParametrizacaoPeriferico& p);
 ConfiguracaoSerial configuracaoLeitor(const TParametrizacaoPeriferico& p);
 
+// The terminal's serial settings for a label printer on a serial port (labels::setPrinterSerialLine).
+ports::SerialLine linhaSerialImpressora(const TParametrizacaoPeriferico& p);
+
 // Applies the settings; a baud rate or data bits the line does not know leave the port's
 // current value.
 void aplicaConfiguracao(QSerialPort& porta, const ConfiguracaoSerial& c);
+
+// Port names of terminal rows are mapped as for printers: COMn is /dev/ttyS(n-1), an absolute
+// path is itself, a bare name ("ttyUSB0") lives under /dev.
 
 // The port can be opened now (one held by this station counts as missing).
 bool existePorta(const QString& porta);
@@ -49,7 +56,9 @@ void fechaDispositivo(QIODevice* dispositivo);
 bool verificaBalancaRede(QTcpSocket& cliente, const TParametrizacaoPeriferico& p, ScaleListener& l,
                          int esperaMs = 600);
 
-QStringList portasSeriaisPadrao(); // COM1 .. COM20
+// The serial devices of this machine, probed when the scale's port is searched: /dev/ttyS*,
+// /dev/ttyUSB*, /dev/ttyACM*, each in number order.
+QStringList portasSeriaisPadrao();
 
 // Looks for the port the scale answers on: the port's current name first, then the
 // candidates. The port is left open on the answering port; a port found among the candidates

@@ -1,5 +1,6 @@
 #include "scales/ScaleLink.h"
 
+#include "platform/ports/PortNames.h"
 #include "scales/ScaleDevices.h"
 #include "scales/ScaleListener.h"
 #include "scales/WeighingEngine.h"
@@ -128,8 +129,7 @@ bool ScaleLink::escutaSilencio() const {
 }
 
 QString ScaleLink::caminhoPorta() const {
-    const QString nome = m_parametros.PortaComunicacao;
-    return nome.startsWith(QLatin1Char('/')) ? nome : QStringLiteral("/dev/") + nome;
+    return ports::serialDevicePath(m_parametros.PortaComunicacao);
 }
 
 void ScaleLink::vigia() {

@@ -6,11 +6,16 @@
 #include <QIODevice>
 #include <QtMath>
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <limits>
 
 namespace qelta::scales {
 
 namespace {
+
+// A reading slot that holds no reading: no weight equals it, not even another empty slot.
+constexpr double kSemLeitura = std::numeric_limits<double>::quiet_NaN();
 
 constexpr QChar kStx(2);
 constexpr QChar kEtx(3);
@@ -99,7 +104,7 @@ bool WeighingEngine::solicitaPeso(QIODevice* porta) {
 
 void WeighingEngine::limpaPeso() {
     m_balanca.reinicia();
-    m_nPeso = {1, 2, 3, 4};
+    m_nPeso.fill(kSemLeitura);
     m_contador1 = 0;
     m_contador2 = 0;
     m_pesoLiquido = 0;
@@ -187,9 +192,7 @@ void WeighingEngine::regraArmacaoA(double w) {
 void WeighingEngine::armaEReinicia() {
     m_novaPesagem = true;
     m_contador2 = 0;
-    m_nPeso[0] = 1;
-    m_nPeso[1] = 2;
-    m_nPeso[2] = 3;
+    m_nPeso[0] = m_nPeso[1] = m_nPeso[2] = kSemLeitura;
 }
 
 // Two equal readings in a row make the weight confirmable (Toledo, LibraTek, Digitron).
@@ -209,11 +212,10 @@ void WeighingEngine::regraDuasLeituras(double w) {
     }
 }
 
+// A weight the scale routines found confirmable: only automatic weighing confirms it. Without
+// it the operator confirms the weight shown (a press made while it was settling is not kept).
 void WeighingEngine::pesoConfirmavel() {
     if (m_pesagemAutomatica) {
-        m_novaPesagem = false;
-        acaoPesoEstavel();
-    } else if (m_confirmacaoSolicitada) {
         m_novaPesagem = false;
         acaoPesoEstavel();
     }
@@ -347,7 +349,7 @@ bool WeighingEngine::rotinaLider(const QString& texto) {
         ligouDescarta(w);
         if (w < m_pesoMinimo && m_validaPesoMinimoMaximo) {
             habilita(false);
-            m_nPeso = {1, 2, 3, 4};
+            m_nPeso.fill(kSemLeitura);
         } else {
             m_nPeso[m_contador1] = w;
             m_contador1 = (m_contador1 + 1) % 4;
@@ -375,7 +377,7 @@ bool WeighingEngine::prontaParaPesar() {
     if (!m_pesagemAtiva)
         return false;
     if (!m_produto) {
-        m_nPeso[0] = m_nPeso[1] = m_nPeso[2] = 0;
+        m_nPeso[0] = m_nPeso[1] = m_nPeso[2] = kSemLeitura;
         return false;
     }
     return true;
@@ -394,11 +396,13 @@ bool WeighingEngine::rotinaToledo(const QString& texto) {
     const int t = posicao(linha, marcaEstavel());
     double n = 0;
     if (o > 0) {
-        if (!leNumero(copia(linha, o + 2, 6), &n))
-            return false;
-        const double w = n / divisor();
+        // The scale is moving: what the last stable weight enabled goes, even when the weight
+        // of this frame cannot be read.
         m_estavel = false;
         habilita(false);
+        if (!leNumero(copia(linha, o + 2, 6), &n))
+            return true;
+        const double w = n / divisor();
         mostra(w);
         regraArmacaoA(w);
         return true;
@@ -527,9 +531,7 @@ void WeighingEngine::leArquivoBalanca() {
     ligouDescarta(leitura);
     if (leitura < m_pesoMinimo && m_validaPesoMinimoMaximo) {
         habilita(false);
-        m_nPeso[0] = 1;
-        m_nPeso[1] = 2;
-        m_nPeso[2] = 3;
+        m_nPeso[0] = m_nPeso[1] = m_nPeso[2] = kSemLeitura;
         m_contador1 = 0;
     } else {
         m_nPeso[m_contador1 % 3] = leitura;
@@ -543,8 +545,9 @@ void WeighingEngine::leArquivoBalanca() {
     // Steady: the last three readings lie within 0.1 kg of each other. All three count, so a
     // reading written between two old ones cannot keep a weight steady; a zero run is steady
     // too, but there is no box to confirm.
+    const bool tresLeituras = !std::isnan(m_nPeso[0]) && !std::isnan(m_nPeso[1]) && !std::isnan(m_nPeso[2]);
     const auto [menor, maior] = std::minmax({m_nPeso[0], m_nPeso[1], m_nPeso[2]});
-    if (menor > 0 && maior - menor <= 0.1 + 1e-9) {
+    if (tresLeituras && menor > 0 && maior - menor <= 0.1 + 1e-9) {
         habilita(true);
         acaoPesoEstavel();
     } else {

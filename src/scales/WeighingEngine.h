@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTimer>
 #include <array>
+#include <limits>
 
 class QIODevice;
 
@@ -46,7 +47,9 @@ public:
     void setArquivoBalanca(const QString& caminho);
     // Kind of the line's process ('T' reads the file's Toledo weight with one decimal).
     void setTipoProcesso(const QString& tipo) { m_tipoProcesso = tipo; }
-    // The operator pressed the confirmation while the weight was still settling.
+    // The operator pressed the confirmation while the weight was still settling: the weight
+    // file's reading confirms as soon as it is steady (the scale routines confirm by
+    // themselves only with automatic weighing).
     void setConfirmacaoSolicitada(bool sim) { m_confirmacaoSolicitada = sim; }
 
     // The scale switch of the file mode. Turning it on starts a new weighing (`ligou`).
@@ -83,6 +86,10 @@ signals:
 
 private:
     enum class Formato { Normal, TresDigitos };
+    static std::array<double, 4> leiturasVazias() {
+        const double nada = std::numeric_limits<double>::quiet_NaN();
+        return {nada, nada, nada, nada};
+    }
 
     bool despacha(const QString& texto, bool serial);
     bool rotina(const QString& texto, bool serial);
@@ -130,7 +137,8 @@ private:
     bool m_chave = false;
     int m_ligou = 0;
 
-    std::array<double, 4> m_nPeso{1, 2, 3, 4};
+    // The last readings; NaN marks a slot without a reading (after a reset).
+    std::array<double, 4> m_nPeso = leiturasVazias();
     int m_contador1 = 0;
     int m_contador2 = 0;
     double m_pesoArquivo = 0;

@@ -7,6 +7,8 @@
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
 #include "scheduling/GradeIndustrializados.h"
+#include "scheduling/Planner.h"
+#include "scheduling/ProgramacaoOrdemProducaoDetalhe.h"
 #include "scheduling/ProgramacaoSql.h"
 #include "shell/CommonRoutines.h"
 #include "shell/WidgetRoutines.h"
@@ -26,16 +28,6 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-
-#if __has_include("scheduling/ProgramacaoOrdemProducaoDetalhe.h")
-#include "scheduling/ProgramacaoOrdemProducaoDetalhe.h"
-#define QELTA_HAS_EDITOR 1
-#endif
-
-#if __has_include("scheduling/Planner.h")
-#include "scheduling/Planner.h"
-#define QELTA_HAS_PLANNER 1
-#endif
 
 namespace qelta::scheduling {
 
@@ -115,9 +107,7 @@ TF_ProgramacaoOrdemProducao::TF_ProgramacaoOrdemProducao(QWidget* parent) : TF_E
         "UPDATE QELTA_PCP.TABELA_PCP SET ID_TABELA_PCP_MAE = NULL WHERE ID_TABELA_PCP_MAE = :OLD_ID_TABELA_PCP_MAE;",
     };
     montaTela();
-#ifdef QELTA_HAS_EDITOR
     F_ProgramacaoOrdemProducaoDetalhe = new TF_ProgramacaoOrdemProducaoDetalhe(this);
-#endif
 
     MainTable->onNewRecord = [this](db::DataSet& ds) { valoresNovaOrdem(ds); };
     MainTable->beforePost = [this](db::DataSet& ds) {
@@ -222,14 +212,10 @@ void TF_ProgramacaoOrdemProducao::montaTela() {
     dataBase->addWidget(cxDatePeriodo);
     dataBase->addStretch(1);
     p->addLayout(dataBase);
-#ifdef QELTA_HAS_PLANNER
     DBPlanner2 = new TDBPlanner(TabProgramada);
     DBPlanner2->setObjectName(QStringLiteral("DBPlanner2"));
     DBPlanner2->setTileStyle(estiloProgramacao);
     p->addWidget(DBPlanner2, 1);
-#else
-    p->addStretch(1);
-#endif
 
     TabIndustrializados = new QWidget;
     auto* ind = new QVBoxLayout(TabIndustrializados);
@@ -346,12 +332,10 @@ void TF_ProgramacaoOrdemProducao::montaTela() {
         // Shifts arrive with their own action.
         return false;
     };
-#ifdef QELTA_HAS_PLANNER
     connect(DBPlanner2, &TDBPlanner::tileDoubleClicked, this, ui::guard([this] {
                 if (B_Altera->isEnabled())
                     B_AlteraClick();
             }));
-#endif
     shell::OrdenaBotoesBarra(ToolBar1);
 }
 
@@ -470,11 +454,9 @@ void TF_ProgramacaoOrdemProducao::mostraAbas() {
     mostraBotao(B_Encerrar, industrializada);
     mostraBotao(B_Insumos, industrializada);
     mostraBotao(b_fechar, industrializada);
-#ifdef QELTA_HAS_PLANNER
     DBPlanner2->setDataSet(industrializada ? nullptr : MainTable.get());
     if (!industrializada)
         DBPlanner2->reposiciona(cxDatePeriodo->date());
-#endif
     if (industrializada) {
         cxGrid2->setColumnHidden(IndustrializadosModel::Turno1, linha(QStringLiteral("UTILIZA_TURNO_PRODUCAO")).toDouble() != 1);
         for (int c = IndustrializadosModel::Turno1; c <= IndustrializadosModel::Turno4; ++c)
@@ -729,9 +711,7 @@ void TF_ProgramacaoOrdemProducao::expandeSeIndustrializados() {
 }
 
 void TF_ProgramacaoOrdemProducao::B_NovoClick() {
-#ifdef QELTA_HAS_EDITOR
     F_ProgramacaoOrdemProducaoDetalhe->NovoRegistro(*MainTable);
-#endif
     B_LocalizaClick();
     expandeSeIndustrializados();
 }
@@ -757,9 +737,7 @@ void TF_ProgramacaoOrdemProducao::B_AlteraClick() {
     } reabre{this};
     if (!ordemCorrente())
         return; // mother orders have their own editor
-#ifdef QELTA_HAS_EDITOR
     F_ProgramacaoOrdemProducaoDetalhe->AlteraRegistro(*MainTable);
-#endif
 }
 
 void TF_ProgramacaoOrdemProducao::B_ExcluiClick() {
@@ -787,12 +765,7 @@ void TF_ProgramacaoOrdemProducao::B_ExcluiClick() {
         B_LocalizaClick();
         return;
     }
-#ifdef QELTA_HAS_EDITOR
     F_ProgramacaoOrdemProducaoDetalhe->ExcluiRegistro(*MainTable, true);
-#else
-    if (ui::question(QString::fromUtf8("Deseja excluir registro?")))
-        MainTable->remove();
-#endif
 }
 
 void TF_ProgramacaoOrdemProducao::B_PrintClick() { TF_EntryGrid5::B_PrintClick(); }

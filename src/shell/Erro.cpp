@@ -79,6 +79,21 @@ void TF_Erro::Translate(std::exception_ptr error) {
         ProcessaInconsistenciaContabil();
         return;
     }
+    // One dialog serves every error: one raised while another is on screen (a timer, a socket)
+    // waits for it to close and is shown next.
+    m_fila.append(raw);
+    if (m_exibindo)
+        return;
+    m_exibindo = true;
+    struct Fim {
+        bool& exibindo;
+        ~Fim() { exibindo = false; }
+    } fim{m_exibindo};
+    while (!m_fila.isEmpty())
+        Exibe(m_fila.takeFirst());
+}
+
+void TF_Erro::Exibe(const QString& raw) {
     sMensagemTecnica = raw;
     // When the server cannot be asked (the connection is gone), the raw text is shown rather
     // than losing the error altogether.

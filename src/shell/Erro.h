@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <exception>
 
 class QPlainTextEdit;
@@ -27,6 +28,11 @@ public:
 
 private:
     void ProcessaInconsistenciaContabil();
+    void Exibe(const QString& raw);
+
+    // Errors raised while one is on screen wait here and are shown in turn, none lost.
+    QStringList m_fila;
+    bool m_exibindo = false;
 };
 
 // The raw message of an exception (the server's text for database errors).

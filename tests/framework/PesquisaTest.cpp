@@ -1,5 +1,6 @@
 #include "../shell/ShellFixture.h"
 #include "framework/PesquisaGlobal5.h"
+#include "platform/db/DateTime.h"
 #include "shell/Erro.h"
 #include "shell/Library.h"
 #include "shell/MensagemPadrao.h"
@@ -139,18 +140,103 @@ TEST_P(PesquisaTest, SeveralRowsInMarkingOrder) {
 
     whenShown([](TPesquisaBase& d) { d.reject(); });
     EXPECT_FALSE(dialog.Open(sql).has_value());
+
+    // OK with nothing marked: an empty list, not the current row.
+    whenShown([](TPesquisaBase& d) {
+        d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(1, 0));
+        d.DBGrid1->clearSelection();
+        d.accept();
+    });
+    EXPECT_EQ(dialog.Open(sql + " ORDER BY CODIGO_EMPRESA", 2), QStringList());
 }
 
-TEST_P(PesquisaTest, HostileTextsAreMatchedLiterally) {
-    const char* names[] = {"50% off", "a_b", "it's", "x -- y", "fim */ aqui", "') OR 1=1 --", "c:\\dir"};
+// What the grid shows is what the user types: dates as dd/mm/yyyy, numbers with a comma.
+TEST_P(PesquisaTest, DatesAndNumbersAreSearchedAsTheGridShowsThem) {
+    for (const QString& ddl : conn().dialect().translateDdl(
+             "CREATE TABLE QELTA.PESQUISA_TESTE (CODIGO NUMERIC, PESO NUMERIC, PRODUCAO TIMESTAMP)"))
+        conn().executeScript(ddl);
+    const struct {
+        double peso;
+        QDateTime producao;
+    } rows[] = {{12.5, db::naive(QDate(2026, 3, 5))},
+                {7.25, db::naive(QDate(2026, 3, 4), QTime(23, 0))},
+                {100, db::naive(QDate(2025, 12, 31), QTime(6, 30, 15))},
+                {0.1, db::naive(QDate(2026, 1, 2))},
+                {-3.75, db::naive(QDate(2026, 3, 14))},
+                {1234567.891, db::naive(QDate(2026, 3, 15))}};
+    int codigo = 1;
+    for (const auto& r : rows)
+        conn().execute("INSERT INTO QELTA.PESQUISA_TESTE (CODIGO, PESO, PRODUCAO) VALUES (:c, :p, :d)",
+                       {{"c", codigo++}, {"p", r.peso}, {"d", r.producao}});
+    const QString tabela = "SELECT CODIGO, PESO, PRODUCAO FROM QELTA.PESQUISA_TESTE";
+
+    // Typing any value exactly as the grid shows it finds its row.
+    for (int row = 0; row < int(std::size(rows)); ++row)
+        for (int column : {1, 2}) {
+            QString shown;
+            int found = -1;
+            whenShown([&](TPesquisaBase& d) {
+                const int r = [&] {
+                    for (int i = 0; i < d.query().recordCount(); ++i)
+                        if (d.query().value(i, 0).toDouble() == row + 1)
+                            return i;
+                    return -1;
+                }();
+                shown = d.query().displayText(r, column);
+                d.ComboBox1->setCurrentIndex(column);
+                d.ComboBox2->setCurrentText("=");
+                d.Word_Search->setText(shown);
+                d.B_LocalizaClick();
+                found = d.query().recordCount();
+                d.reject();
+            });
+            shell::F_PesquisaGlobal5->Open(tabela);
+            EXPECT_EQ(found, 1) << "row " << row + 1 << " column " << column << ": " << shown.toStdString();
+        }
+
+    const struct {
+        int column;
+        const char* op;
+        const char* typed;
+        int found;
+    } cases[] = {{2, "=", "05/03/2026", 1},           {2, "Contendo", "03/2026", 4},
+                 {2, "Iniciado", "04/03/2026 23", 1}, {1, "=", "12,5", 1},
+                 {1, "Iniciado", "7,2", 1},           {1, "=", "100", 1},
+                 {1, "Contendo", "567,89", 1},        {1, "=", "12.5", 0}};
+    for (const auto& c : cases) {
+        int found = -1;
+        whenShown([&](TPesquisaBase& d) {
+            d.ComboBox1->setCurrentIndex(c.column);
+            d.ComboBox2->setCurrentText(c.op);
+            d.Word_Search->setText(c.typed);
+            d.B_LocalizaClick();
+            found = d.query().recordCount();
+            d.reject();
+        });
+        shell::F_PesquisaGlobal5->Open(tabela);
+        EXPECT_EQ(found, c.found) << c.op << " " << c.typed;
+    }
+}
+
+// "%" and "_" typed by the user are wildcards, as in the filter; everything else, quotes and
+// comment marks included, is matched as typed: the value is a bound parameter.
+TEST_P(PesquisaTest, TypedWildcardsWorkAndHostileTextsMatchLiterally) {
+    const char* names[] = {"50% off", "a_b",         "aXb",          "it's",
+                           "x -- y",  "fim */ aqui", "') OR 1=1 --", "c:\\dir"};
     int code = 10;
     for (const char* n : names)
         conn().execute("INSERT INTO QELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (:c, :n)",
                        {{"c", code++}, {"n", QString::fromUtf8(n)}});
     const QString all = "SELECT CODIGO_EMPRESA AS CODIGO, RAZAO_SOCIAL AS NOME FROM QELTA_FIS.EMPRESA";
     const std::pair<const char*, QStringList> cases[] = {
-        {"%", {"50% off"}},       {"_", {"a_b"}},   {"'", {"it's", "') OR 1=1 --"}},   {"--", {"x -- y", "') OR 1=1 --"}},
-        {"*/", {"fim */ aqui"}}, {"1=1", {"') OR 1=1 --"}}, {"\\", {"c:\\dir"}},
+        {"50_ o", {"50% off"}},
+        {"a_b", {"a_b", "aXb"}},
+        {"fim%aqui", {"fim */ aqui"}},
+        {"'", {"it's", "') OR 1=1 --"}},
+        {"--", {"x -- y", "') OR 1=1 --"}},
+        {"*/", {"fim */ aqui"}},
+        {"1=1", {"') OR 1=1 --"}},
+        {"\\", {"c:\\dir"}},
     };
     for (const auto& [typed, expected] : cases) {
         QStringList found;

@@ -1,4 +1,5 @@
 #include "labels/FieldFormatting.h"
+#include "platform/db/DbError.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
@@ -64,8 +65,7 @@ TEST(FieldFormatting, ColumnAndFixedTextFieldsByRecordKindAndTrim) {
         {field("T", " ^FO50 ", true, 8), " ^FO50  "},
         {field("F", " ^FO50 ", true, 8, "", true), "^FO50"},
         {field("X", " ^FO50 ", false, 8), " ^FO50 "},
-        // Fields that yield no column: unknown column, blob column.
-        {field("V", "NAO_EXISTE", true, 4), "<none>"},
+        // A blob column yields no column.
         {field("V", "FOTO", true, 4), "<none>"},
     };
     for (const auto& c : cases)
@@ -87,6 +87,31 @@ TEST(FieldFormatting, ReducedRulesOfPalletAndProductLabels) {
     ASSERT_EQ(select.columns.size(), 1);
     EXPECT_TRUE(select.unicode);
     EXPECT_EQ(select.columns[0].alias, "X1UNICODE");
+}
+
+TEST(FieldFormatting, ColumnMissingFromTheDataQueryIsAnError) {
+    for (const char* tipo : {"V", "U"}) {
+        try {
+            formatOne(field(tipo, "NAO_EXISTE", true, 4));
+            ADD_FAILURE() << tipo << ": the label would print without the field";
+        } catch (const db::UserError& e) {
+            EXPECT_NE(e.message().indexOf("\"NAO_EXISTE\""), -1) << e.message().toStdString();
+        }
+    }
+}
+
+// Codes with more digits than a double keeps (an 18-digit SSCC) print from the database's text.
+TEST(FieldFormatting, NumbersBeyondADoublePrintTheirExactDigits) {
+    db::ResultSet data;
+    data.columns = {{"SSCC", db::FieldType::Number}};
+    data.rows = {{123456789012345678.0}};
+    data.setExactNumberText(0, 0, "123456789012345678");
+    FormattingSelect select;
+    GeraSQLFormatado(select, field("V", "SSCC", false), data.columns);
+    GeraSQLFormatado(select, field("V", "SSCC", true, 22, "00000000000000000000"), data.columns);
+    const db::ResultSet out = select.apply(data);
+    EXPECT_EQ(out.rows[0][0].toString(), "123456789012345678");
+    EXPECT_EQ(out.rows[0][1].toString(), "00123456789012345678  ");
 }
 
 TEST(FieldFormatting, BadMaskRaisesNamingTheElement) {

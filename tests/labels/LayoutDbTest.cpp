@@ -31,7 +31,7 @@ protected:
         for (const QString& ddl :
              conn().dialect().translateDdl("CREATE TABLE QELTA.CAIXA_TESTE (NUMERO_CAIXA VARCHAR(20), PESO "
                                            "NUMERIC, PRODUCAO TIMESTAMP, "
-                                           "NOME_HEX VARCHAR(100), FOTO BLOB)"))
+                                           "NOME_HEX VARCHAR(100), FOTO BLOB, SSCC NUMERIC)"))
             conn().executeScript(ddl);
         addBox("CX0001", 12.5, db::naive(QDate(2026, 3, 5)), "500069006300e100");
         addBox("CX0002", 7.25, db::naive(QDate(2026, 3, 4), QTime(23, 0)), "4100");
@@ -204,6 +204,79 @@ TEST_P(LayoutDbTest, RenderingFailuresUndoWithReason03AndAMissingLayoutUndoesNot
     EXPECT_EQ(missing.message, QString::fromUtf8("Verifique a existência do Layout Informado(77)!"));
     EXPECT_TRUE(missing.motivo.isEmpty()) << "a missing layout keeps the box";
     EXPECT_FALSE(QFile::exists(port));
+}
+
+// A field whose column the layout's SQL does not give would leave the label without it.
+TEST_P(LayoutDbTest, FieldOfAColumnMissingFromTheSqlUndoesWithReason03) {
+    addLayout(15, "SELECT NUMERO_CAIXA, PESO FROM QELTA.CAIXA_TESTE WHERE NUMERO_CAIXA = :NUMERO_CAIXA");
+    addRecord(15, 1, false);
+    addField(15, 1, 1, "V", "numero_caixa"); // names match in any case on both backends
+    addField(15, 1, 2, "V", "Peso", {}, "FM90D00");
+    const RecordLabel ok = renderRecordLayout(conn(), 15, request("CX0001"));
+    EXPECT_EQ(ok.outcome, RecordLabel::Outcome::Rendered);
+    EXPECT_EQ(ok.lines, QStringList({"CX000112,50"}));
+
+    for (const char* tipo : {"V", "U"}) {
+        conn().execute("DELETE FROM QELTA_VEN.LAYOUT_EXP_CAMPO WHERE ID_LAYOUT_EXP_CAMPO = 150103");
+        addField(15, 1, 3, tipo, "LOTE");
+        const QString port = spool.path() + "/porta.prn";
+        const RecordPrint p = printRecordLayout(conn(), 15, request("CX0001"), port, "CX0001", {}, naming);
+        EXPECT_FALSE(p.impressa) << tipo;
+        EXPECT_TRUE(p.motivo.startsWith(QString::fromUtf8("03-Erro ao Imprimir Etiqueta.")))
+            << p.motivo.toStdString();
+        EXPECT_NE(p.message.indexOf("\"LOTE\""), -1) << p.message.toStdString();
+        EXPECT_FALSE(QFile::exists(port));
+    }
+}
+
+// An SSCC kept in a NUMERIC column has 18 digits, more than a double keeps: every digit reaches
+// the label, in record and template layouts.
+TEST_P(LayoutDbTest, NumericCodesBeyondADoublePrintEveryDigit) {
+    conn().execute("INSERT INTO QELTA.CAIXA_TESTE (NUMERO_CAIXA, SSCC) VALUES ('S1', 123456789012345678), "
+                   "('S2', 12345678901234567), ('S3', 999999999999999999)");
+    addLayout(16, "SELECT NUMERO_CAIXA, SSCC FROM QELTA.CAIXA_TESTE WHERE NUMERO_CAIXA LIKE 'S%' "
+                  "ORDER BY NUMERO_CAIXA");
+    addRecord(16, 1, false);
+    addField(16, 1, 1, "T", "^FD");
+    addField(16, 1, 2, "V", "SSCC", {}, "FM000000000000000000");
+    addField(16, 1, 3, "T", "|");
+    addField(16, 1, 4, "V", "SSCC");
+    const RecordLabel label = renderRecordLayout(conn(), 16, request());
+    ASSERT_EQ(label.outcome, RecordLabel::Outcome::Rendered) << label.message.toStdString();
+    EXPECT_EQ(label.lines, QStringList({"^FD123456789012345678|123456789012345678",
+                                        "^FD012345678901234567|12345678901234567",
+                                        "^FD999999999999999999|999999999999999999"}));
+
+    addLayout(17, "SELECT SSCC FROM QELTA.CAIXA_TESTE WHERE NUMERO_CAIXA = 'S1'", 1, 1, "^XA^FD<<SSCC>>^XZ");
+    const QString port = spool.path() + "/porta.prn";
+    EXPECT_TRUE(printTemplateLayout(conn(), TParametrosEtiquetaList(), port, 17, "1"));
+    EXPECT_EQ(readAll(port), QByteArray("^XA^FD123456789012345678^XZ\r\n"));
+}
+
+// Recording the layout's use is bookkeeping: when it fails after the label went out, the
+// label still counts as printed, and the caller's transaction stays usable.
+TEST_P(LayoutDbTest, LabelPrintedWhenRecordingTheLayoutUseFails) {
+    addBoxLayout();
+    addLayout(31, "SELECT NUMERO_CAIXA FROM QELTA.CAIXA_TESTE WHERE NUMERO_CAIXA = 'CX0001'", 1, 1,
+              "^XA<<NUMERO_CAIXA>>^XZ");
+    conn().execute("ALTER TABLE QELTA_VEN.LAYOUT_EXP RENAME COLUMN DATA_UTILIZACAO TO DATA_USO");
+    const QString port = spool.path() + "/porta.prn";
+    conn().begin();
+    const RecordPrint p = printRecordLayout(conn(), 10, request(), port, "CX0001", {}, naming);
+    EXPECT_TRUE(p.impressa);
+    EXPECT_TRUE(p.motivo.isEmpty()) << p.motivo.toStdString();
+    EXPECT_TRUE(p.message.isEmpty()) << p.message.toStdString();
+    bool printed = false;
+    EXPECT_NO_THROW(printed = printTemplateLayout(conn(), TParametrosEtiquetaList(), port, 31, "1"));
+    EXPECT_TRUE(printed);
+    EXPECT_EQ(readAll(port), QByteArray("^XACX0001^XZ\r\n"));
+    EXPECT_NO_THROW(conn().execute("UPDATE QELTA.CAIXA_TESTE SET PESO = 13 WHERE NUMERO_CAIXA = 'CX0001'"));
+    conn().commit();
+    EXPECT_EQ(conn()
+                  .execute("SELECT PESO FROM QELTA.CAIXA_TESTE WHERE NUMERO_CAIXA = 'CX0001'")
+                  .scalar()
+                  .toDouble(),
+              13);
 }
 
 TEST_P(LayoutDbTest, PortFailureUndoesWithReason04AndDeletesThePrintFile) {

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace qelta;
@@ -41,6 +42,31 @@ QString userErrorOf(const std::function<void()>& action) {
     return QStringLiteral("<no error>");
 }
 
+// A pseudo-terminal as the system hands it out (cooked); returns the line's device, or empty.
+QString openPseudoTerminal(int& master) {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        return {};
+    return QString::fromLatin1(::ptsname(master));
+}
+
+// What arrives on a descriptor until `count` bytes came or `ms` milliseconds passed.
+QByteArray readFrom(int fd, qsizetype count, int ms) {
+    QByteArray got;
+    QElapsedTimer t;
+    t.start();
+    while (got.size() < count && t.elapsed() < ms) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+            char buf[256];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n > 0)
+                got.append(buf, int(n));
+        }
+    }
+    return got;
+}
+
 class PrinterPortTest : public ::testing::Test {
 protected:
     void TearDown() override { setDefaultPrinterCommand({}); }
@@ -59,8 +85,46 @@ TEST_F(PrinterPortTest, PortNames) {
     EXPECT_FALSE(isDefaultPrinter("/dev/usb/lp0"));
     EXPECT_EQ(portDevicePath("LPT1"), "/dev/lp0");
     EXPECT_EQ(portDevicePath("com2"), "/dev/ttyS1");
+    EXPECT_EQ(portDevicePath("COM10"), "/dev/ttyS9");
+    EXPECT_EQ(portDevicePath("lpt12"), "/dev/lp11");
     EXPECT_EQ(portDevicePath("/dev/ttyUSB0"), "/dev/ttyUSB0");
-    EXPECT_EQ(portDevicePath("COM12"), "COM12");
+    for (const char* refused : {"COM0", "COM", "etiquetas.txt", "dev/ttyS0", "\\\\SERVIDOR\\ZEBRA", "TSPRN"})
+        EXPECT_EQ(portDevicePath(refused), "") << refused;
+    EXPECT_EQ(sharedPrinterQueue("\\\\SERVIDOR\\ZEBRA"), "ZEBRA");
+    for (const char* other : {"\\\\SERVIDOR", "\\\\SERVIDOR\\FILA\\X", "\\SERVIDOR\\ZEBRA", "\\\\S\\Z EBRA"})
+        EXPECT_EQ(sharedPrinterQueue(other), "") << other;
+}
+
+// Names that are no port of this system are refused; nothing is created in the working folder.
+TEST_F(PrinterPortTest, NamesThatAreNoPortAreRefused) {
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    for (const char* name : {"etiquetas.txt", "COM0", "ZEBRA", "\\\\SERVIDOR", "\\\\SERVIDOR\\FILA\\X"}) {
+        EXPECT_EQ(userErrorOf([&] { EnviaTextoPorta("^XA", name); }),
+                  "Problemas ao abrir a porta " + QString::fromLatin1(name) + " da impressora !");
+        const QString file = dir.path() + "/etiqueta_1";
+        writeBytes(file, "^XA");
+        QStringList messages;
+        EXPECT_EQ(ImprimeArquivoPorta(file, name, [&](const QString& m) { messages << m; }), 1) << name;
+        EXPECT_EQ(messages.size(), 1);
+        QFile::remove(file);
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    QDir::setCurrent(before);
+}
+
+// A shared printer is the print queue of that name, which gets the label as a raw job.
+TEST_F(PrinterPortTest, SharedPrinterNameQueuesARawJobOnThatQueue) {
+    const QString args = dir.path() + "/args";
+    const QString data = dir.path() + "/data";
+    setDefaultPrinterCommand(
+        {"sh", {"-c", "printf '%s\\n' \"$@\" > '" + args + "'; cat >> '" + data + "'", "sh", "-o", "raw"}});
+    EnviaTextoPorta("^XA1^XZ", "\\\\SERVIDOR\\ZEBRA");
+    const QString file = dir.path() + "/etiqueta_1";
+    writeBytes(file, "^XA\r\n2^XZ\r\n");
+    EXPECT_EQ(ImprimeArquivoPorta(file, " \\\\SERVIDOR\\ZEBRA "), 0);
+    EXPECT_EQ(readAll(args), QByteArray("-o\nraw\n-d\nZEBRA\n"));
+    EXPECT_EQ(readAll(data), QByteArray("^XA1^XZ\r\n^XA2^XZ\r\n"));
 }
 
 TEST_F(PrinterPortTest, TextGoesToAFileAsUtf8WithALineBreakAndBlankTextSendsNothing) {
@@ -101,31 +165,49 @@ TEST_F(PrinterPortTest, TextReachesASerialLineThroughAPseudoTerminal) {
     ASSERT_GE(fd, 0);
     EnviaTextoPorta(QString::fromUtf8("^XA^FDÇ^XZ"), a);
     const QByteArray expected = QString::fromUtf8("^XA^FDÇ^XZ\r\n").toUtf8();
-    QByteArray got;
-    t.restart();
-    while (got.size() < expected.size() && t.elapsed() < 5000) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) > 0) {
-            char buf[256];
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n > 0)
-                got.append(buf, int(n));
-        }
-    }
+    const QByteArray got = readFrom(fd, expected.size(), 5000);
     ::close(fd);
     socat.kill();
     socat.waitForFinished();
     EXPECT_EQ(got, expected);
 }
 
+// A serial line left as the system opens it (output processing on, any speed) is set raw with
+// the terminal's settings: the printer gets exactly the label's bytes.
+TEST_F(PrinterPortTest, SerialLineIsSetRawWithTheTerminalSettings) {
+    int master = -1;
+    const QString slave = openPseudoTerminal(master);
+    ASSERT_FALSE(slave.isEmpty());
+    // Kept open so the line keeps its settings after the print closes its own descriptor.
+    const int watcher = ::open(QFile::encodeName(slave).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(watcher, 0);
+    termios cooked{};
+    ASSERT_EQ(::tcgetattr(watcher, &cooked), 0);
+    ASSERT_TRUE(cooked.c_oflag & OPOST) << "the pseudo-terminal starts cooked";
+
+    setPrinterSerialLine({19200, 7, 2, 'E', 'N'});
+    EnviaTextoPorta(QString::fromUtf8("^XA\n^FDÇ\r^XZ"), slave);
+    const QByteArray expected = QString::fromUtf8("^XA\n^FDÇ\r^XZ\r\n").toUtf8();
+    EXPECT_EQ(readFrom(master, expected.size() + 1, 1000), expected); // and not a byte more
+
+    termios line{};
+    ASSERT_EQ(::tcgetattr(watcher, &line), 0);
+    EXPECT_FALSE(line.c_oflag & OPOST);
+    EXPECT_FALSE(line.c_lflag & (ICANON | ECHO));
+    // A pseudo-terminal keeps speed and stop bits; it always reports 8 bits without parity.
+    EXPECT_EQ(::cfgetospeed(&line), speed_t(B19200));
+    EXPECT_TRUE(line.c_cflag & CSTOPB);
+    setPrinterSerialLine({});
+    ::close(watcher);
+    ::close(master);
+}
+
 // A printer that stops taking data (nobody reads the other end of the line) fails the job
 // after the write timeout with the operator's message, instead of hanging it.
 TEST_F(PrinterPortTest, APortThatAcceptsNothingFailsAfterTheTimeout) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const QString slave = QString::fromLatin1(::ptsname(master));
+    int master = -1;
+    const QString slave = openPseudoTerminal(master);
+    ASSERT_FALSE(slave.isEmpty());
     setPortWriteTimeout(300);
     QElapsedTimer t;
     t.start();

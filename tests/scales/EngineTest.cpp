@@ -59,6 +59,17 @@ TParametrizacaoPeriferico generica() {
     return p;
 }
 
+// A station of its own with a scale of the record, weighing a product of that minimum weight.
+struct Estacao {
+    Recorder r;
+    WeighingEngine e{r};
+    Estacao(const TParametrizacaoPeriferico& p, double pesoMinimo) {
+        e.setParametros(p);
+        e.setProduto(true, pesoMinimo);
+        e.setPesagemAtiva(true);
+    }
+};
+
 class Engine : public ::testing::Test {
 protected:
     Recorder rec;
@@ -169,6 +180,73 @@ INSTANTIATE_TEST_SUITE_P(
                       ToledoCase{"Negative", true, "-01300", 0, false, "-1.300", false},
                       ToledoCase{"Zero", true, "000000", 0, false, "0.000", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Moving scale: the confirmation goes off even when the moving frame's weight is unreadable.
+TEST_F(Engine, ToledoOscillatingFrameDisablesBeforeReadingTheWeight) {
+    prepara(modelo("TOLEDO"));
+    const QString f = toledo('E', "012345");
+    EXPECT_EQ(envia({f, f}), (QVector<bool>{false, true}));
+    EXPECT_EQ(envia({toledo('I', "OVERFL")}), QVector<bool>{false});
+    EXPECT_EQ(rec.bruto, QStringLiteral("12.345")); // nothing readable to show
+}
+
+// An early press of the confirmation is kept by the weight file's reading only: the scale
+// routines confirm by themselves only with automatic weighing.
+TEST_F(Engine, EarlyConfirmationPressIsNotTakenByTheScaleRoutines) {
+    const struct {
+        TParametrizacaoPeriferico p;
+        QString frame;
+        int frames;
+    } cases[] = {{generica(), "[S005000]", 1},
+                 {modelo("LIDER"), lider("005.000", 'E'), 4},
+                 {modelo("TOLEDO"), toledo('E', "005000"), 2},
+                 {modelo("LIBRATEK"), libratek('E', "005.000"), 2},
+                 {modelo("DIGITRON"), digitron('E', "005000"), 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.p.Balanca.toStdString() + c.p.TipoRotinaBalanca.toStdString());
+        Estacao estacao(c.p, 1);
+        auto& [r, e] = estacao;
+        e.setConfirmacaoSolicitada(true);
+        for (int i = 0; i < c.frames; ++i)
+            e.recebePacote(c.frame);
+        EXPECT_TRUE(r.confirmacao);
+        EXPECT_EQ(r.confirmacoes, 0);
+        e.setPesagemAutomatica(true);
+        e.recebePacote(c.frame);
+        EXPECT_EQ(r.confirmacoes, 1);
+    }
+}
+
+// After a reset no reading is left over: a box of exactly 1, 2 or 3 kg still needs all its
+// own equal readings before it can be confirmed.
+TEST_F(Engine, ReadingsAfterAResetEqualNoWeight) {
+    for (const char* peso : {"001000", "002000", "003000"}) {
+        SCOPED_TRACE(peso);
+        Estacao estacao(modelo("TOLEDO"), 0.5);
+        auto& [r, e] = estacao;
+        e.recebePacote(toledo('E', "000000")); // empty platform: armed, readings reset
+        e.recebePacote(toledo('E', peso));
+        EXPECT_FALSE(r.confirmacao) << "one reading";
+        e.recebePacote(toledo('E', peso));
+        EXPECT_TRUE(r.confirmacao);
+    }
+    for (const char* peso : {"001.000", "002.000", "003.000"}) {
+        SCOPED_TRACE(peso);
+        Estacao estacao(modelo("LIDER"), 0.9);
+        auto& [r, e] = estacao;
+        e.setValidaPesoMinimoMaximo(true);
+        const QString caixa = lider(peso, 'E');
+        e.recebePacote(lider("009.000", 'E'));
+        e.recebePacote(lider("009.000", 'E'));
+        e.recebePacote(lider("000.500", 'E')); // under the minimum: readings reset
+        for (int i = 1; i <= 3; ++i) {
+            e.recebePacote(caixa);
+            EXPECT_FALSE(r.confirmacao) << i << " readings";
+        }
+        e.recebePacote(caixa);
+        EXPECT_TRUE(r.confirmacao);
+    }
+}
 
 TEST_F(Engine, ToledoWithoutProductOrGarbageShowsNothing) {
     prepara(modelo("TOLEDO"));

@@ -1,11 +1,15 @@
 #include "TestDb.h"
+#include "platform/ports/PortNames.h"
 #include "platform/server/ServerCode.h"
 #include "scales/ParametrizacaoPeriferico.h"
 #include "scales/ScaleDevices.h"
 #include "scales/TerminalDevices.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace qelta;
@@ -129,6 +133,19 @@ TEST_P(Parameters, ScaleChoiceAndDeviceLists) {
     EXPECT_EQ(objetos.dispositivo(2), nullptr);
 }
 
+// PADRAO null marks the default scale as 1 does: it comes before the items with 0.
+TEST_P(Parameters, DefaultItemWithNullPadraoComesFirst) {
+    conn().execute(QStringLiteral("UPDATE QELTA_PCP.PARAMETRO_BALANCA_ITEM SET PADRAO = NULL "
+                                  "WHERE ID_PARAMETRO_BALANCA_ITEM = 102"));
+    const QVector<BalancaTerminal> balancas = listaBalancasTerminal(conn(), 1, QStringLiteral("LINHA-01"));
+    ASSERT_EQ(balancas.size(), 3);
+    EXPECT_DOUBLE_EQ(balancas[0].idParametroBalancaItem.toDouble(), 102);
+    EXPECT_DOUBLE_EQ(balancas[1].idParametroBalancaItem.toDouble(), 101);
+    EXPECT_DOUBLE_EQ(carregaParametrizacaoPeriferico(conn(), 1, QStringLiteral("Linha-01"))
+                         .id_parametro_balanca_item.toDouble(),
+                     102);
+}
+
 TEST_P(Parameters, DetectedPortIsSavedForTheItem) {
     server::call(conn(), QString::fromLatin1(procedimentoSalvaPorta()),
                  {101.0, QStringLiteral("/dev/ttyUSB7")});
@@ -152,6 +169,32 @@ TEST(ParityAndFlowTexts, MapCaseInsensitively) {
         EXPECT_EQ(controleFluxoDeTexto(QString::fromUtf8(c.texto)), c.fluxo) << c.texto;
     }
     EXPECT_EQ(paridadeDeTexto(QVariant()), ppEspaco);
+}
+
+// Terminal rows name ports as the stations do; printers and scales map them the same way.
+TEST(PortNames, StationNamesAreTheLinuxDevices) {
+    const std::pair<const char*, const char*> serial[] = {
+        {"COM1", "/dev/ttyS0"},           {"com3", "/dev/ttyS2"},
+        {"COM10", "/dev/ttyS9"},          {" COM4 ", "/dev/ttyS3"},
+        {"/dev/pts/7", "/dev/pts/7"},     {"ttyUSB0", "/dev/ttyUSB0"},
+        {"/dev/ttyACM1", "/dev/ttyACM1"}, {"", ""},
+    };
+    for (const auto& [name, device] : serial)
+        EXPECT_EQ(ports::serialDevicePath(name), QString::fromLatin1(device)) << name;
+    EXPECT_EQ(ports::stationPortDevice("LPT2"), "/dev/lp1");
+    EXPECT_EQ(ports::stationPortDevice("COM0"), "");
+    EXPECT_EQ(ports::stationPortDevice("ttyS0"), "");
+
+    // Detection probes the serial devices present, in number order.
+    QTemporaryDir dev;
+    for (const char* f : {"ttyS10", "ttyS2", "ttyACM0", "ttyUSB1", "ttyUSB0", "ttySX", "tty0", "lp0"}) {
+        QFile file(dev.filePath(f));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QStringList names;
+    for (const QString& path : ports::serialDevicesPresent(dev.path()))
+        names << QFileInfo(path).fileName();
+    EXPECT_EQ(names, QStringList({"ttyS2", "ttyS10", "ttyUSB0", "ttyUSB1", "ttyACM0"}));
 }
 
 TEST(SerialSettings, UnknownValuesLeaveThePortAsItWas) {

@@ -84,6 +84,31 @@ TEST_P(ErroTest, RealErrorsOfBothBackendsAreTranslated) {
     EXPECT_EQ(messages.modalWindows.size(), shownBefore); // the silent abort shows nothing
 }
 
+// A second error while the first is on screen waits for it and is shown next; none is lost and
+// the one on screen keeps its text.
+TEST_P(ErroTest, ErrorsRaisedWhileOneIsShownAreShownInTurn) {
+    QStringList shown;
+    int depth = 0;
+    messages.onModal = [&](QWidget& w) {
+        if (depth > 0)
+            return -1; // a dialog already on screen cannot be shown again (QDialog::exec refuses)
+        ++depth;
+        auto& erro = static_cast<shell::TF_Erro&>(w);
+        shown << erro.Memo1->toPlainText();
+        if (shown.size() == 1) {
+            ui::handleUnhandled(std::make_exception_ptr(db::UserError("segundo erro")));
+            ui::handleUnhandled(std::make_exception_ptr(db::UserError("terceiro erro")));
+            EXPECT_EQ(erro.Memo1->toPlainText(), "primeiro erro");
+        }
+        --depth;
+        return 0;
+    };
+    ui::handleUnhandled(std::make_exception_ptr(db::UserError("primeiro erro")));
+    EXPECT_EQ(shown, QStringList({"primeiro erro", "segundo erro", "terceiro erro"}));
+    ui::handleUnhandled(std::make_exception_ptr(db::UserError("quarto erro")));
+    EXPECT_EQ(shown.last(), "quarto erro");
+}
+
 TEST_P(ErroTest, AccountingInconsistenciesAreListedOnceAndNeverTheMessage) {
     auto pending = [&](const char* doc) {
         conn().execute("INSERT INTO QELTA_FIS.INCONSISTENCIA_PENDENTE (CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, "

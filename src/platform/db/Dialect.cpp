@@ -60,6 +60,29 @@ QString Dialect::dateTimeFromText(const QString& textExpr) const {
     return QStringLiteral("CAST(to_timestamp(%1, 'DD/MM/YYYY HH24:MI:SS') AS TIMESTAMP(0))").arg(textExpr);
 }
 
+QString Dialect::displayText(const QString& expr, FieldType type) const {
+    const bool sqlite = m_backend == Backend::Sqlite;
+    switch (type) {
+    case FieldType::DateTime:
+        if (sqlite)
+            return QStringLiteral("CASE WHEN time(%1) = '00:00:00' THEN strftime('%d/%m/%Y', %1) "
+                                  "ELSE strftime('%d/%m/%Y %H:%M:%S', %1) END")
+                .arg(expr);
+        return QStringLiteral("CASE WHEN %1 = date_trunc('day', %1) THEN to_char(%1, 'DD/MM/YYYY') "
+                              "ELSE to_char(%1, 'DD/MM/YYYY HH24:MI:SS') END")
+            .arg(expr);
+    case FieldType::Number:
+        if (sqlite)
+            return QStringLiteral("CASE WHEN %1 IS NULL THEN NULL "
+                                  "ELSE REPLACE(RTRIM(RTRIM(printf('%.15f', %1), '0'), '.'), '.', ',') END")
+                .arg(expr);
+        return QStringLiteral("REPLACE(CAST(trim_scale(CAST(%1 AS NUMERIC)) AS VARCHAR), '.', ',')")
+            .arg(expr);
+    default:
+        return QStringLiteral("CAST(%1 AS VARCHAR(4000))").arg(expr);
+    }
+}
+
 QString Dialect::truncDay(const QString& dateExpr) const {
     if (m_backend == Backend::Sqlite)
         return QStringLiteral("datetime(date(%1))").arg(dateExpr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/SqlText.h"
+#include "platform/db/Values.h"
 
 #include <QDateTime>
 #include <QString>
@@ -28,6 +29,10 @@ public:
     // and the date back from such a text.
     QString dateTimeText(const QString& dateExpr) const;
     QString dateTimeFromText(const QString& textExpr) const;
+    // Expression for the text the grids show for a value of that type: dates "DD/MM/YYYY", with
+    // " HH24:MI:SS" unless the time is midnight; numbers with a decimal comma and without
+    // trailing zeros ("12,5"); any other value as text. Null stays null.
+    QString displayText(const QString& expr, FieldType type) const;
     // Expression for the day of a date (time 00:00:00).
     QString truncDay(const QString& dateExpr) const;
     // The text CR LF, as an expression.

@@ -173,8 +173,15 @@ ResultSet PgConnection::execute(const QString& sql, const Params& params) {
     result.rows.reserve(rows);
     for (int row = 0; row < rows; ++row) {
         QVector<QVariant> values(cols);
-        for (int c = 0; c < cols; ++c)
+        for (int c = 0; c < cols; ++c) {
             values[c] = readValue(r, row, c, oids[c]);
+            // Digits a double cannot keep travel as the server's text beside the number.
+            if ((oids[c] == kNumeric || oids[c] == kInt8) && !PQgetisnull(r, row, c)) {
+                const QLatin1String text(PQgetvalue(r, row, c), PQgetlength(r, row, c));
+                if (needsExactText(QString(text)))
+                    result.setExactNumberText(row, c, QString(text));
+            }
+        }
         result.rows.append(std::move(values));
     }
     const char* affected = PQcmdTuples(r);

@@ -73,6 +73,26 @@ QVariant readColumn(sqlite3_stmt* st, int i, FieldType declared) {
     }
 }
 
+// An integer beyond a double's 53 bits (an 18-digit code), or a number kept as text, with more
+// digits than a double holds: its exact decimal text. Empty otherwise.
+QString exactNumberText(sqlite3_stmt* st, int i, FieldType declared) {
+    if (declared == FieldType::Text)
+        return {};
+    if (sqlite3_column_type(st, i) == SQLITE_INTEGER) {
+        const qint64 v = sqlite3_column_int64(st, i);
+        return (v > (qint64(1) << 53) || v < -(qint64(1) << 53)) ? QString::number(v) : QString();
+    }
+    if (declared == FieldType::Number && sqlite3_column_type(st, i) == SQLITE_TEXT) {
+        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                               sqlite3_column_bytes(st, i))
+                                 .trimmed();
+        bool ok = false;
+        text.toDouble(&ok);
+        return ok && needsExactText(text) ? text : QString();
+    }
+    return {};
+}
+
 void bindValue(sqlite3_stmt* st, int index, const QVariant& raw) {
     const QVariant v = normalized(raw);
     if (!v.isValid()) {
@@ -262,6 +282,8 @@ ResultSet SqliteConnection::execute(const QString& sql, const Params& params) {
                 row[c] = readColumn(st, c, declared[c]);
                 if (result.columns[c].type == FieldType::Unknown && row[c].isValid())
                     result.columns[c].type = typeOf(row[c]);
+                if (const QString exact = exactNumberText(st, c, declared[c]); !exact.isEmpty())
+                    result.setExactNumberText(int(result.rows.size()), c, exact);
             }
             result.rows.append(std::move(row));
         }

@@ -125,4 +125,41 @@ QVariant ResultSet::value(int row, const QString& column) const {
     return rows[row][c];
 }
 
+namespace {
+quint64 cellKey(int row, int column) {
+    return (quint64(quint32(row)) << 32) | quint32(column);
+}
+} // namespace
+
+QString ResultSet::exactNumberText(int row, int column) const {
+    return m_exactNumbers.isEmpty() ? QString() : m_exactNumbers.value(cellKey(row, column));
+}
+
+void ResultSet::setExactNumberText(int row, int column, const QString& text) {
+    m_exactNumbers.insert(cellKey(row, column), text);
+}
+
+bool needsExactText(QStringView decimalText) {
+    int first = -1, last = -1, digits = 0;
+    bool fraction = false;
+    for (int i = 0; i < decimalText.size(); ++i) {
+        const QChar c = decimalText.at(i);
+        if (c == u'.') {
+            fraction = true;
+            continue;
+        }
+        if (c < u'0' || c > u'9')
+            continue; // sign and blanks
+        if (c != u'0') {
+            if (first < 0)
+                first = digits;
+            last = digits;
+        } else if (!fraction && first >= 0) {
+            last = digits; // zeros of the integer part after the first digit are significant places
+        }
+        ++digits;
+    }
+    return first >= 0 && last - first + 1 > 15;
+}
+
 } // namespace qelta::db

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -63,6 +64,19 @@ struct ResultSet {
     // First column of the first row, null when there is no row.
     QVariant scalar() const;
     QVariant value(int row, const QString& column) const;
+
+    // Numbers travel as doubles, which keep 15 significant digits. A number the database holds
+    // with more (an 18-digit SSCC in a NUMERIC column) also keeps the database's own decimal
+    // text ("123456789012345678", "-0.1234567890123456789"); empty for every other value.
+    QString exactNumberText(int row, int column) const;
+    void setExactNumberText(int row, int column, const QString& text);
+
+private:
+    QHash<quint64, QString> m_exactNumbers;
 };
+
+// True when a decimal text ("-12.500", "123456789012345678") has more significant digits than
+// a double keeps exactly (15).
+bool needsExactText(QStringView decimalText);
 
 } // namespace qelta::db

@@ -15,7 +15,16 @@ UnhandledHandler& handler() {
 
 void setUnhandledHandler(UnhandledHandler h) { handler() = std::move(h); }
 
+namespace {
+thread_local unsigned long failures = 0;
+} // namespace
+
+unsigned long failedHandlers() {
+    return failures;
+}
+
 void handleUnhandled(std::exception_ptr error) {
+    ++failures;
     try {
         std::rethrow_exception(error);
     } catch (const db::Abort&) {

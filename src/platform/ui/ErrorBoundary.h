@@ -15,6 +15,11 @@ using UnhandledHandler = std::function<void(std::exception_ptr)>;
 void setUnhandledHandler(UnhandledHandler handler);
 void handleUnhandled(std::exception_ptr error);
 
+// How many guarded handlers have failed on this thread so far, the silent Abort included. Code
+// that sets off handlers it does not call itself (taking the focus away runs a field's leave
+// check) tells by the count whether one of them refused.
+unsigned long failedHandlers();
+
 template <typename F> void guarded(F&& f) noexcept {
     try {
         f();
