@@ -54,6 +54,7 @@ private:
 struct SqliteSession {
     QString user;
     QVariant company;
+    QHash<QString, QVariant> variables; // package variables of the stored code, by full name
 };
 SqliteSession& sqliteSession(sqlite3* db);
 

@@ -22,6 +22,7 @@ struct Registry {
         registerScaleCode(add);
         registerProductionCode(add);
         registerLayoutCode(add);
+        registerBoxCode(add);
     }
 };
 

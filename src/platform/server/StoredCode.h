@@ -13,6 +13,7 @@ void registerAccountingCode(const Add& add); // QELTA_FIS: accounting inconsiste
 void registerScaleCode(const Add& add);      // QELTA_PCP: scale terminals
 void registerProductionCode(const Add& add); // QELTA_PCP, QELTA_VEN: production hours, allocation, traceability
 void registerLayoutCode(const Add& add);     // QELTA_VEN: label layouts
+void registerBoxCode(const Add& add);        // QELTA_PCP: produced boxes
 
 // The user's message for a raw database error (the raw text when it is not a known one).
 QString mensagemErro(const QString& raw);

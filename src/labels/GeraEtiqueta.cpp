@@ -1,0 +1,712 @@
+#include "labels/GeraEtiqueta.h"
+
+#include "labels/LayoutParameters.h"
+#include "labels/LayoutStore.h"
+#include "labels/PrinterPort.h"
+#include "labels/RecordLayout.h"
+#include "labels/TemplateLayout.h"
+#include "labels/ValidacaoCaixa.h"
+#include "platform/db/DbError.h"
+#include "platform/db/SqliteConnection.h"
+#include "platform/server/ServerCode.h"
+#include "platform/text/Format.h"
+
+#include <QMutexLocker>
+#include <QThread>
+#include <cmath>
+#include <map>
+#include <sqlite3.h>
+#include <vector>
+
+namespace qelta::labels {
+
+// Receives the worker's calls on the caller's thread.
+class GuardaEtiqueta : public QObject {};
+
+namespace {
+
+QString textoErro(const std::exception& e) {
+    if (const auto* d = dynamic_cast<const db::DbError*>(&e))
+        return d->serverMessage();
+    if (const auto* u = dynamic_cast<const db::UserError*>(&e))
+        return u->message();
+    return QString::fromUtf8(e.what());
+}
+
+QVariant nuloQuandoZero(double v) {
+    return v == 0 ? QVariant() : QVariant(v);
+}
+
+// Idle worker sessions, kept for the next run so a box does not pay for a new login. A session
+// goes back only when it is clean (no transaction open).
+class Sessoes {
+public:
+    std::unique_ptr<db::Connection> toma(const SessaoBanco& s) {
+        {
+            std::lock_guard lock(m_mutex);
+            auto& livres = m_livres[chave(s)];
+            if (!livres.empty()) {
+                auto c = std::move(livres.back());
+                livres.pop_back();
+                return c;
+            }
+        }
+        return s.abre();
+    }
+    void devolve(const SessaoBanco& s, std::unique_ptr<db::Connection> c) {
+        if (!c || c->inTransaction())
+            return;
+        std::lock_guard lock(m_mutex);
+        auto& livres = m_livres[chave(s)];
+        if (livres.size() < 2)
+            livres.push_back(std::move(c));
+    }
+
+private:
+    static QString chave(const SessaoBanco& s) {
+        return QString::number(int(s.backend)) + QLatin1Char('|') + s.connectInfo + QLatin1Char('|') +
+               s.usuario;
+    }
+    std::mutex m_mutex;
+    std::map<QString, std::vector<std::unique_ptr<db::Connection>>> m_livres;
+};
+
+Sessoes& sessoes() {
+    static auto* s = new Sessoes; // outlives every worker; sessions close with the process
+    return *s;
+}
+
+// A failure that ends the run (the message, if any, was shown already).
+struct FimExecucao {};
+
+} // namespace
+
+SessaoBanco SessaoBanco::de(db::Connection& c) {
+    SessaoBanco s;
+    s.backend = c.backend();
+    s.connectInfo = c.connectInfo();
+    if (c.backend() == db::Backend::Sqlite)
+        s.usuario = db::sqliteSession(static_cast<sqlite3*>(c.nativeHandle())).user;
+    try {
+        s.empresaConectada = c.execute(QStringLiteral("SELECT qelta_get_empresa() AS EMPRESA")).scalar();
+    } catch (const std::exception&) {
+    }
+    return s;
+}
+
+std::unique_ptr<db::Connection> SessaoBanco::abre() const {
+    if (backend == db::Backend::Sqlite)
+        return db::Connection::openSqlite(connectInfo, usuario);
+    return db::Connection::openPostgres(connectInfo);
+}
+
+// One run of the generator on the worker's own session.
+class TGeraEtiquetaTesteira::Execucao {
+public:
+    Execucao(TGeraEtiquetaTesteira& g, db::Connection& c) : m_g(g), c(c), etq(g.m_etiqueta) {}
+
+    void roda();
+
+private:
+    template <class F> void naInterface(F f) {
+        GuardaEtiqueta* guarda = m_g.m_guarda;
+        if (!m_g.m_listener)
+            return;
+        if (!guarda || QThread::currentThread() == guarda->thread()) {
+            f(*m_g.m_listener);
+            return;
+        }
+        EtiquetaListener* l = m_g.m_listener;
+        QMetaObject::invokeMethod(
+            guarda, [&f, l] { f(*l); }, Qt::BlockingQueuedConnection);
+    }
+    void mensagem(const QString& texto, int fonte, bool som = true) {
+        naInterface([&](EtiquetaListener& l) { l.mensagem(texto, fonte, som); });
+    }
+    void sincroniza() {
+        std::lock_guard lock(m_g.m_mutex);
+        m_g.m_etiqueta = etq;
+    }
+
+    QString geraNumeroCaixa();
+    void gravaCaixa();
+    void insereCaixa();
+    void registraLotesAbate();
+    void colocaNaPrateleira();
+    bool imprime(bool principal);
+    void desfaz(const QString& motivo);
+    void registraMotivo(const QString& motivo);
+    LayoutRequest pedidoLayout();
+
+    TGeraEtiquetaTesteira& m_g;
+    db::Connection& c;
+    TEtiqueta etq;
+    bool validouEtq = false;
+    bool etiquetaImpressa = false;
+    bool caixaGravada = false; // this label's box was committed
+};
+
+QString TGeraEtiquetaTesteira::Execucao::geraNumeroCaixa() {
+    try {
+        try {
+            etq.codigoFabricaCodBar =
+                c.execute(QStringLiteral("SELECT CODIGO_FABRICA FROM QELTA_PCP.LINHA_PRODUCAO "
+                                         "WHERE ID_LINHA_PRODUCAO = :linha"),
+                          {{QStringLiteral("linha"), etq.idLinhaProducao}})
+                    .scalar()
+                    .toString();
+        } catch (const std::exception&) {
+        }
+        const db::ResultSet param = c.execute(
+            QStringLiteral(
+                "SELECT P.FORMATO_NUMERO_CAIXA, P.IMPRIME_EMPRESA FROM QELTA_PCP.PARAMETRO_NUMERO_ETIQUETA P "
+                "JOIN QELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = P.CODIGO_EMPRESA "
+                "WHERE P.CODIGO_EMPRESA = (SELECT CODIGO_EMPRESA FROM QELTA_PCP.LINHA_PRODUCAO "
+                "WHERE ID_LINHA_PRODUCAO = :linha)"),
+            {{QStringLiteral("linha"), etq.idLinhaProducao}});
+        QString formato = param.empty() ? QString() : param.rows[0][0].toString();
+        const bool imprimeEmpresa = !param.empty() && db::normalized(param.rows[0][1]).toDouble() == 1;
+        if (formato.isEmpty())
+            formato = QStringLiteral("00000000");
+        const double seq = c.execute(c.dialect().nextValueSql(),
+                                     {{QStringLiteral("SEQ"), QStringLiteral("QELTA_PCP.SQ_NUMERO_CAIXA")}})
+                               .scalar()
+                               .toDouble();
+        QString numero = text::formatFloat(formato, seq);
+        if (imprimeEmpresa) {
+            bool ok = false;
+            const double fabrica = etq.codigoFabricaCodBar.trimmed().toDouble(&ok);
+            if (!ok)
+                return {};
+            numero += text::formatFloat(QStringLiteral("000"), fabrica);
+        }
+        return numero;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void TGeraEtiquetaTesteira::Execucao::insereCaixa() {
+    etq.producao = 1;
+    const QVariant id = c.execute(c.dialect().nextValueSql(),
+                                  {{QStringLiteral("SEQ"), QStringLiteral("QELTA_PCP.SQ_LOTE_ENTRADA")}})
+                            .scalar();
+    etq.idLoteEntradaGerado = id;
+    const auto dia = [this](const char* param) {
+        const QString valor = QStringLiteral(":") + QLatin1String(param);
+        return c.dialect().truncDay(
+            c.backend() == db::Backend::Sqlite ? valor : QStringLiteral("CAST(%1 AS TIMESTAMP)").arg(valor));
+    };
+    c.execute(
+        QStringLiteral(
+            "INSERT INTO QELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, DATA_PRODUCAO, "
+            "DATA_VALIDADE, "
+            "DATA_IMPRESSA, SEQUENCIAL_PRODUTO, PESO, TIPO_MOVIMENTO, ESPECIE_MOVIMENTO, ID_PARAMETRO_LOTE, "
+            "QUANTIDADE, "
+            "TIPO_EMBALAGEM, TARA_TOTAL, TARA_EMBALAGEM, TARA_CAIXA, REIMPRESSAO, PRODUCAO, REPROCESSAMENTO, "
+            "ID_TABELA_PCP, ID_ITEM_TABELA_PCP, ID_ORDEM_VENDA, ID_IDIOMA, DATA_ABATE, DATA_CONGELAMENTO, "
+            "SEXO, "
+            "ID_LOTE_ANTERIOR, CODIGO_SIF, ID_LOCAL_PRODUCAO, ID_LINHA_PRODUCAO, ID_PALLET, NOME_TERMINAL, "
+            "PESO_PADRAO_REAL, ID_PROCESSO, AGRUPARPROCESSO, UTILIZA_PROCESSO_PRODUCAO, QTDE_VARA, "
+            "TARA_TOTAL_VARA, "
+            "PESO_RECIPIENTE, ID_RECIPIENTE_INDUSTRIAL, ID_RECEPCAO_ORIGEM, ID_RASTREIO_ORIGEM) VALUES (:id, "
+            ":numero, ") +
+            dia("producao") + QStringLiteral(", ") + dia("validade") + QStringLiteral(", ") +
+            dia("impressa") +
+            QStringLiteral(", :produto, :peso, :tipo_mov, :especie, :param_lote, :qtd, :tipo_emb, :tara, "
+                           ":tara_emb, :tara_cx, "
+                           ":reimpressao, :producao_flag, :reprocessamento, :op, :item, :ov, :idioma, "
+                           ":abate, :congelamento, :sexo, "
+                           ":anterior, :sif, :local, :linha, :pallet, :terminal, :padrao, :processo, "
+                           ":agrupar, :utiliza, :vara, "
+                           ":tara_vara, :recipiente_peso, :recipiente, :recepcao, :rastreio)"),
+        {{QStringLiteral("id"), id},
+         {QStringLiteral("numero"), etq.numeroCaixa},
+         {QStringLiteral("producao"), etq.dataProducao},
+         {QStringLiteral("validade"), etq.dataValidade},
+         {QStringLiteral("impressa"), etq.dataImpressa},
+         {QStringLiteral("produto"), etq.sequencialProduto},
+         {QStringLiteral("peso"), etq.pesoLiquido},
+         {QStringLiteral("tipo_mov"), etq.tipoMovimento},
+         {QStringLiteral("especie"), etq.especieMovimento},
+         {QStringLiteral("param_lote"), nuloQuandoZero(etq.idParametroLote)},
+         {QStringLiteral("qtd"), etq.qtdPC},
+         {QStringLiteral("tipo_emb"), etq.tipoEmbalagem},
+         {QStringLiteral("tara"), etq.tara},
+         {QStringLiteral("tara_emb"), etq.taraEmbalagem},
+         {QStringLiteral("tara_cx"), etq.taraCaixa},
+         {QStringLiteral("reimpressao"), etq.reimpressao},
+         {QStringLiteral("producao_flag"), etq.producao},
+         {QStringLiteral("reprocessamento"), etq.reprocessamento},
+         {QStringLiteral("op"), etq.idTabelaPcp},
+         {QStringLiteral("item"), etq.idItemTabelaPcp},
+         {QStringLiteral("ov"), etq.idOrdemVenda},
+         {QStringLiteral("idioma"), etq.idIdioma},
+         {QStringLiteral("abate"), etq.dataAbate},
+         {QStringLiteral("congelamento"), etq.dataCongelamento},
+         {QStringLiteral("sexo"), etq.sexo},
+         {QStringLiteral("anterior"), etq.idLoteAnteriorRep},
+         {QStringLiteral("sif"), etq.codigoSif},
+         {QStringLiteral("local"), etq.idLocalProducao},
+         {QStringLiteral("linha"), etq.idLinhaProducao},
+         {QStringLiteral("pallet"), etq.idPallet},
+         {QStringLiteral("terminal"), etq.nomeTerminal},
+         {QStringLiteral("padrao"), nuloQuandoZero(etq.pesoPadraoReal)},
+         {QStringLiteral("processo"), nuloQuandoZero(etq.idProcesso)},
+         {QStringLiteral("agrupar"), etq.agruparProcesso},
+         {QStringLiteral("utiliza"), etq.utilizaProcessoProducao ? 1 : 0},
+         {QStringLiteral("vara"), etq.qtdeVara},
+         {QStringLiteral("tara_vara"), etq.taraTotalVara},
+         {QStringLiteral("recipiente_peso"), etq.pesoRecipiente},
+         {QStringLiteral("recipiente"), nuloQuandoZero(etq.idRecipienteIndustrial)},
+         {QStringLiteral("recepcao"), etq.idRecepcaoOrigem},
+         {QStringLiteral("rastreio"), etq.idRastreioOrigem}});
+
+    if (etq.etiquetaInternaAberta) {
+        for (double idInterna : std::as_const(etq.idsEtiquetaInterna))
+            c.execute(QStringLiteral("UPDATE QELTA_PCP.ETIQUETA_INTERNA SET ID_LOTE_ENTRADA = :caixa "
+                                     "WHERE ID_ETIQUETA_INTERNA = :id"),
+                      {{QStringLiteral("caixa"), id}, {QStringLiteral("id"), idInterna}});
+    }
+    if (etq.geraProducaoAutomatica) {
+        const QVariant idAuto =
+            c.execute(c.dialect().nextValueSql(),
+                      {{QStringLiteral("SEQ"), QStringLiteral("QELTA_PCP.SQ_PRODUCAO_AUTOMATICA")}})
+                .scalar();
+        const QString plc = etq.PreEtiquetasLeitura + QLatin1Char('%') +
+                            text::formatFloat(QStringLiteral("00"), etq.PreEtiquetaQtdePecas) +
+                            QLatin1Char('%') + db::valueText(std::round(etq.pesoLiquido * 1000 * 1e6) / 1e6) +
+                            QLatin1Char('g');
+        c.execute(QStringLiteral(
+                      "INSERT INTO QELTA_PCP.PRODUCAO_AUTOMATICA (ID_PRODUCAO_AUTOMATICA, ID_LINHA_PRODUCAO, "
+                      "ID_PRE_ETIQUETA, ID_LOTE_ENTRADA, DATA_PRODUCAO, DATA_CRIACAO, USUARIO_CRIACAO, "
+                      "STRING_PLC, MENSAGEM_ERRO, ID_TABELA_PCP, ORIGEM_AUTOMATICA) VALUES (:id, :linha, "
+                      ":pre, :caixa, :producao, qelta_sysdate(), qelta_user(), :plc, :msg, :op, '0')"),
+                  {{QStringLiteral("id"), idAuto},
+                   {QStringLiteral("linha"), etq.idLinhaProducao},
+                   {QStringLiteral("pre"), etq.PreEtiquetaID},
+                   {QStringLiteral("caixa"), id},
+                   {QStringLiteral("producao"), etq.dataProducao},
+                   {QStringLiteral("plc"), plc},
+                   {QStringLiteral("msg"), QStringLiteral("Gerado Lote Entrada (Saída de Produção)")},
+                   {QStringLiteral("op"), etq.idTabelaPcp}});
+    }
+}
+
+void TGeraEtiquetaTesteira::Execucao::registraLotesAbate() {
+    for (const TLoteAbate& lote : std::as_const(etq.listaLoteAbate)) {
+        const QVariant idNovo =
+            c.execute(c.dialect().nextValueSql(),
+                      {{QStringLiteral("SEQ"), QStringLiteral("QELTA_PCP.SQ_LOTE_ENTRADA_LOTE_ABATE")}})
+                .scalar();
+        const db::Params p{{QStringLiteral("caixa"), etq.idLoteEntradaGerado},
+                           {QStringLiteral("lote"), lote.idLoteAbate},
+                           {QStringLiteral("qtd"), lote.quantidadePeca},
+                           {QStringLiteral("id"), idNovo}};
+        const qint64 n = c.execute(QStringLiteral("UPDATE QELTA_PCP.LOTE_ENTRADA_LOTE_ABATE "
+                                                  "SET QUANTIDADE_PECA = QUANTIDADE_PECA + :qtd "
+                                                  "WHERE ID_LOTE_ENTRADA = :caixa AND ID_LOTE_ABATE = :lote"),
+                                   p)
+                             .rowsAffected;
+        if (n == 0)
+            c.execute(
+                QStringLiteral(
+                    "INSERT INTO QELTA_PCP.LOTE_ENTRADA_LOTE_ABATE (ID_LOTE_ENTRADA_LOTE_ABATE, "
+                    "ID_LOTE_ENTRADA, ID_LOTE_ABATE, QUANTIDADE_PECA) VALUES (:id, :caixa, :lote, :qtd)"),
+                p);
+    }
+}
+
+void TGeraEtiquetaTesteira::Execucao::colocaNaPrateleira() {
+    QString tipo;
+    if (etq.tipoPrateleira == QLatin1String("P"))
+        tipo = QStringLiteral("%1.SEQUENCIAL_PRODUTO = :produto");
+    else if (etq.tipoPrateleira == QLatin1String("A"))
+        tipo = QStringLiteral("%1.SEQUENCIAL_PRODUTO IS NULL");
+    else
+        return; // no shelves of another kind
+    const db::Params p{{QStringLiteral("produto"), etq.sequencialProduto}};
+    const auto de = [&](const QString& alias) { return tipo.arg(alias); };
+    const bool cheias =
+        c.execute(
+             QStringLiteral(
+                 "SELECT COUNT(*) FROM QELTA_PCP.ITEM_PRATELEIRA IP WHERE IP.ID_LOTE_ENTRADA IS NOT NULL "
+                 "AND IP.ID_ITEM_PRATELEIRA IN (SELECT MAX(I2.ID_ITEM_PRATELEIRA) "
+                 "FROM QELTA_PCP.ITEM_PRATELEIRA I2 JOIN QELTA_PCP.PRATELEIRA P2 "
+                 "ON P2.ID_PRATELEIRA = I2.ID_PRATELEIRA WHERE ") +
+                 de(QStringLiteral("P2")) + QStringLiteral(" GROUP BY P2.NUMERO_PRATELEIRA)"),
+             p)
+            .scalar()
+            .toDouble() > 0;
+    const QString livres =
+        QStringLiteral("SELECT IP.ID_ITEM_PRATELEIRA FROM QELTA_PCP.ITEM_PRATELEIRA IP "
+                       "JOIN QELTA_PCP.PRATELEIRA PR ON PR.ID_PRATELEIRA = IP.ID_PRATELEIRA "
+                       "WHERE IP.ID_LOTE_ENTRADA IS NULL AND ") +
+        de(QStringLiteral("PR"));
+    QString sql;
+    if (cheias) {
+        // Shelves full at their end: the first free place of each shelf number, lowest order first.
+        sql = livres +
+              QStringLiteral(
+                  " AND IP.ORDEM = (SELECT MIN(I3.ORDEM) FROM QELTA_PCP.ITEM_PRATELEIRA I3 "
+                  "JOIN QELTA_PCP.PRATELEIRA P3 ON P3.ID_PRATELEIRA = I3.ID_PRATELEIRA "
+                  "WHERE I3.ID_LOTE_ENTRADA IS NULL AND P3.NUMERO_PRATELEIRA = PR.NUMERO_PRATELEIRA AND ") +
+              de(QStringLiteral("P3")) +
+              QStringLiteral(") ORDER BY PR.CORREDOR, PR.NUMERO_PRATELEIRA, IP.ID_ITEM_PRATELEIRA");
+    } else {
+        // The next order after the highest one occupied.
+        sql = livres +
+              QStringLiteral(
+                  " AND IP.ORDEM = (SELECT COALESCE(MAX(I3.ORDEM), 0) + 1 FROM QELTA_PCP.ITEM_PRATELEIRA I3 "
+                  "JOIN QELTA_PCP.PRATELEIRA P3 ON P3.ID_PRATELEIRA = I3.ID_PRATELEIRA "
+                  "WHERE I3.ID_LOTE_ENTRADA IS NOT NULL AND ") +
+              de(QStringLiteral("P3")) +
+              (etq.tipoPrateleira == QLatin1String("P")
+                   ? QStringLiteral(") ORDER BY PR.CORREDOR, PR.NUMERO_PRATELEIRA, IP.ID_ITEM_PRATELEIRA")
+                   : QStringLiteral(") ORDER BY IP.ID_ITEM_PRATELEIRA"));
+    }
+    const QVariant vaga = c.execute(sql, p).scalar();
+    if (!vaga.isValid())
+        return; // no free place: the box stays off the shelves
+    c.execute(
+        QStringLiteral(
+            "UPDATE QELTA_PCP.ITEM_PRATELEIRA SET ID_LOTE_ENTRADA = (SELECT ID_LOTE_ENTRADA "
+            "FROM QELTA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = :numero) WHERE ID_ITEM_PRATELEIRA = :vaga"),
+        {{QStringLiteral("numero"), etq.numeroCaixa}, {QStringLiteral("vaga"), vaga}});
+}
+
+// The box and what hangs on it, in one transaction. A failure rolls all of it back; the reason
+// is recorded as for an undone box, with the same codes and messages.
+void TGeraEtiquetaTesteira::Execucao::gravaCaixa() {
+    const bool insere = etq.geraLoteEntrada;
+    const bool lotes = etq.atualizaLoteAbate == 1;
+    const bool prateleira = etq.atualizaPrateleira;
+    if (!insere && !lotes && !prateleira)
+        return;
+    db::Transaction t(c);
+    QString etapa;
+    try {
+        etapa = QStringLiteral("05-");
+        if (insere)
+            insereCaixa();
+        etapa = QStringLiteral("06-");
+        if (lotes)
+            registraLotesAbate();
+        etapa = QStringLiteral("01-");
+        if (prateleira)
+            colocaNaPrateleira();
+        t.commit();
+        caixaGravada = insere;
+        if (insere && etq.etiquetaInternaAberta)
+            naInterface([](EtiquetaListener& l) { l.reabreEtiquetasInternas(); });
+    } catch (const std::exception& e) {
+        try {
+            c.rollback();
+        } catch (...) {
+        }
+        const QString erro = textoErro(e);
+        if (etapa == QLatin1String("01-")) {
+            // A shelf that cannot take the box: no message, the label is not made.
+            registraMotivo(etapa + erro);
+            validouEtq = false;
+            return;
+        }
+        const QString msg = QStringLiteral("Problemas ao gerar Etiqueta Testeira! \r") + erro;
+        mensagem(msg, 12);
+        registraMotivo(etapa + msg);
+        etq.listaLoteAbate.clear();
+        throw FimExecucao{};
+    }
+}
+
+// Records the reason a label's box was not kept when its writes were rolled back.
+void TGeraEtiquetaTesteira::Execucao::registraMotivo(const QString& motivo) {
+    if (!etq.geraLoteEntrada)
+        return;
+    try {
+        server::call(c, QStringLiteral("QELTA_PCP.PKG_LOTE_ENTRADA.REGISTRA_NAO_IMPRESSAO"),
+                     {etq.idLoteEntradaGerado, etq.numeroCaixa, motivo, etq.nomeTerminal});
+    } catch (const std::exception&) {
+    }
+}
+
+void TGeraEtiquetaTesteira::Execucao::desfaz(const QString& motivo) {
+    if (!etq.atualizaPrateleira && !etq.geraLoteEntrada)
+        return;
+    db::Transaction t(c);
+    if (etq.atualizaPrateleira)
+        c.execute(
+            QStringLiteral(
+                "UPDATE QELTA_PCP.ITEM_PRATELEIRA SET ID_LOTE_ENTRADA = NULL WHERE ID_LOTE_ENTRADA = :id"),
+            {{QStringLiteral("id"), etq.idLoteEntradaGerado}});
+    if (etq.geraLoteEntrada) {
+        const QString pkg = QStringLiteral("QELTA_PCP.PKG_LOTE_ENTRADA.");
+        server::call(c, pkg + QStringLiteral("SET_CANCELANDO_IMPRESSAO"), {1});
+        try {
+            server::call(c, pkg + QStringLiteral("SET_MOTIVO_NAO_IMPRESSAO"), {motivo});
+            server::call(c, pkg + QStringLiteral("EXCLUI_LOTE_ENTRADA"), {etq.idLoteEntradaGerado});
+        } catch (...) {
+            try {
+                server::call(c, pkg + QStringLiteral("SET_CANCELANDO_IMPRESSAO"), {0});
+            } catch (...) {
+            }
+            throw;
+        }
+        server::call(c, pkg + QStringLiteral("SET_CANCELANDO_IMPRESSAO"), {0});
+    }
+    t.commit();
+    caixaGravada = false;
+}
+
+LayoutRequest TGeraEtiquetaTesteira::Execucao::pedidoLayout() {
+    LayoutRequest r;
+    r.idLoteEntrada = etq.geraLoteEntrada ? etq.idLoteEntradaGerado : etq.idLoteEntrada;
+    r.numeroCaixa = etq.numeroCaixa;
+    r.idIdioma = etq.idIdioma;
+    r.dataImpressa = etq.dataImpressa;
+    r.dataProducao = etq.dataProducao;
+    r.pesoLiquido = etq.pesoLiquido;
+    r.numeroLote = etq.numeroLote;
+    r.dataValidade = etq.dataValidade;
+    r.qtdPC = etq.qtdPC;
+    r.codigoProduto = etq.codigoProduto;
+    r.taraCaixa = etq.taraCaixa;
+    r.taraEmbalagem = etq.taraEmbalagem;
+    r.pesoBruto = etq.pesoBruto;
+    r.sequencialProduto = etq.sequencialProduto;
+    r.codigoEmpresa = etq.codigoEmpresa;
+    r.codigoCliente = etq.codigoCliente;
+    r.codigoFabricaCodBar = etq.codigoFabricaCodBar;
+    r.codigoProdutoSimilar = etq.codigoProdutoSimilar;
+    r.sequencialProdutoSimilar = etq.sequencialProdutoSimilar;
+    r.idCarcacaPesagem = etq.idCarcacaPesagem;
+    r.cracha = etq.cracha;
+    r.dataAbate = etq.dataAbate;
+    r.empresaConectada = m_g.m_sessao.empresaConectada;
+    r.idPallet = etq.idPallet;
+    r.idGancheira = etq.idGancheira;
+    r.banda = etq.banda;
+    r.rastreabilidade = etq.rastreabilidade;
+    r.idTabelaPcp = etq.idTabelaPcp;
+    r.idItemTabelaPcp = etq.idItemTabelaPcp;
+    resolveStation(c, r, etq.nomeTerminal, etq.idLinhaProducao);
+    return r;
+}
+
+// Prints the main or the secondary label; the result is the print's.
+bool TGeraEtiquetaTesteira::Execucao::imprime(bool principal) {
+    double id = etq.idLayoutImpressao;
+    if (!principal) {
+        if (std::trunc(etq.idLayoutImpressaoSecundaria) < 1)
+            return true;
+        id = etq.idLayoutImpressaoSecundaria;
+    }
+    const std::optional<LayoutExp> layout = loadLayout(c, id);
+    if (!layout) {
+        mensagem(QStringLiteral("Verifique a existência do Layout Informado(") +
+                     text::formatFloat(QString(), id) + QStringLiteral(")!"),
+                 20);
+        throw FimExecucao{};
+    }
+    const LayoutRequest pedido = pedidoLayout();
+    bool impressa = false;
+    if (layout->novoLayout) {
+        try {
+            impressa =
+                printTemplateLayout(c, templateLayoutParams(layout->sql, pedido), etq.portaImpressora, id,
+                                    resolucaoImpressora(c, pedido.codigoEmpresa, etq.nomeTerminal));
+        } catch (const std::exception& e) {
+            mensagem(textoErro(e), 20);
+            impressa = false;
+        }
+    } else {
+        const RecordPrint r = printRecordLayout(c, id, pedido, etq.portaImpressora, etq.numeroCaixa,
+                                                [this](const QString& m) { mensagem(m, 20); });
+        if (!r.message.isEmpty())
+            mensagem(r.message, r.largeMessage ? 20 : 12);
+        impressa = r.impressa;
+        if (!impressa && !r.motivo.isEmpty() && caixaGravada)
+            desfaz(r.motivo); // once per failed label: the box is gone afterwards
+    }
+    etiquetaImpressa = impressa;
+    return impressa;
+}
+
+void TGeraEtiquetaTesteira::Execucao::roda() {
+    const int pedidas = etq.qtdEtiquetas;
+    etq.iteracaoEtiquetas = 0;
+    etq.qtdEtiquetas = pedidas <= 0 ? 1 : pedidas;
+    naInterface([&](EtiquetaListener& l) {
+        l.inicioEtiquetas(QStringLiteral("Etiquetas : 1 de ") + QString::number(pedidas), etq.qtdEtiquetas);
+    });
+    bool resultado = false;
+    try {
+        for (int i = 0; i < etq.qtdEtiquetas; ++i) {
+            if (m_g.m_terminar.load())
+                break;
+            etq.iteracaoEtiquetas += 1;
+            caixaGravada = false;
+            if (etq.numeroCaixa.toUpper() != QLatin1String("ISENTO") &&
+                (etq.numeroCaixa.isEmpty() || etq.iteracaoEtiquetas > 1))
+                etq.numeroCaixa = geraNumeroCaixa();
+            validouEtq = true;
+            etq.retornoValidacaoTesteira = true;
+            sincroniza();
+            if (etq.validaTesteira) {
+                ResultadoValidacao v;
+                try {
+                    v = ValidaTesteira(c, etq,
+                                       [this](const QString& t, int f, bool s) { mensagem(t, f, s); });
+                } catch (const std::exception& e) {
+                    mensagem(textoErro(e), 12);
+                    v.valida = false;
+                }
+                if (v.encerraExecucao)
+                    throw FimExecucao{};
+                validouEtq = v.valida;
+            }
+            if (validouEtq)
+                gravaCaixa();
+            sincroniza();
+            if (validouEtq && etq.imprimeTesteira) {
+                if (etq.seta2ViaImpressa) {
+                    db::Transaction t(c);
+                    c.execute(
+                        QStringLiteral(
+                            "UPDATE QELTA_PCP.LOTE_ENTRADA SET SEGUNDA_VIA = 1 WHERE NUMERO_CAIXA = :n"),
+                        {{QStringLiteral("n"), etq.numeroCaixa}});
+                    c.execute(
+                        QStringLiteral(
+                            "INSERT INTO QELTA_PCP.SEGUNDA_VIA (ID_LOTE_ENTRADA, ID_MOTIVO_SEGUNDA_VIA, "
+                            "ESTACAO, DATA, USUARIO) VALUES (:id, :motivo, :estacao, qelta_sysdate(), "
+                            "qelta_user())"),
+                        {{QStringLiteral("id"), etq.idLoteEntrada},
+                         {QStringLiteral("motivo"), etq.idMotivoSegundaVia},
+                         {QStringLiteral("estacao"), etq.nomeTerminal}});
+                    t.commit();
+                }
+                bool ok = imprime(true);
+                if (ok)
+                    ok = imprime(false);
+                if (!ok && etq.seta2ViaImpressa)
+                    c.execute(
+                        QStringLiteral(
+                            "UPDATE QELTA_PCP.LOTE_ENTRADA SET SEGUNDA_VIA = 0 WHERE NUMERO_CAIXA = :n"),
+                        {{QStringLiteral("n"), etq.numeroCaixa}});
+            }
+            const QString status = QStringLiteral("Etiquetas Impressas: ") +
+                                   QString::number(etq.iteracaoEtiquetas) + QStringLiteral(" de ") +
+                                   QString::number(etq.qtdEtiquetas);
+            bool palletOk = true;
+            naInterface([&](EtiquetaListener& l) {
+                l.etiquetaConcluida(status);
+                palletOk = l.reabreConsultas();
+            });
+            if (!palletOk)
+                mensagem(QStringLiteral("Problemas com a impressão da Etiqueta Pallet!"), 20);
+            if (validouEtq && (etiquetaImpressa || !etq.imprimeTesteira)) {
+                naInterface([](EtiquetaListener& l) { l.confirmacaoPesagem(true); });
+                QThread::msleep(800);
+                naInterface([](EtiquetaListener& l) { l.confirmacaoPesagem(false); });
+                etq.retornoValidacaoTesteira = true;
+            } else {
+                etq.retornoValidacaoTesteira = etiquetaImpressa;
+            }
+            sincroniza();
+        }
+        resultado = etq.retornoValidacaoTesteira;
+    } catch (const FimExecucao&) {
+        resultado = false;
+    } catch (const std::exception& e) {
+        // An error the run did not expect (a lost session, a failed undo): shown, and the run ends.
+        try {
+            if (c.inTransaction())
+                c.rollback();
+        } catch (...) {
+        }
+        mensagem(QStringLiteral("Problemas ao gerar Etiqueta Testeira! \r") + textoErro(e), 12);
+        resultado = false;
+    }
+    etq.retornoValidacaoTesteira = resultado;
+    etq.listaLoteAbate.clear();
+    sincroniza();
+}
+
+TGeraEtiquetaTesteira::TGeraEtiquetaTesteira(const TEtiqueta& etiqueta, const SessaoBanco& sessao,
+                                             EtiquetaListener* listener)
+    : m_etiqueta(etiqueta), m_sessao(sessao), m_listener(listener) {}
+
+TGeraEtiquetaTesteira::~TGeraEtiquetaTesteira() {
+    if (m_guarda)
+        m_guarda->deleteLater();
+}
+
+TEtiqueta TGeraEtiquetaTesteira::etiqueta() const {
+    std::lock_guard lock(m_mutex);
+    return m_etiqueta;
+}
+
+std::shared_ptr<TGeraEtiquetaTesteira> TGeraEtiquetaTesteira::CriarEtq(const TEtiqueta& etiqueta,
+                                                                       const SessaoBanco& sessao,
+                                                                       EtiquetaListener* listener,
+                                                                       bool etqInterna) {
+    Q_UNUSED(etqInterna);
+    std::shared_ptr<TGeraEtiquetaTesteira> g(new TGeraEtiquetaTesteira(etiqueta, sessao, listener));
+    g->m_etiqueta.etiquetaInterna = false;
+    g->m_etiqueta.atualizarQuantidadeEtiquetasInternasImpressas = false;
+    g->m_etiqueta.dataBaseName = etiqueta.dataBaseName.trimmed().isEmpty() ? QStringLiteral("data_base")
+                                                                           : etiqueta.dataBaseName.trimmed();
+    g->m_guarda = new GuardaEtiqueta;
+    QThread* worker = QThread::create([g] { g->Execute(); });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+    return g;
+}
+
+std::shared_ptr<TGeraEtiquetaTesteira> TGeraEtiquetaTesteira::ExecutaAqui(const TEtiqueta& etiqueta,
+                                                                          const SessaoBanco& sessao,
+                                                                          EtiquetaListener* listener) {
+    std::shared_ptr<TGeraEtiquetaTesteira> g(new TGeraEtiquetaTesteira(etiqueta, sessao, listener));
+    g->Execute();
+    return g;
+}
+
+void TGeraEtiquetaTesteira::Execute() {
+    bool resultado = false;
+    {
+        QMutexLocker lock(&printLock());
+        std::unique_ptr<db::Connection> c;
+        try {
+            c = sessoes().toma(m_sessao);
+        } catch (const std::exception& e) {
+            if (m_listener && m_guarda) {
+                const QString texto =
+                    QStringLiteral("Problemas ao gerar Etiqueta Testeira! \r") + textoErro(e);
+                EtiquetaListener* l = m_listener;
+                if (QThread::currentThread() == m_guarda->thread())
+                    l->mensagem(texto, 12, true);
+                else
+                    QMetaObject::invokeMethod(
+                        m_guarda, [l, texto] { l->mensagem(texto, 12, true); }, Qt::BlockingQueuedConnection);
+            }
+        }
+        if (c) {
+            Execucao run(*this, *c);
+            run.roda();
+            resultado = etiqueta().retornoValidacaoTesteira;
+            sessoes().devolve(m_sessao, std::move(c));
+        }
+        m_retorno = resultado;
+        m_terminado = true;
+    }
+    if (m_listener && m_guarda) {
+        EtiquetaListener* l = m_listener;
+        if (QThread::currentThread() == m_guarda->thread())
+            l->processoTerminado(resultado);
+        else
+            QMetaObject::invokeMethod(
+                m_guarda, [l, resultado] { l->processoTerminado(resultado); }, Qt::QueuedConnection);
+    }
+}
+
+} // namespace qelta::labels

@@ -1,0 +1,398 @@
+#include "labels/GeraEtiqueta.h"
+#include "BoxPlant.h"
+#include "TestDb.h"
+#include "platform/db/DateTime.h"
+#include "platform/db/DbError.h"
+#include "platform/server/ServerCode.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+using namespace qelta;
+using namespace qelta::labels;
+using namespace qelta::test::caixas;
+using test::BothBackends;
+
+namespace {
+
+// Records what the generator reports, and on which thread.
+struct Ouvinte : EtiquetaListener {
+    QStringList mensagens;
+    QList<int> fontes;
+    QStringList status;
+    int banners = 0, consultas = 0, internas = 0, fins = 0;
+    bool retorno = false;
+    bool foraDaThread = false;
+    std::function<void()> aoConcluirEtiqueta;
+
+    void confere() {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            foraDaThread = true;
+    }
+    void mensagem(const QString& t, int f, bool) override {
+        confere();
+        mensagens << t;
+        fontes << f;
+    }
+    void inicioEtiquetas(const QString& s, int) override { status << s; }
+    void etiquetaConcluida(const QString& s) override {
+        confere();
+        status << s;
+        if (aoConcluirEtiqueta)
+            aoConcluirEtiqueta();
+    }
+    bool reabreConsultas() override { return ++consultas, true; }
+    void reabreEtiquetasInternas() override { ++internas; }
+    void confirmacaoPesagem(bool v) override { banners += v ? 1 : 0; }
+    void processoTerminado(bool r) override {
+        confere();
+        ++fins;
+        retorno = r;
+    }
+};
+
+bool aguarda(const std::shared_ptr<TGeraEtiquetaTesteira>& job, Ouvinte& o, int ms = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while ((!job->processoTerminado() || o.fins == 0) && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return job->processoTerminado();
+}
+
+class GeraEtiquetaTest : public BothBackends {
+protected:
+    void SetUp() override {
+        BothBackends::SetUp();
+        if (IsSkipped())
+            return;
+        semeiaPlanta(conn());
+        ASSERT_TRUE(linha.ok());
+    }
+
+    std::shared_ptr<TGeraEtiquetaTesteira> roda(const TEtiqueta& e, Ouvinte& o) {
+        auto job = TGeraEtiquetaTesteira::CriarEtq(e, SessaoBanco::de(conn()), &o);
+        EXPECT_TRUE(aguarda(job, o));
+        return job;
+    }
+    QStringList caixas() {
+        QStringList out;
+        for (const auto& r :
+             conn().execute("SELECT NUMERO_CAIXA FROM QELTA_PCP.LOTE_ENTRADA ORDER BY ID_LOTE_ENTRADA").rows)
+            out << r[0].toString();
+        return out;
+    }
+    int conta(const QString& sql) { return conn().execute(sql).scalar().toInt(); }
+    QStringList motivos() {
+        QStringList out;
+        for (const auto& r : conn().execute("SELECT MOTIVO FROM QELTA_PCP.LOTE_ENTRADA_NAO_IMPRESSO").rows)
+            out << r[0].toString();
+        return out;
+    }
+
+    LinhaSerial linha;
+};
+
+TEST_P(GeraEtiquetaTest, ThreeLabelsKeepTheGivenNumberFirstAndDrawTheOthers) {
+    TEtiqueta e = etiquetaPadrao(linha.porta());
+    e.qtdEtiquetas = 3;
+    e.numeroCaixa = "CX-1";
+    Ouvinte o;
+    auto job = roda(e, o);
+    const QStringList numeros{"CX-1", "001001007", "001002007"};
+    EXPECT_EQ(caixas(), numeros);
+    QByteArray esperado;
+    for (const QString& n : numeros)
+        esperado += rotulo(n, "TERMINAL1");
+    EXPECT_EQ(linha.le(esperado.size()), esperado);
+    EXPECT_TRUE(job->retornoValidacaoTesteira());
+    EXPECT_TRUE(o.retorno);
+    EXPECT_EQ(o.fins, 1);
+    EXPECT_EQ(o.banners, 3);
+    EXPECT_EQ(o.consultas, 3);
+    EXPECT_EQ(o.status, QStringList({"Etiquetas : 1 de 3", "Etiquetas Impressas: 1 de 3",
+                                     "Etiquetas Impressas: 2 de 3", "Etiquetas Impressas: 3 de 3"}));
+    EXPECT_FALSE(o.foraDaThread);
+    EXPECT_TRUE(o.mensagens.isEmpty()) << o.mensagens.join('\n').toStdString();
+    EXPECT_EQ(job->etiqueta().numeroCaixa, "001002007");
+    EXPECT_EQ(job->etiqueta().iteracaoEtiquetas, 3);
+}
+
+TEST_P(GeraEtiquetaTest, ExemptNumberInAnyCaseIsKeptOnEveryLabel) {
+    conn().execute("INSERT INTO QELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, "
+                   "NOME_TERMINAL) "
+                   "VALUES (1, 'IsEnTo', 500, 'T9')");
+    TEtiqueta e = etiquetaPadrao(linha.porta());
+    e.geraLoteEntrada = false;
+    e.numeroCaixa = "IsEnTo";
+    e.qtdEtiquetas = 2;
+    Ouvinte o;
+    roda(e, o);
+    EXPECT_EQ(linha.le(1000, 1500), rotulo("IsEnTo", "T9") + rotulo("IsEnTo", "T9"));
+    EXPECT_EQ(caixas(), QStringList{"IsEnTo"});
+}
+
+TEST_P(GeraEtiquetaTest, ZeroLabelsMakeOneAndASecondaryLayoutFollowsTheMain) {
+    TEtiqueta e = etiquetaPadrao(linha.porta());
+    e.qtdEtiquetas = 0;
+    e.idLayoutImpressaoSecundaria = 21;
+    Ouvinte o;
+    auto job = roda(e, o);
+    EXPECT_EQ(caixas(), QStringList{"001001007"});
+    EXPECT_EQ(linha.leTudo(), rotulo("001001007", "TERMINAL1") + "^XB001001007\r\n");
+    EXPECT_TRUE(job->retornoValidacaoTesteira());
+}
+
+// A print that fails after the box was committed undoes the box once, with its reason, and
+// takes what hangs on the box with it; the secondary label is not tried.
+TEST_P(GeraEtiquetaTest, AFailedRecordPrintUndoesTheBoxOnceWithItsReason) {
+    TEtiqueta e = etiquetaPadrao("/dev/qelta_sem_impressora");
+    e.idLayoutImpressaoSecundaria = 21;
+    e.atualizaLoteAbate = 1;
+    e.listaLoteAbate = {{77.0, 3.0}, {78.0, 7.0}};
+    e.geraProducaoAutomatica = true;
+    e.PreEtiquetaID = 9;
+    conn().execute(
+        "INSERT INTO QELTA_PCP.ETIQUETA_INTERNA (ID_ETIQUETA_INTERNA, CODIGO_BARRA) VALUES (1, 'E1')");
+    e.etiquetaInternaAberta = true;
+    e.idsEtiquetaInterna = {1};
+    Ouvinte o;
+    auto job = roda(e, o);
+    EXPECT_FALSE(job->retornoValidacaoTesteira());
+    EXPECT_TRUE(caixas().isEmpty());
+    EXPECT_EQ(motivos(), QStringList{"04-Falha na impressão"});
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA_LOTE_ABATE"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM QELTA_PCP.PRODUCAO_AUTOMATICA"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM QELTA_PCP.ETIQUETA_INTERNA WHERE ID_LOTE_ENTRADA IS NOT NULL"), 0);
+    EXPECT_EQ(o.mensagens,
+              QStringList{"Problemas ao abrir a porta /dev/qelta_sem_impressora da impressora !"});
+    EXPECT_EQ(o.banners, 0);
+    EXPECT_EQ(o.internas, 1);
+}
+
+TEST_P(GeraEtiquetaTest, ABoxIsWrittenWithItsCompanions) {
+    TEtiqueta e = etiquetaPadrao(linha.porta());
+    e.atualizaLoteAbate = 1;
+    e.listaLoteAbate = {{77.0, 3.0}, {77.0, 2.0}, {78.0, 7.0}};
+    e.geraProducaoAutomatica = true;
+    e.PreEtiquetaID = 9;
+    e.PreEtiquetasLeitura = "PRE9";
+    e.PreEtiquetaQtdePecas = 4;
+    e.pesoLiquido = 12.345;
+    Ouvinte o;
+    auto job = roda(e, o);
+    ASSERT_TRUE(job->retornoValidacaoTesteira());
+    const QVariant id = job->etiqueta().idLoteEntradaGerado;
+    const auto lotes =
+        conn().execute("SELECT ID_LOTE_ABATE, QUANTIDADE_PECA FROM QELTA_PCP.LOTE_ENTRADA_LOTE_ABATE "
+                       "WHERE ID_LOTE_ENTRADA = :id ORDER BY ID_LOTE_ABATE",
+                       {{"id", id}});
+    ASSERT_EQ(lotes.rows.size(), 2);
+    EXPECT_EQ(lotes.rows[0][1].toDouble(), 5);
+    EXPECT_EQ(lotes.rows[1][1].toDouble(), 7);
+    const auto autom =
+        conn().execute("SELECT STRING_PLC, MENSAGEM_ERRO, ID_PRE_ETIQUETA FROM QELTA_PCP.PRODUCAO_AUTOMATICA "
+                       "WHERE ID_LOTE_ENTRADA = :id",
+                       {{"id", id}});
+    ASSERT_EQ(autom.rows.size(), 1);
+    EXPECT_EQ(autom.rows[0][0].toString(), "PRE9%04%12345g");
+    EXPECT_EQ(autom.rows[0][1].toString(), "Gerado Lote Entrada (Saída de Produção)");
+    const auto caixa = conn().execute(
+        "SELECT PRODUCAO, DATA_PRODUCAO, PESO FROM QELTA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = :id",
+        {{"id", id}});
+    EXPECT_EQ(caixa.rows[0][0].toDouble(), 1);
+    EXPECT_EQ(caixa.rows[0][1].toDateTime(), db::naive(QDate(2026, 3, 2))) << "dates are kept as days";
+}
+
+TEST_P(GeraEtiquetaTest, ASecondCopyWhosePrintFailsIsUnmarkedButKeepsItsRow) {
+    conn().execute("INSERT INTO QELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO) "
+                   "VALUES (1, '000555007', 500)");
+    conn().execute(
+        "INSERT INTO QELTA_PCP.MOTIVO_SEGUNDA_VIA (ID_MOTIVO_SEGUNDA_VIA, DESCRICAO) VALUES (3, 'Rasgou')");
+    TEtiqueta e = etiquetaPadrao("/dev/qelta_sem_impressora");
+    e.geraLoteEntrada = false;
+    e.seta2ViaImpressa = true;
+    e.idLoteEntrada = 1.0;
+    e.idMotivoSegundaVia = 3.0;
+    e.numeroCaixa = "000555007";
+    Ouvinte o;
+    auto job = roda(e, o);
+    EXPECT_FALSE(job->retornoValidacaoTesteira());
+    EXPECT_EQ(conta("SELECT SEGUNDA_VIA FROM QELTA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1"), 0);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM QELTA_PCP.SEGUNDA_VIA WHERE ID_LOTE_ENTRADA = 1 AND "
+                    "ID_MOTIVO_SEGUNDA_VIA = 3"),
+              1);
+    EXPECT_EQ(caixas(), QStringList{"000555007"}) << "a second copy never undoes its box";
+
+    e.portaImpressora = linha.porta();
+    Ouvinte o2;
+    job = roda(e, o2);
+    EXPECT_TRUE(job->retornoValidacaoTesteira());
+    EXPECT_EQ(conta("SELECT SEGUNDA_VIA FROM QELTA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1"), 1);
+}
+
+TEST_P(GeraEtiquetaTest, ShelfPlacementTakesTheNextFreeSlotOrNone) {
+    // Two shelves of the product, slots in order 1 and 2; slot 1 of shelf 1 is taken.
+    conn().execute("INSERT INTO QELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO) "
+                   "VALUES (1, 'OUTRA', 500)");
+    conn().execute(
+        "INSERT INTO QELTA_PCP.PRATELEIRA (ID_PRATELEIRA, CORREDOR, NUMERO_PRATELEIRA, SEQUENCIAL_PRODUTO) "
+        "VALUES (1, 'A', 1, 500)");
+    conn().execute(
+        "INSERT INTO QELTA_PCP.PRATELEIRA (ID_PRATELEIRA, CORREDOR, NUMERO_PRATELEIRA, SEQUENCIAL_PRODUTO) "
+        "VALUES (2, 'A', 2, 500)");
+    conn().execute(
+        "INSERT INTO QELTA_PCP.ITEM_PRATELEIRA (ID_ITEM_PRATELEIRA, ID_PRATELEIRA, ORDEM, ID_LOTE_ENTRADA) "
+        "VALUES (11, 1, 1, 1)");
+    conn().execute(
+        "INSERT INTO QELTA_PCP.ITEM_PRATELEIRA (ID_ITEM_PRATELEIRA, ID_PRATELEIRA, ORDEM) VALUES (12, 1, 2)");
+    conn().execute(
+        "INSERT INTO QELTA_PCP.ITEM_PRATELEIRA (ID_ITEM_PRATELEIRA, ID_PRATELEIRA, ORDEM) VALUES (21, 2, 1)");
+    conn().execute(
+        "INSERT INTO QELTA_PCP.ITEM_PRATELEIRA (ID_ITEM_PRATELEIRA, ID_PRATELEIRA, ORDEM) VALUES (22, 2, 2)");
+    TEtiqueta e = etiquetaPadrao(linha.porta());
+    e.atualizaPrateleira = true;
+    e.tipoPrateleira = "P";
+    e.qtdEtiquetas = 4;
+    Ouvinte o;
+    auto job = roda(e, o);
+    EXPECT_TRUE(job->retornoValidacaoTesteira());
+    // Not full: the order after the highest taken (1) is 2, first of aisle and shelf order.
+    const auto lugares =
+        conn().execute("SELECT L.NUMERO_CAIXA, I.ID_ITEM_PRATELEIRA FROM QELTA_PCP.LOTE_ENTRADA L "
+                       "LEFT JOIN QELTA_PCP.ITEM_PRATELEIRA I ON I.ID_LOTE_ENTRADA = L.ID_LOTE_ENTRADA "
+                       "WHERE L.ID_LOTE_ENTRADA > 1 ORDER BY L.ID_LOTE_ENTRADA");
+    ASSERT_EQ(lugares.rows.size(), 4);
+    EXPECT_EQ(lugares.rows[0][1].toInt(), 12);
+    // Shelf 1 now ends in a taken slot: the smallest free order of each shelf number.
+    EXPECT_EQ(lugares.rows[1][1].toInt(), 21);
+    EXPECT_EQ(lugares.rows[2][1].toInt(), 22);
+    // No free slot left: nothing placed, the label prints all the same.
+    EXPECT_FALSE(lugares.rows[3][1].isValid());
+    EXPECT_EQ(linha.leTudo().count("^XA"), 4);
+}
+
+struct Formato {
+    QString formato;
+    int imprimeEmpresa;
+    QString esperado;
+};
+
+TEST_P(GeraEtiquetaTest, BoxNumberFormats) {
+    const Formato casos[] = {{"000000", 1, "001234007"}, {"", 0, "00001234"}, {"", 1, "00001234007"}};
+    for (const Formato& f : casos) {
+        conn().execute(
+            "UPDATE QELTA_PCP.PARAMETRO_NUMERO_ETIQUETA SET FORMATO_NUMERO_CAIXA = :f, IMPRIME_EMPRESA = :i",
+            {{"f", f.formato.isEmpty() ? QVariant() : QVariant(f.formato)}, {"i", f.imprimeEmpresa}});
+        conn().execute("DELETE FROM QELTA_PCP.LOTE_ENTRADA");
+        ajustaSequencia(conn(), "QELTA_PCP.SQ_NUMERO_CAIXA", 1234);
+        TEtiqueta e = etiquetaPadrao(linha.porta());
+        e.imprimeTesteira = false;
+        Ouvinte o;
+        roda(e, o);
+        EXPECT_EQ(caixas(), QStringList{f.esperado}) << f.formato.toStdString();
+    }
+}
+
+TEST_P(GeraEtiquetaTest, AMissingMainLayoutEndsTheRunKeepingTheBox) {
+    TEtiqueta e = etiquetaPadrao(linha.porta());
+    e.idLayoutImpressao = 99;
+    e.qtdEtiquetas = 2;
+    Ouvinte o;
+    auto job = roda(e, o);
+    EXPECT_FALSE(job->retornoValidacaoTesteira());
+    EXPECT_EQ(caixas(), QStringList{"001001007"});
+    EXPECT_TRUE(motivos().isEmpty());
+    EXPECT_EQ(o.mensagens, QStringList{"Verifique a existência do Layout Informado(99)!"});
+    EXPECT_EQ(o.fontes, QList<int>{20});
+    EXPECT_EQ(o.consultas, 0) << "the run ended inside the label";
+}
+
+TEST_P(GeraEtiquetaTest, CancellingStopsBeforeTheNextLabel) {
+    TEtiqueta e = etiquetaPadrao(linha.porta());
+    e.qtdEtiquetas = 5;
+    Ouvinte o;
+    std::shared_ptr<TGeraEtiquetaTesteira> job;
+    o.aoConcluirEtiqueta = [&] {
+        if (job)
+            job->Terminate();
+    };
+    job = TGeraEtiquetaTesteira::CriarEtq(e, SessaoBanco::de(conn()), &o);
+    ASSERT_TRUE(aguarda(job, o));
+    EXPECT_EQ(caixas().size(), 1);
+    EXPECT_TRUE(job->retornoValidacaoTesteira()) << "the label made before the stop counts";
+}
+
+TEST_P(GeraEtiquetaTest, ARefusedBoxIsNeitherWrittenNorPrintedAndTheRunGoesOn) {
+    TEtiqueta e = etiquetaPadrao(linha.porta());
+    e.validaTesteira = true;
+    e.validaPesoMinimoMaximo = true;
+    e.pesoMinimo = 1;
+    e.pesoMaximo = 2;
+    e.qtdEtiquetas = 2;
+    Ouvinte o;
+    auto job = roda(e, o);
+    EXPECT_FALSE(job->retornoValidacaoTesteira());
+    EXPECT_TRUE(caixas().isEmpty());
+    EXPECT_EQ(o.mensagens.size(), 2) << "one message per refused label";
+    EXPECT_TRUE(linha.leTudo().isEmpty());
+}
+
+// Two jobs started together print one after the other: the second waits for the print lock.
+TEST_P(GeraEtiquetaTest, TwoJobsStartedTogetherNeverInterleave) {
+    TEtiqueta a = etiquetaPadrao(linha.porta());
+    a.qtdEtiquetas = 3;
+    a.nomeTerminal = "TA";
+    TEtiqueta b = a;
+    b.nomeTerminal = "TB";
+    Ouvinte oa, ob;
+    auto ja = TGeraEtiquetaTesteira::CriarEtq(a, SessaoBanco::de(conn()), &oa);
+    auto jb = TGeraEtiquetaTesteira::CriarEtq(b, SessaoBanco::de(conn()), &ob);
+    ASSERT_TRUE(aguarda(ja, oa));
+    ASSERT_TRUE(aguarda(jb, ob));
+    const auto rs = conn().execute(
+        "SELECT NUMERO_CAIXA, NOME_TERMINAL FROM QELTA_PCP.LOTE_ENTRADA ORDER BY ID_LOTE_ENTRADA");
+    ASSERT_EQ(rs.rows.size(), 6);
+    QByteArray esperado;
+    for (const auto& r : rs.rows)
+        esperado += rotulo(r[0].toString(), r[1].toString());
+    EXPECT_EQ(linha.le(esperado.size()), esperado);
+    // Whole runs in turn: three boxes of one terminal, then three of the other.
+    EXPECT_EQ(rs.rows[0][1], rs.rows[2][1]);
+    EXPECT_EQ(rs.rows[3][1], rs.rows[5][1]);
+    EXPECT_NE(rs.rows[0][1], rs.rows[3][1]);
+}
+
+// The box package: deleting while a label is being cancelled records the reason; the flag is
+// the session's own; any other deletion is a plain delete.
+TEST_P(GeraEtiquetaTest, UndoneBoxesAreRecordedOnlyWhileCancellingInThatSession) {
+    conn().execute("INSERT INTO QELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, "
+                   "NOME_TERMINAL) "
+                   "VALUES (1, 'C1', 500, 'T1')");
+    conn().execute("INSERT INTO QELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO) "
+                   "VALUES (2, 'C2', 500)");
+    const QString pkg = "QELTA_PCP.PKG_LOTE_ENTRADA.";
+    auto outra = db().openAnother();
+    server::call(conn(), pkg + "SET_CANCELANDO_IMPRESSAO", {1});
+    server::call(conn(), pkg + "SET_MOTIVO_NAO_IMPRESSAO", {"03-Layout inativo"});
+    EXPECT_EQ(server::call(*outra, pkg + "GET_CANCELANDO_IMPRESSAO").toDouble(), 0);
+    EXPECT_EQ(server::call(conn(), pkg + "GET_CANCELANDO_IMPRESSAO").toDouble(), 1);
+    server::call(*outra, pkg + "EXCLUI_LOTE_ENTRADA", {2});
+    EXPECT_TRUE(motivos().isEmpty());
+    server::call(conn(), pkg + "EXCLUI_LOTE_ENTRADA", {1});
+    const auto rs =
+        conn().execute("SELECT NUMERO_CAIXA, ID_LOTE_ENTRADA, MOTIVO, NOME_TERMINAL, USUARIO, DATA "
+                       "FROM QELTA_PCP.LOTE_ENTRADA_NAO_IMPRESSO");
+    ASSERT_EQ(rs.rows.size(), 1);
+    EXPECT_EQ(rs.rows[0][0].toString(), "C1");
+    EXPECT_EQ(rs.rows[0][1].toDouble(), 1);
+    EXPECT_EQ(rs.rows[0][2].toString(), "03-Layout inativo");
+    EXPECT_EQ(rs.rows[0][3].toString(), "T1");
+    EXPECT_FALSE(rs.rows[0][4].toString().isEmpty());
+    EXPECT_TRUE(rs.rows[0][5].toDateTime().isValid());
+    EXPECT_TRUE(caixas().isEmpty());
+}
+
+QELTA_BOTH_BACKENDS(GeraEtiquetaTest);
+
+} // namespace
