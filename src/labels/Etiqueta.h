@@ -136,8 +136,12 @@ public:
     virtual bool reabreConsultas() { return true; }
     // Closes and reopens the internal-label query after its labels were tied to the new box.
     virtual void reabreEtiquetasInternas() {}
-    // Shows or hides the confirmation banner.
-    virtual void confirmacaoPesagem(bool visivel) { Q_UNUSED(visivel); }
+    // Shows or hides the confirmation banner. False when the station has none: the run then
+    // does not wait for it.
+    virtual bool confirmacaoPesagem(bool visivel) {
+        Q_UNUSED(visivel);
+        return false;
+    }
     // The run ended (always called once, after processoTerminado became true).
     virtual void processoTerminado(bool retorno) { Q_UNUSED(retorno); }
 };

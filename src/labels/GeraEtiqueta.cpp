@@ -383,9 +383,11 @@ void TGeraEtiquetaTesteira::Execucao::gravaCaixa() {
     const bool prateleira = etq.atualizaPrateleira;
     if (!insere && !lotes && !prateleira)
         return;
-    db::Transaction t(c);
     QString etapa;
+    QString erro;
+    bool falhou = false;
     try {
+        db::Transaction t(c); // rolled back before the handler below runs
         etapa = QStringLiteral("05-");
         if (insere)
             insereCaixa();
@@ -396,27 +398,27 @@ void TGeraEtiquetaTesteira::Execucao::gravaCaixa() {
         if (prateleira)
             colocaNaPrateleira();
         t.commit();
+    } catch (const std::exception& e) {
+        falhou = true;
+        erro = textoErro(e);
+    }
+    if (!falhou) {
         caixaGravada = insere;
         if (insere && etq.etiquetaInternaAberta)
             naInterface([](EtiquetaListener& l) { l.reabreEtiquetasInternas(); });
-    } catch (const std::exception& e) {
-        try {
-            c.rollback();
-        } catch (...) {
-        }
-        const QString erro = textoErro(e);
-        if (etapa == QLatin1String("01-")) {
-            // A shelf that cannot take the box: no message, the label is not made.
-            registraMotivo(etapa + erro);
-            validouEtq = false;
-            return;
-        }
-        const QString msg = QStringLiteral("Problemas ao gerar Etiqueta Testeira! \r") + erro;
-        mensagem(msg, 12);
-        registraMotivo(etapa + msg);
-        etq.listaLoteAbate.clear();
-        throw FimExecucao{};
+        return;
     }
+    if (etapa == QLatin1String("01-")) {
+        // A shelf that cannot take the box: no message, the label is not made.
+        registraMotivo(etapa + erro);
+        validouEtq = false;
+        return;
+    }
+    const QString msg = QStringLiteral("Problemas ao gerar Etiqueta Testeira! \r") + erro;
+    mensagem(msg, 12);
+    registraMotivo(etapa + msg);
+    etq.listaLoteAbate.clear();
+    throw FimExecucao{};
 }
 
 // Records the reason a label's box was not kept when its writes were rolled back.
@@ -605,9 +607,12 @@ void TGeraEtiquetaTesteira::Execucao::roda() {
             if (!palletOk)
                 mensagem(QStringLiteral("Problemas com a impressão da Etiqueta Pallet!"), 20);
             if (validouEtq && (etiquetaImpressa || !etq.imprimeTesteira)) {
-                naInterface([](EtiquetaListener& l) { l.confirmacaoPesagem(true); });
-                QThread::msleep(800);
-                naInterface([](EtiquetaListener& l) { l.confirmacaoPesagem(false); });
+                bool banner = false;
+                naInterface([&](EtiquetaListener& l) { banner = l.confirmacaoPesagem(true); });
+                if (banner) {
+                    QThread::msleep(800);
+                    naInterface([](EtiquetaListener& l) { l.confirmacaoPesagem(false); });
+                }
                 etq.retornoValidacaoTesteira = true;
             } else {
                 etq.retornoValidacaoTesteira = etiquetaImpressa;

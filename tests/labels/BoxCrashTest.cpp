@@ -51,7 +51,7 @@ TEST_P(BoxCrashTest, KilledWhileWritingBoxesLeavesOnlyWholeBoxes) {
             QStringLiteral(QELTA_BOX_CRASH_CHILD),
             {GetParam() == db::Backend::Sqlite ? "sqlite" : "postgres", db().connectInfo(), linha.porta()});
         ASSERT_TRUE(child.waitForStarted());
-        QThread::msleep(50 + rng.bounded(400));
+        QThread::msleep(30 + rng.bounded(600));
         ::kill(pid_t(child.processId()), SIGKILL);
         child.waitForFinished();
         recebido += linha.leTudo(100);

@@ -44,7 +44,10 @@ struct Ouvinte : EtiquetaListener {
     }
     bool reabreConsultas() override { return ++consultas, true; }
     void reabreEtiquetasInternas() override { ++internas; }
-    void confirmacaoPesagem(bool v) override { banners += v ? 1 : 0; }
+    bool confirmacaoPesagem(bool v) override {
+        banners += v ? 1 : 0;
+        return true;
+    }
     void processoTerminado(bool r) override {
         confere();
         ++fins;
@@ -202,6 +205,49 @@ TEST_P(GeraEtiquetaTest, ABoxIsWrittenWithItsCompanions) {
         {{"id", id}});
     EXPECT_EQ(caixa.rows[0][0].toDouble(), 1);
     EXPECT_EQ(caixa.rows[0][1].toDateTime(), db::naive(QDate(2026, 3, 2))) << "dates are kept as days";
+}
+
+// A box whose writes fail is rolled back whole: no box, no companion, the reason recorded with
+// its code, and the run ends.
+TEST_P(GeraEtiquetaTest, AFailedBoxWriteLeavesNothingAndEndsTheRun) {
+    conn().execute("INSERT INTO QELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO) "
+                   "VALUES (1, 'REPETIDA', 500)");
+    struct Caso {
+        const char* nome;
+        std::function<void(TEtiqueta&)> prepara;
+        QString codigo;
+    };
+    const Caso casos[] = {
+        {"box insert", [](TEtiqueta& e) { e.numeroCaixa = "REPETIDA"; }, "05-"},
+        {"slaughter lots",
+         [](TEtiqueta& e) {
+             e.atualizaLoteAbate = 1;
+             e.listaLoteAbate = {{77.0, 3.0}, {QVariant(), 1.0}}; // a lot without id is refused
+         },
+         "06-"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        conn().execute("DELETE FROM QELTA_PCP.LOTE_ENTRADA_NAO_IMPRESSO");
+        TEtiqueta e = etiquetaPadrao(linha.porta());
+        e.qtdEtiquetas = 2;
+        e.geraProducaoAutomatica = true;
+        caso.prepara(e);
+        Ouvinte o;
+        auto job = roda(e, o);
+        EXPECT_FALSE(job->retornoValidacaoTesteira());
+        EXPECT_EQ(caixas(), QStringList{"REPETIDA"});
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA_LOTE_ABATE"), 0);
+        EXPECT_EQ(conta("SELECT COUNT(*) FROM QELTA_PCP.PRODUCAO_AUTOMATICA"), 0);
+        ASSERT_EQ(o.mensagens.size(), 1);
+        EXPECT_TRUE(o.mensagens[0].startsWith("Problemas ao gerar Etiqueta Testeira! \r"))
+            << o.mensagens[0].toStdString();
+        EXPECT_EQ(o.fontes, QList<int>{12});
+        const QStringList m = motivos();
+        ASSERT_EQ(m.size(), 1);
+        EXPECT_EQ(m[0], caso.codigo + o.mensagens[0]);
+        EXPECT_TRUE(linha.leTudo(100).isEmpty());
+    }
 }
 
 TEST_P(GeraEtiquetaTest, ASecondCopyWhosePrintFailsIsUnmarkedButKeepsItsRow) {
