@@ -128,8 +128,9 @@ private:
         m_g.m_etiqueta = etq;
     }
 
+    void leCodigoFabrica();
     QString geraNumeroCaixa();
-    void gravaCaixa();
+    void gravaCaixa(bool novoNumero);
     void insereCaixa();
     void registraLotesAbate();
     void colocaNaPrateleira();
@@ -146,17 +147,20 @@ private:
     bool caixaGravada = false; // this label's box was committed
 };
 
+void TGeraEtiquetaTesteira::Execucao::leCodigoFabrica() {
+    try {
+        etq.codigoFabricaCodBar =
+            c.execute(QStringLiteral("SELECT CODIGO_FABRICA FROM QELTA_PCP.LINHA_PRODUCAO "
+                                     "WHERE ID_LINHA_PRODUCAO = :linha"),
+                      {{QStringLiteral("linha"), etq.idLinhaProducao}})
+                .scalar()
+                .toString();
+    } catch (const std::exception&) {
+    }
+}
+
 QString TGeraEtiquetaTesteira::Execucao::geraNumeroCaixa() {
     try {
-        try {
-            etq.codigoFabricaCodBar =
-                c.execute(QStringLiteral("SELECT CODIGO_FABRICA FROM QELTA_PCP.LINHA_PRODUCAO "
-                                         "WHERE ID_LINHA_PRODUCAO = :linha"),
-                          {{QStringLiteral("linha"), etq.idLinhaProducao}})
-                    .scalar()
-                    .toString();
-        } catch (const std::exception&) {
-        }
         const db::ResultSet param = c.execute(
             QStringLiteral(
                 "SELECT P.FORMATO_NUMERO_CAIXA, P.IMPRIME_EMPRESA FROM QELTA_PCP.PARAMETRO_NUMERO_ETIQUETA P "
@@ -377,7 +381,7 @@ void TGeraEtiquetaTesteira::Execucao::colocaNaPrateleira() {
 
 // The box and what hangs on it, in one transaction. A failure rolls all of it back; the reason
 // is recorded as for an undone box, with the same codes and messages.
-void TGeraEtiquetaTesteira::Execucao::gravaCaixa() {
+void TGeraEtiquetaTesteira::Execucao::gravaCaixa(bool novoNumero) {
     const bool insere = etq.geraLoteEntrada;
     const bool lotes = etq.atualizaLoteAbate == 1;
     const bool prateleira = etq.atualizaPrateleira;
@@ -389,6 +393,8 @@ void TGeraEtiquetaTesteira::Execucao::gravaCaixa() {
     try {
         db::Transaction t(c); // rolled back before the handler below runs
         etapa = QStringLiteral("05-");
+        if (novoNumero)
+            etq.numeroCaixa = geraNumeroCaixa();
         if (insere)
             insereCaixa();
         etapa = QStringLiteral("06-");
@@ -548,9 +554,19 @@ void TGeraEtiquetaTesteira::Execucao::roda() {
                 break;
             etq.iteracaoEtiquetas += 1;
             caixaGravada = false;
-            if (etq.numeroCaixa.toUpper() != QLatin1String("ISENTO") &&
-                (etq.numeroCaixa.isEmpty() || etq.iteracaoEtiquetas > 1))
-                etq.numeroCaixa = geraNumeroCaixa();
+            // A new box's number is drawn in the box's own transaction, so a box costs one commit
+            // before its label; a label without a new box draws it at once.
+            bool novoNumero = etq.numeroCaixa.toUpper() != QLatin1String("ISENTO") &&
+                              (etq.numeroCaixa.isEmpty() || etq.iteracaoEtiquetas > 1);
+            if (novoNumero) {
+                leCodigoFabrica();
+                if (!etq.geraLoteEntrada) {
+                    etq.numeroCaixa = geraNumeroCaixa();
+                    novoNumero = false;
+                } else {
+                    etq.numeroCaixa.clear();
+                }
+            }
             validouEtq = true;
             etq.retornoValidacaoTesteira = true;
             sincroniza();
@@ -568,7 +584,7 @@ void TGeraEtiquetaTesteira::Execucao::roda() {
                 validouEtq = v.valida;
             }
             if (validouEtq)
-                gravaCaixa();
+                gravaCaixa(novoNumero);
             sincroniza();
             if (validouEtq && etq.imprimeTesteira) {
                 if (etq.seta2ViaImpressa) {
