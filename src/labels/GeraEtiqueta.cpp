@@ -1,5 +1,7 @@
 #include "labels/GeraEtiqueta.h"
 
+#include "labels/LabelMessages.h"
+
 #include "labels/LayoutParameters.h"
 #include "labels/LayoutStore.h"
 #include "labels/PrinterPort.h"
@@ -25,12 +27,9 @@ class GuardaEtiqueta : public QObject {};
 
 namespace {
 
-QString textoErro(const std::exception& e) {
-    if (const auto* d = dynamic_cast<const db::DbError*>(&e))
-        return d->serverMessage();
-    if (const auto* u = dynamic_cast<const db::UserError*>(&e))
-        return u->message();
-    return QString::fromUtf8(e.what());
+QVariant proximoValor(db::Connection& c, const char* sequencia) {
+    return c.execute(c.dialect().nextValueSql(), {{QStringLiteral("SEQ"), QLatin1String(sequencia)}})
+        .scalar();
 }
 
 QVariant nuloQuandoZero(double v) {
@@ -172,10 +171,7 @@ QString TGeraEtiquetaTesteira::Execucao::geraNumeroCaixa() {
         const bool imprimeEmpresa = !param.empty() && db::normalized(param.rows[0][1]).toDouble() == 1;
         if (formato.isEmpty())
             formato = QStringLiteral("00000000");
-        const double seq = c.execute(c.dialect().nextValueSql(),
-                                     {{QStringLiteral("SEQ"), QStringLiteral("QELTA_PCP.SQ_NUMERO_CAIXA")}})
-                               .scalar()
-                               .toDouble();
+        const double seq = proximoValor(c, "QELTA_PCP.SQ_NUMERO_CAIXA").toDouble();
         QString numero = text::formatFloat(formato, seq);
         if (imprimeEmpresa) {
             bool ok = false;
@@ -192,9 +188,7 @@ QString TGeraEtiquetaTesteira::Execucao::geraNumeroCaixa() {
 
 void TGeraEtiquetaTesteira::Execucao::insereCaixa() {
     etq.producao = 1;
-    const QVariant id = c.execute(c.dialect().nextValueSql(),
-                                  {{QStringLiteral("SEQ"), QStringLiteral("QELTA_PCP.SQ_LOTE_ENTRADA")}})
-                            .scalar();
+    const QVariant id = proximoValor(c, "QELTA_PCP.SQ_LOTE_ENTRADA");
     etq.idLoteEntradaGerado = id;
     const auto dia = [this](const char* param) {
         const QString valor = QStringLiteral(":") + QLatin1String(param);
@@ -273,10 +267,7 @@ void TGeraEtiquetaTesteira::Execucao::insereCaixa() {
                       {{QStringLiteral("caixa"), id}, {QStringLiteral("id"), idInterna}});
     }
     if (etq.geraProducaoAutomatica) {
-        const QVariant idAuto =
-            c.execute(c.dialect().nextValueSql(),
-                      {{QStringLiteral("SEQ"), QStringLiteral("QELTA_PCP.SQ_PRODUCAO_AUTOMATICA")}})
-                .scalar();
+        const QVariant idAuto = proximoValor(c, "QELTA_PCP.SQ_PRODUCAO_AUTOMATICA");
         const QString plc = etq.PreEtiquetasLeitura + QLatin1Char('%') +
                             text::formatFloat(QStringLiteral("00"), etq.PreEtiquetaQtdePecas) +
                             QLatin1Char('%') + db::valueText(std::round(etq.pesoLiquido * 1000 * 1e6) / 1e6) +
@@ -299,10 +290,7 @@ void TGeraEtiquetaTesteira::Execucao::insereCaixa() {
 
 void TGeraEtiquetaTesteira::Execucao::registraLotesAbate() {
     for (const TLoteAbate& lote : std::as_const(etq.listaLoteAbate)) {
-        const QVariant idNovo =
-            c.execute(c.dialect().nextValueSql(),
-                      {{QStringLiteral("SEQ"), QStringLiteral("QELTA_PCP.SQ_LOTE_ENTRADA_LOTE_ABATE")}})
-                .scalar();
+        const QVariant idNovo = proximoValor(c, "QELTA_PCP.SQ_LOTE_ENTRADA_LOTE_ABATE");
         const db::Params p{{QStringLiteral("caixa"), etq.idLoteEntradaGerado},
                            {QStringLiteral("lote"), lote.idLoteAbate},
                            {QStringLiteral("qtd"), lote.quantidadePeca},
@@ -406,7 +394,7 @@ void TGeraEtiquetaTesteira::Execucao::gravaCaixa(bool novoNumero) {
         t.commit();
     } catch (const std::exception& e) {
         falhou = true;
-        erro = textoErro(e);
+        erro = mensagens::textoErro(e);
     }
     if (!falhou) {
         caixaGravada = insere;
@@ -524,7 +512,7 @@ bool TGeraEtiquetaTesteira::Execucao::imprime(bool principal) {
                 printTemplateLayout(c, templateLayoutParams(layout->sql, pedido), etq.portaImpressora, id,
                                     resolucaoImpressora(c, pedido.codigoEmpresa, etq.nomeTerminal));
         } catch (const std::exception& e) {
-            mensagem(textoErro(e), 20);
+            mensagem(mensagens::textoErro(e), 20);
             impressa = false;
         }
     } else {
@@ -576,7 +564,7 @@ void TGeraEtiquetaTesteira::Execucao::roda() {
                     v = ValidaTesteira(c, etq,
                                        [this](const QString& t, int f, bool s) { mensagem(t, f, s); });
                 } catch (const std::exception& e) {
-                    mensagem(textoErro(e), 12);
+                    mensagem(mensagens::textoErro(e), 12);
                     v.valida = false;
                 }
                 if (v.encerraExecucao)
@@ -645,7 +633,7 @@ void TGeraEtiquetaTesteira::Execucao::roda() {
                 c.rollback();
         } catch (...) {
         }
-        mensagem(QStringLiteral("Problemas ao gerar Etiqueta Testeira! \r") + textoErro(e), 12);
+        mensagem(QStringLiteral("Problemas ao gerar Etiqueta Testeira! \r") + mensagens::textoErro(e), 12);
         resultado = false;
     }
     etq.retornoValidacaoTesteira = resultado;
@@ -702,7 +690,7 @@ void TGeraEtiquetaTesteira::Execute() {
         } catch (const std::exception& e) {
             if (m_listener && m_guarda) {
                 const QString texto =
-                    QStringLiteral("Problemas ao gerar Etiqueta Testeira! \r") + textoErro(e);
+                    QStringLiteral("Problemas ao gerar Etiqueta Testeira! \r") + mensagens::textoErro(e);
                 EtiquetaListener* l = m_listener;
                 if (QThread::currentThread() == m_guarda->thread())
                     l->mensagem(texto, 12, true);

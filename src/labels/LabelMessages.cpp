@@ -1,5 +1,8 @@
 #include "labels/LabelMessages.h"
 
+#include "labels/OracleMask.h"
+#include "platform/db/DbError.h"
+
 namespace qelta::labels::mensagens {
 
 namespace {
@@ -7,6 +10,16 @@ QString idText(double id) {
     return db::valueText(id);
 }
 } // namespace
+
+QString textoErro(const std::exception& e) {
+    if (const auto* d = dynamic_cast<const db::DbError*>(&e))
+        return d->serverMessage();
+    if (const auto* u = dynamic_cast<const db::UserError*>(&e))
+        return u->message();
+    if (const auto* m = dynamic_cast<const OracleMaskError*>(&e))
+        return m->message();
+    return QString::fromUtf8(e.what());
+}
 
 QString motivoFalhaImpressao() {
     return QStringLiteral("04-Falha na impressão");

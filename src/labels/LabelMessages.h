@@ -3,9 +3,14 @@
 #include "platform/db/Values.h"
 
 #include <QString>
+#include <exception>
 
 // The operator messages of the label engine and the reasons recorded when a box is undone.
 namespace qelta::labels::mensagens {
+
+// The text of an error for the operator: the server's raw text, the library's own message, or
+// the mask's complaint.
+QString textoErro(const std::exception& e);
 
 // Reason prefixes of an undone box.
 inline constexpr const char* kMotivoSemDados = "02-";     // the layout's SQL gave no row

@@ -11,16 +11,6 @@ namespace qelta::labels {
 
 namespace {
 
-QString errorText(const std::exception& e) {
-    if (const auto* d = dynamic_cast<const db::DbError*>(&e))
-        return d->serverMessage();
-    if (const auto* u = dynamic_cast<const db::UserError*>(&e))
-        return u->message();
-    if (const auto* m = dynamic_cast<const OracleMaskError*>(&e))
-        return m->message();
-    return QString::fromUtf8(e.what());
-}
-
 void fail(RecordLabel& out, const QString& message, bool large, const char* prefix) {
     out.outcome = prefix && qstrcmp(prefix, mensagens::kMotivoSemDados) == 0 ? RecordLabel::Outcome::NoData
                                                                              : RecordLabel::Outcome::Failed;
@@ -38,7 +28,7 @@ RecordLabel renderRecordLayout(db::Connection& c, double idLayoutExp, const Layo
     try {
         layout = loadLayout(c, idLayoutExp);
     } catch (const std::exception& e) {
-        fail(out, errorText(e), false, mensagens::kMotivoRenderizacao);
+        fail(out, mensagens::textoErro(e), false, mensagens::kMotivoRenderizacao);
         return out;
     }
     if (!layout) {
@@ -68,7 +58,7 @@ RecordLabel renderRecordLayout(db::Connection& c, double idLayoutExp, const Layo
             out.lines = assembleLines(formatted);
         out.outcome = RecordLabel::Outcome::Rendered;
     } catch (const std::exception& e) {
-        fail(out, mensagens::erroLayout(idLayoutExp, layout->descricao, errorText(e)), false,
+        fail(out, mensagens::erroLayout(idLayoutExp, layout->descricao, mensagens::textoErro(e)), false,
              mensagens::kMotivoRenderizacao);
     }
     return out;
