@@ -384,6 +384,22 @@ TEST_P(GeraEtiquetaTest, ARefusedBoxIsNeitherWrittenNorPrintedAndTheRunGoesOn) {
     EXPECT_TRUE(linha.leTudo().isEmpty());
 }
 
+// A database that cannot be reached ends the run with a message; nothing is printed.
+TEST_P(GeraEtiquetaTest, ARunWithoutADatabaseEndsWithAMessage) {
+    SessaoBanco sessao = SessaoBanco::de(conn());
+    sessao.connectInfo = GetParam() == db::Backend::Sqlite
+                             ? QStringLiteral("/proc/qelta_sem_planta")
+                             : QStringLiteral("host=127.0.0.1 port=1 connect_timeout=2");
+    Ouvinte o;
+    auto job = TGeraEtiquetaTesteira::CriarEtq(etiquetaPadrao(linha.porta()), sessao, &o);
+    ASSERT_TRUE(aguarda(job, o));
+    EXPECT_FALSE(job->retornoValidacaoTesteira());
+    ASSERT_EQ(o.mensagens.size(), 1);
+    EXPECT_TRUE(o.mensagens[0].startsWith("Problemas ao gerar Etiqueta Testeira! \r"));
+    EXPECT_FALSE(o.retorno);
+    EXPECT_TRUE(linha.leTudo(100).isEmpty());
+}
+
 // Two jobs started together print one after the other: the second waits for the print lock.
 TEST_P(GeraEtiquetaTest, TwoJobsStartedTogetherNeverInterleave) {
     TEtiqueta a = etiquetaPadrao(linha.porta());
