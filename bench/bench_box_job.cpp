@@ -76,8 +76,14 @@ void cresce(db::Connection& c, qint64& atual, qint64 total) {
             .arg(atual + 1)
             .arg(total));
     t.commit();
-    c.executeScript(c.backend() == db::Backend::Postgres ? QStringLiteral("ANALYZE")
-                                                         : QStringLiteral("ANALYZE QELTA_PCP"));
+    // Settle the bulk load before timing: statistics, and on PostgreSQL a clean table and a
+    // checkpoint, so the timed jobs do not pay for the load's background work.
+    if (c.backend() == db::Backend::Postgres) {
+        c.executeScript(QStringLiteral("VACUUM ANALYZE QELTA_PCP.LOTE_ENTRADA"));
+        c.executeScript(QStringLiteral("CHECKPOINT"));
+    } else {
+        c.executeScript(QStringLiteral("ANALYZE QELTA_PCP"));
+    }
     atual = total;
 }
 
@@ -119,7 +125,7 @@ int main(int argc, char** argv) {
             leitor.fd = ::open(QFile::encodeName(b).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
             leitor.inicia();
             std::vector<double> ms;
-            for (int i = -20; i < amostras; ++i) {
+            for (int i = -50; i < amostras; ++i) {
                 labels::TEtiqueta e = test::caixas::etiquetaPadrao(a);
                 e.validaTesteira = true;
                 e.atualizaLoteAbate = 1;
