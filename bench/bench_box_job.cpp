@@ -82,7 +82,7 @@ void cresce(db::Connection& c, qint64& atual, qint64 total) {
         c.executeScript(QStringLiteral("VACUUM ANALYZE QELTA_PCP.LOTE_ENTRADA"));
         c.executeScript(QStringLiteral("CHECKPOINT"));
     } else {
-        c.executeScript(QStringLiteral("ANALYZE QELTA_PCP"));
+        c.executeScript(QStringLiteral("ANALYZE"));
     }
     atual = total;
 }
