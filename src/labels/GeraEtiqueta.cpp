@@ -703,7 +703,10 @@ void TGeraEtiquetaTesteira::Execute() {
             Execucao run(*this, *c);
             run.roda();
             resultado = etiqueta().retornoValidacaoTesteira;
-            sessoes().devolve(m_sessao, std::move(c));
+            // A run that failed may have lost its session (a server that went away): only a
+            // session that just served a good run is kept for the next one.
+            if (resultado)
+                sessoes().devolve(m_sessao, std::move(c));
         }
         m_retorno = resultado;
         m_terminado = true;

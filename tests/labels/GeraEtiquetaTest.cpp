@@ -400,6 +400,26 @@ TEST_P(GeraEtiquetaTest, ARunWithoutADatabaseEndsWithAMessage) {
     EXPECT_TRUE(linha.leTudo(100).isEmpty());
 }
 
+// A server that drops the worker's session between runs costs one failed box, never a half box;
+// the next run opens a new session and works.
+TEST_P(GeraEtiquetaTest, ALostSessionFailsOneBoxAndTheNextRunRecovers) {
+    if (GetParam() == db::Backend::Sqlite)
+        GTEST_SKIP() << "an embedded plant has no server to lose";
+    Ouvinte o1;
+    ASSERT_TRUE(roda(etiquetaPadrao(linha.porta()), o1)->retornoValidacaoTesteira());
+    conn().execute("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                   "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    Ouvinte o2;
+    EXPECT_FALSE(roda(etiquetaPadrao(linha.porta()), o2)->retornoValidacaoTesteira());
+    ASSERT_EQ(o2.mensagens.size(), 1);
+    EXPECT_TRUE(o2.mensagens[0].startsWith("Problemas ao gerar Etiqueta Testeira! \r"));
+    Ouvinte o3;
+    EXPECT_TRUE(roda(etiquetaPadrao(linha.porta()), o3)->retornoValidacaoTesteira());
+    const QStringList numeros = caixas();
+    ASSERT_EQ(numeros.size(), 2);
+    EXPECT_EQ(linha.leTudo(), rotulo(numeros[0], "TERMINAL1") + rotulo(numeros[1], "TERMINAL1"));
+}
+
 // Two jobs started together print one after the other: the second waits for the print lock.
 TEST_P(GeraEtiquetaTest, TwoJobsStartedTogetherNeverInterleave) {
     TEtiqueta a = etiquetaPadrao(linha.porta());
