@@ -19,9 +19,15 @@ pg_cluster_start() {
     run_as=(runuser -u postgres --)
   fi
   PG_RUN_AS=("${run_as[@]}")
+  # Tests run without durability; a benchmark whose figure includes commits sets
+  # PG_CLUSTER_FSYNC=on to run the server as a plant does.
+  local durability="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+  if [ "${PG_CLUSTER_FSYNC:-off}" = on ]; then
+    durability="-c fsync=on -c synchronous_commit=on -c full_page_writes=on"
+  fi
   "${run_as[@]}" "$bin/initdb" -D "$PG_CLUSTER_DIR/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >/dev/null
   "${run_as[@]}" "$bin/pg_ctl" -D "$PG_CLUSTER_DIR/data" -l "$PG_CLUSTER_DIR/log" -w \
-    -o "-c listen_addresses=127.0.0.1 -p $port -k $PG_CLUSTER_DIR -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+    -o "-c listen_addresses=127.0.0.1 -p $port -k $PG_CLUSTER_DIR $durability -c max_connections=200" \
     start >/dev/null
   export QELTA_TEST_PG="host=127.0.0.1 port=$port user=postgres"
   echo "PostgreSQL test server on 127.0.0.1:$port ($PG_CLUSTER_DIR)"
