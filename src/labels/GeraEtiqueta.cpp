@@ -144,31 +144,42 @@ private:
     bool validouEtq = false;
     bool etiquetaImpressa = false;
     bool caixaGravada = false; // this label's box was committed
+    struct {
+        bool lido = false; // read without error
+        QString formato;
+        bool imprimeEmpresa = false;
+    } parametroNumero;
 };
 
+// The line's factory code and its company's box-number parameters, in one read before the
+// box is checked (the checks use the factory code).
 void TGeraEtiquetaTesteira::Execucao::leCodigoFabrica() {
+    parametroNumero = {};
     try {
-        etq.codigoFabricaCodBar =
-            c.execute(QStringLiteral("SELECT CODIGO_FABRICA FROM QELTA_PCP.LINHA_PRODUCAO "
-                                     "WHERE ID_LINHA_PRODUCAO = :linha"),
-                      {{QStringLiteral("linha"), etq.idLinhaProducao}})
-                .scalar()
-                .toString();
+        const db::ResultSet rs = c.execute(
+            QStringLiteral(
+                "SELECT L.CODIGO_FABRICA, P.FORMATO_NUMERO_CAIXA, P.IMPRIME_EMPRESA "
+                "FROM QELTA_PCP.LINHA_PRODUCAO L "
+                "LEFT JOIN QELTA_PCP.PARAMETRO_NUMERO_ETIQUETA P ON P.CODIGO_EMPRESA = L.CODIGO_EMPRESA "
+                "AND EXISTS (SELECT 1 FROM QELTA_FIS.EMPRESA E WHERE E.CODIGO_EMPRESA = P.CODIGO_EMPRESA) "
+                "WHERE L.ID_LINHA_PRODUCAO = :linha"),
+            {{QStringLiteral("linha"), etq.idLinhaProducao}});
+        etq.codigoFabricaCodBar = rs.empty() ? QString() : rs.rows[0][0].toString();
+        parametroNumero.lido = true;
+        if (!rs.empty()) {
+            parametroNumero.formato = rs.rows[0][1].toString();
+            parametroNumero.imprimeEmpresa = db::normalized(rs.rows[0][2]).toDouble() == 1;
+        }
     } catch (const std::exception&) {
     }
 }
 
 QString TGeraEtiquetaTesteira::Execucao::geraNumeroCaixa() {
+    if (!parametroNumero.lido)
+        return {};
     try {
-        const db::ResultSet param = c.execute(
-            QStringLiteral(
-                "SELECT P.FORMATO_NUMERO_CAIXA, P.IMPRIME_EMPRESA FROM QELTA_PCP.PARAMETRO_NUMERO_ETIQUETA P "
-                "JOIN QELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = P.CODIGO_EMPRESA "
-                "WHERE P.CODIGO_EMPRESA = (SELECT CODIGO_EMPRESA FROM QELTA_PCP.LINHA_PRODUCAO "
-                "WHERE ID_LINHA_PRODUCAO = :linha)"),
-            {{QStringLiteral("linha"), etq.idLinhaProducao}});
-        QString formato = param.empty() ? QString() : param.rows[0][0].toString();
-        const bool imprimeEmpresa = !param.empty() && db::normalized(param.rows[0][1]).toDouble() == 1;
+        QString formato = parametroNumero.formato;
+        const bool imprimeEmpresa = parametroNumero.imprimeEmpresa;
         if (formato.isEmpty())
             formato = QStringLiteral("00000000");
         const double seq = proximoValor(c, "QELTA_PCP.SQ_NUMERO_CAIXA").toDouble();
@@ -289,23 +300,31 @@ void TGeraEtiquetaTesteira::Execucao::insereCaixa() {
 }
 
 void TGeraEtiquetaTesteira::Execucao::registraLotesAbate() {
+    // A box inserted in this transaction has only the lot rows this list gave it: a lot seen
+    // before adds to its row, a new one is inserted, without asking the database which.
+    QVariantList vistos;
     for (const TLoteAbate& lote : std::as_const(etq.listaLoteAbate)) {
         const QVariant idNovo = proximoValor(c, "QELTA_PCP.SQ_LOTE_ENTRADA_LOTE_ABATE");
         const db::Params p{{QStringLiteral("caixa"), etq.idLoteEntradaGerado},
                            {QStringLiteral("lote"), lote.idLoteAbate},
                            {QStringLiteral("qtd"), lote.quantidadePeca},
                            {QStringLiteral("id"), idNovo}};
-        const qint64 n = c.execute(QStringLiteral("UPDATE QELTA_PCP.LOTE_ENTRADA_LOTE_ABATE "
-                                                  "SET QUANTIDADE_PECA = QUANTIDADE_PECA + :qtd "
-                                                  "WHERE ID_LOTE_ENTRADA = :caixa AND ID_LOTE_ABATE = :lote"),
-                                   p)
-                             .rowsAffected;
-        if (n == 0)
+        const QVariant chave = db::normalized(lote.idLoteAbate);
+        bool somou = false;
+        if (!etq.geraLoteEntrada || vistos.contains(chave))
+            somou = c.execute(QStringLiteral("UPDATE QELTA_PCP.LOTE_ENTRADA_LOTE_ABATE "
+                                             "SET QUANTIDADE_PECA = QUANTIDADE_PECA + :qtd "
+                                             "WHERE ID_LOTE_ENTRADA = :caixa AND ID_LOTE_ABATE = :lote"),
+                              p)
+                        .rowsAffected > 0;
+        if (!somou) {
             c.execute(
                 QStringLiteral(
                     "INSERT INTO QELTA_PCP.LOTE_ENTRADA_LOTE_ABATE (ID_LOTE_ENTRADA_LOTE_ABATE, "
                     "ID_LOTE_ENTRADA, ID_LOTE_ABATE, QUANTIDADE_PECA) VALUES (:id, :caixa, :lote, :qtd)"),
                 p);
+            vistos.append(chave);
+        }
     }
 }
 
