@@ -6,6 +6,7 @@
 #include "platform/text/Format.h"
 
 #include <cmath>
+#include <optional>
 
 namespace qelta::labels {
 
@@ -196,8 +197,23 @@ ResultadoValidacao ValidaTesteira(db::Connection& c, const TEtiqueta& etq, const
         r.valida = false;
         mensagem(texto, fonte, true);
     };
-    const QDateTime agora =
-        c.execute(QStringLiteral("SELECT ") + c.dialect().serverNow()).scalar().toDateTime();
+    // The server's clock, read once, with the order and the lot in the same round trip; when that
+    // read fails each is asked on its own below, as the checks have it.
+    QDateTime agora;
+    std::optional<bool> ordemLida, loteLido;
+    try {
+        const db::ResultSet rs = c.execute(
+            QStringLiteral("SELECT ") + c.dialect().serverNow() +
+                QStringLiteral(
+                    " AS AGORA, (SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = :op) AS OP, "
+                    "(SELECT COUNT(*) FROM QELTA_PCP.PARAMETRO_LOTE WHERE NUMERO_LOTE = :lote) AS LOTE"),
+            {{QStringLiteral("op"), etq.idTabelaPcp}, {QStringLiteral("lote"), etq.numeroLote}});
+        agora = rs.rows[0][0].toDateTime();
+        ordemLida = num(rs.rows[0][1]) > 0;
+        loteLido = num(rs.rows[0][2]) > 0;
+    } catch (const std::exception&) {
+        agora = c.execute(QStringLiteral("SELECT ") + c.dialect().serverNow()).scalar().toDateTime();
+    }
 
     // Pieces against the raw material traced into the order.
     if (etq.validaPcPrdRastreabilidade) {
@@ -222,22 +238,26 @@ ResultadoValidacao ValidaTesteira(db::Connection& c, const TEtiqueta& etq, const
                        geral(etq.idLinhaProducao),
                    20);
     } else if (r.valida) {
-        bool ordemExiste = false;
-        try {
-            ordemExiste = c.execute(QStringLiteral("SELECT ID_TABELA_PCP FROM QELTA_PCP.TABELA_PCP "
-                                                   "WHERE ID_TABELA_PCP = :op"),
-                                    {{QStringLiteral("op"), etq.idTabelaPcp}})
-                              .scalar()
-                              .isValid();
-        } catch (const std::exception&) {
+        bool ordemExiste = ordemLida.value_or(false);
+        if (!ordemLida) {
+            try {
+                ordemExiste = c.execute(QStringLiteral("SELECT ID_TABELA_PCP FROM QELTA_PCP.TABELA_PCP "
+                                                       "WHERE ID_TABELA_PCP = :op"),
+                                        {{QStringLiteral("op"), etq.idTabelaPcp}})
+                                  .scalar()
+                                  .isValid();
+            } catch (const std::exception&) {
+            }
         }
         if (!ordemExiste)
             recusa(QStringLiteral("Ordem de Produção não informada!\rÉ necessário Informar!"), 24);
-        if (r.valida && !c.execute(QStringLiteral("SELECT ID_PARAMETRO_LOTE FROM QELTA_PCP.PARAMETRO_LOTE "
-                                                  "WHERE NUMERO_LOTE = :lote"),
-                                   {{QStringLiteral("lote"), etq.numeroLote}})
-                             .scalar()
-                             .isValid())
+        if (r.valida && !loteLido)
+            loteLido = c.execute(QStringLiteral("SELECT ID_PARAMETRO_LOTE FROM QELTA_PCP.PARAMETRO_LOTE "
+                                                "WHERE NUMERO_LOTE = :lote"),
+                                 {{QStringLiteral("lote"), etq.numeroLote}})
+                           .scalar()
+                           .isValid();
+        if (r.valida && !*loteLido)
             recusa(QStringLiteral("Informe o Lote!"), 35);
         if (r.valida && etq.codigoProduto.trimmed().isEmpty())
             recusa(QStringLiteral("Informe o Produto!"), 35);
