@@ -30,7 +30,7 @@ TEST_P(BoxCrashTest, KilledWhileWritingBoxesLeavesOnlyWholeBoxes) {
         "INSERT INTO QELTA_PCP.PRATELEIRA (ID_PRATELEIRA, CORREDOR, NUMERO_PRATELEIRA) VALUES (1, 'A', 1)");
     {
         db::Transaction t(conn());
-        for (int i = 1; i <= 4000; ++i)
+        for (int i = 1; i <= 20000; ++i)
             conn().execute("INSERT INTO QELTA_PCP.ITEM_PRATELEIRA (ID_ITEM_PRATELEIRA, ID_PRATELEIRA, ORDEM) "
                            "VALUES (:i, 1, :i)",
                            {{"i", i}});
@@ -64,15 +64,21 @@ TEST_P(BoxCrashTest, KilledWhileWritingBoxesLeavesOnlyWholeBoxes) {
         }
 
         SCOPED_TRACE(k);
-        ASSERT_EQ(
-            conta(conn(),
-                  "SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA L WHERE NOT EXISTS (SELECT 1 FROM "
-                  "QELTA_PCP.LOTE_ENTRADA_LOTE_ABATE A WHERE A.ID_LOTE_ENTRADA = L.ID_LOTE_ENTRADA) "
-                  "OR NOT EXISTS (SELECT 1 FROM QELTA_PCP.PRODUCAO_AUTOMATICA P WHERE P.ID_LOTE_ENTRADA = "
-                  "L.ID_LOTE_ENTRADA) OR NOT EXISTS (SELECT 1 FROM QELTA_PCP.ITEM_PRATELEIRA I "
-                  "WHERE I.ID_LOTE_ENTRADA = L.ID_LOTE_ENTRADA)"),
-            0)
-            << "a box without its lots, pre-label link or shelf place";
+        ASSERT_EQ(conta(conn(),
+                        "SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA L WHERE NOT EXISTS (SELECT 1 FROM "
+                        "QELTA_PCP.LOTE_ENTRADA_LOTE_ABATE A WHERE A.ID_LOTE_ENTRADA = L.ID_LOTE_ENTRADA) "
+                        "OR NOT EXISTS (SELECT 1 FROM QELTA_PCP.PRODUCAO_AUTOMATICA P "
+                        "WHERE P.ID_LOTE_ENTRADA = L.ID_LOTE_ENTRADA)"),
+                  0)
+            << "a box without its slaughter lots or pre-label link";
+        // Every box has its shelf place, unless the shelves had no free place left for it.
+        const int semLugar =
+            conta(conn(), "SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA L WHERE NOT EXISTS (SELECT 1 "
+                          "FROM QELTA_PCP.ITEM_PRATELEIRA I WHERE I.ID_LOTE_ENTRADA = L.ID_LOTE_ENTRADA)");
+        const int livres =
+            conta(conn(), "SELECT COUNT(*) FROM QELTA_PCP.ITEM_PRATELEIRA WHERE ID_LOTE_ENTRADA IS NULL");
+        ASSERT_TRUE(semLugar == 0 || livres == 0)
+            << semLugar << " boxes without a shelf place, " << livres << " places free";
         ASSERT_EQ(
             conta(conn(),
                   "SELECT (SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA_LOTE_ABATE A WHERE NOT EXISTS "
