@@ -93,10 +93,7 @@ void growTo(Plant& p, qint64 total) {
             .arg(kTerminals);
     c.execute(sql);
     tx.commit();
-    if (c.backend() == Backend::Postgres)
-        c.executeScript("ANALYZE");
-    else
-        c.executeScript("ANALYZE QELTA_PCP");
+    c.executeScript("ANALYZE");
     p.boxes = total;
     p.items = items;
     p.orders = orders;
