@@ -26,10 +26,15 @@ pg_cluster_start() {
     durability="-c fsync=on -c synchronous_commit=on -c full_page_writes=on"
   fi
   "${run_as[@]}" "$bin/initdb" -D "$PG_CLUSTER_DIR/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >/dev/null
+  # Members of qelta_senha must give their password over TCP: the password checks of the
+  # station and the editor are tested against them; everyone else is trusted.
+  { echo "host all +qelta_senha 127.0.0.1/32 scram-sha-256"; cat "$PG_CLUSTER_DIR/data/pg_hba.conf"; } \
+    > "$PG_CLUSTER_DIR/hba" && cat "$PG_CLUSTER_DIR/hba" > "$PG_CLUSTER_DIR/data/pg_hba.conf"
   "${run_as[@]}" "$bin/pg_ctl" -D "$PG_CLUSTER_DIR/data" -l "$PG_CLUSTER_DIR/log" -w \
     -o "-c listen_addresses=127.0.0.1 -p $port -k $PG_CLUSTER_DIR $durability -c max_connections=200" \
     start >/dev/null
   export QELTA_TEST_PG="host=127.0.0.1 port=$port user=postgres"
+  psql "$QELTA_TEST_PG dbname=postgres" -q -c "CREATE ROLE qelta_senha NOLOGIN" >/dev/null
   echo "PostgreSQL test server on 127.0.0.1:$port ($PG_CLUSTER_DIR)"
 }
 

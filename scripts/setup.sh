@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-tools-dev qt6-l10n-tools
   libgl-dev fonts-dejavu-core
   libsqlite3-dev libpq-dev postgresql
-  libxlsxwriter-dev libzint-dev nlohmann-json3-dev
+  libxlsxwriter-dev libzint-dev nlohmann-json3-dev libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   socat python3 python3-openpyxl python3-xlrd
   clang libclang-rt-14-dev

@@ -2,6 +2,7 @@
 #include "scheduling/ProgramacaoSql.h"
 
 #include "framework/PesquisaGlobal5.h"
+#include "platform/db/Accounts.h"
 #include "platform/db/Database.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
@@ -77,24 +78,7 @@ std::function<bool(const QString&, const QString&)> TF_ProgramacaoOrdemProducaoD
     [](const QString& user, const QString& password) {
         if (password.isEmpty())
             return false;
-        db::Connection& c = shell::Data_Base();
-        // An embedded plant has no accounts to check a password against: another user's
-        // authorisation is refused rather than taken on trust.
-        if (c.backend() == db::Backend::Sqlite)
-            return false;
-        const auto quote = [](QString v) { return QStringLiteral("'") + v.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'")) + QStringLiteral("'"); };
-        // Role names are kept in lower case on the server; names are typed in upper case here.
-        for (const QString& name : {user.toLower(), user}) {
-            try {
-                auto session = db::Connection::openPostgres(c.connectInfo() + QStringLiteral(" user=") + quote(name) +
-                                                            QStringLiteral(" password=") + quote(password));
-                return true;
-            } catch (const db::DbError&) {
-            }
-            if (name == user)
-                break;
-        }
-        return false;
+        return db::accounts::checkPassword(shell::Data_Base(), user, password);
     };
 
 TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao::TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao(QWidget* parent)

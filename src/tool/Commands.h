@@ -13,5 +13,6 @@ QVector<Command> labelCommands(); // LabelCommands.cpp: label tochar|render
 QVector<Command> printCommands(); // PrintCommand.cpp: print
 QVector<Command> scaleCommands(); // ScaleCommands.cpp: scale parse|read
 QVector<Command> textCommands();  // TextCommands.cpp: sql-blocks, hex-text
+QVector<Command> userCommands();  // UserCommands.cpp: user add|passwd|list
 
 } // namespace qelta::tool

@@ -18,7 +18,7 @@ namespace {
 const QVector<Command>& commandTable() {
     static const QVector<Command> table = [] {
         QVector<Command> all;
-        for (const auto& group : {dbCommands, labelCommands, printCommands, scaleCommands, textCommands})
+        for (const auto& group : {dbCommands, labelCommands, printCommands, scaleCommands, textCommands, userCommands})
             all += group();
         return all;
     }();

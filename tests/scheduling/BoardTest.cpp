@@ -657,7 +657,8 @@ TEST_P(BoardPictures, DemoPlant) {
     save(generic, "quadro-genericas.png");
 }
 
-// Another user's release authorisation is never taken on trust.
+// Another user's release authorisation is never taken on trust (the password check itself is
+// tested with the station's).
 class ReleaseAuthorisation : public test::ShellTest {};
 QELTA_BOTH_BACKENDS(ReleaseAuthorisation);
 
@@ -666,6 +667,6 @@ TEST_P(ReleaseAuthorisation, UnknownUsersAndEmbeddedPlantsAreRefused) {
     EXPECT_FALSE(autentica("QUALQUER", ""));
     EXPECT_FALSE(autentica("USUARIO_QUE_NAO_EXISTE", "senha"));
     if (GetParam() == db::Backend::Sqlite) {
-        EXPECT_FALSE(autentica(shell::UsuarioAtual(), "senha")); // no accounts to check against
+        EXPECT_FALSE(autentica(shell::UsuarioAtual(), "senha")); // a user without an account
     }
 }

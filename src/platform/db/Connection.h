@@ -36,6 +36,8 @@ public:
     bool isAdopted() const { return m_adopted; }
     // How to open another session to the same database (a folder or a libpq string).
     const QString& connectInfo() const { return m_connectInfo; }
+    // Replaces what connectInfo() says (a session opened with a password keeps it out of here).
+    void setConnectInfo(const QString& info) { m_connectInfo = info; }
 
     // Opens a new session of its own.
     static std::unique_ptr<Connection> openSqlite(const QString& dataDir, const QString& user = {});

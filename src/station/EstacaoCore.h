@@ -1,0 +1,212 @@
+#pragma once
+
+#include "scales/ParametrizacaoPeriferico.h"
+#include "scales/ScaleListener.h"
+#include "scales/WeighingEngine.h"
+#include "station/EstacaoDados.h"
+
+#include <QDate>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+class QSerialPort;
+
+namespace qelta::scales {
+class ScaleLink;
+class TerminalDevices;
+class PacketSplitter;
+} // namespace qelta::scales
+
+namespace qelta::station {
+
+class LoginEstacao;
+
+// The station's own message box: texts, colour, size and the buttons the caller shows.
+struct MensagemEstacao {
+    QString texto;
+    QString texto2;
+    bool vermelho = true;
+    int tamanhoFonte = 10;
+    bool ok = true, sim = false, nao = false;
+};
+// Results of the message box.
+enum ResultadoMensagem { rmOk = 1, rmSim = 6, rmNao = 7 };
+
+// What the station core tells whoever shows it. The weights, the confirmation and the scale's
+// coming and going arrive through ScaleListener; the rest through these.
+class EstacaoListener : public scales::ScaleListener {
+public:
+    // The core's view (Visao) changed: show it again.
+    virtual void atualiza() {}
+    // The station's message box, modal; returns a ResultadoMensagem.
+    virtual int mensagem(const MensagemEstacao& m) {
+        (void)m;
+        return rmOk;
+    }
+    // Focus the product field.
+    virtual void focaProduto() {}
+};
+
+// Actions of the station's buttons and keys.
+enum class Acao {
+    Nenhuma,
+    Producao,       // <F1> Pr&odução
+    Produto,        // <F2> Produto
+    LotePecas,      // F3
+    EncerrarPallet, // <F4>Encerrar
+    Confirmar,      // F5
+    ReabrirPallet,  // <F6> Reabrir
+    Tara,           // <Alt+F6>Tara
+    EtiquetaOP,     // F7
+    UltimaEtiqueta, // <F8> Última Etq
+    PreEtiqueta,    // <F9> &Ler Pré-Etiqueta
+    Lote,           // <Alt+F9>&Lote
+    SegundaVia,     // <F10>2ª &Via
+    Estorno,        // <F11>&Estorno
+    EstornoUltima,  // <Alt+F11>&Est. Última
+    Parar,          // <F12> Parar
+};
+
+// The key map: a key with no modifier or with Alt as its only modifier.
+struct Tecla {
+    int tecla;
+    bool alt;
+    Acao acao;
+};
+const QVector<Tecla>& mapaTeclas();
+// The action of a key press; Nenhuma when unmapped or with any other modifier (Ctrl, Shift).
+Acao acaoDaTecla(int tecla, Qt::KeyboardModifiers modificadores);
+
+// Everything the screen shows and enables, kept by the core.
+struct Visao {
+    // Buttons (enabled).
+    bool producao = false, produto = false, ultimaEtiqueta = false, segundaVia = false, estorno = false,
+         estornoUltima = false, tara = false, botaoLote = false, preEtiqueta = false, parar = false,
+         saldoProducao = false, confirmar = false, pesquisaProduto = false;
+    bool pararVisivel = false;
+    QString legendaProducao = QString::fromUtf8("<F1> Pr&odução");
+    // Fields.
+    bool campoProduto = false, campoProdutoCinza = true, campoPecas = false, campoPecasBranco = false;
+    bool etiquetaOP = false, etiquetaOPVisivel = false, dataImpressao = false;
+    bool somenteLeitura = false; // every edit read-only, only "&Sair" usable
+    // Header.
+    bool seletorProcessoVisivel = false, seletorBalancaVisivel = true, seletorBalancaHabilitado = true;
+    bool painelProdutosVisivel = false, chaveBalancaVisivel = false, pesoPadraoVisivel = false;
+    bool painelLoteVisivel = false, resumoLotesVisivel = false, painelPalletVisivel = false;
+    QString origem, usuario, lote;
+    // Weighing.
+    QString pesoBruto = QStringLiteral("0.000"), tara_ = QStringLiteral("0.000"),
+            pesoLiquido = QStringLiteral("0.000");
+    bool luzPronta = false, luzStatus = false, pesagemAutomatica = false;
+};
+
+// The label station without widgets: its state, its start-up and re-initialisation, the
+// enable/disable routine, the summaries, and the scale engine with the terminal's devices.
+// It runs on the session it is given; the login (current line, steps, rights) is shared with
+// the login screen.
+class EstacaoCore : public QObject, private scales::ScaleListener {
+    Q_OBJECT
+public:
+    EstacaoCore(db::Connection& c, LoginEstacao& login, EstacaoListener& listener, QObject* parent = nullptr);
+    ~EstacaoCore() override;
+
+    // Start-up steps; false when the screen must not open (the message was given).
+    bool inicia();
+    // Closing: weighing stops, devices close.
+    void fecha();
+
+    // The operator's actions.
+    void executa(Acao acao);
+    bool teclaPressionada(int tecla, Qt::KeyboardModifiers modificadores);
+    void trocaLinha(int indice);
+    void trocaProcesso(int indice);
+    void trocaBalanca(int indice);
+    void trocaFiltroProdutos(bool minhaEstacao, OrdemProdutosProcesso ordem);
+    void selecionaCaixa(int linhaResumo);
+
+    // Enable/disable routine: 1 ready for a product, 0 locked.
+    void Habilita_Desabilita_Botoes(int situacao);
+
+    const Visao& visao() const { return m_visao; }
+    const QVector<scales::BalancaTerminal>& balancas() const { return m_balancas; }
+    int balancaAtual() const { return m_balancaAtual; }
+    const QVector<Registro>& caixas() const { return m_caixas; }
+    const QVector<Registro>& lotesCaixa() const { return m_lotes; }
+    const QVector<Registro>& produtos() const { return m_produtos; }
+    bool minhaEstacao() const { return m_minhaEstacao; }
+    OrdemProdutosProcesso ordemProdutos() const { return m_ordemProdutos; }
+    LoginEstacao& login() { return m_login; }
+    scales::WeighingEngine& engine() { return m_engine; }
+    scales::ScaleLink* link() const { return m_link.get(); }
+    QIODevice* dispositivoBalanca() const;
+
+    // State of the screen.
+    QString Operacao;
+    QString Origem;
+    bool producao = false, segunda_via = false, ultima_etiqueta = false, Estorno = false;
+    bool layout_padrao = true;
+    double tipo_movimento = 0;
+    QString v_especieMovimento, v_especieReprocessamento, v_especieReclassificacao;
+    bool pesagemAtiva = false;
+    bool parametrizado = false;
+    bool replicar = false, multiplas_etiquetas = false;
+    double vIdTabelaPcP = -1;
+    int generica = 1;
+    QDate p_data;
+    QString nomeTerminal;
+    bool vHabilitado_UE = false;
+    QString vEmpresaEtiqueta;
+    bool AbortaProcesso = true;
+    int teclaPressionada_ = 0;
+    bool utiliza_rendimento = false;
+    Registro parametros;
+    Registro numeracao;
+
+signals:
+    // The status light timer ticked (500 ms).
+    void luzStatusMudou(bool ligada);
+
+private:
+    // ScaleListener: what the engine and the link say, passed on and kept in the view.
+    void mostraPesos(const QString& bruto, const QString& liquido) override;
+    void habilitaConfirmacao(bool habilitada) override;
+    void confirmaEtiqueta() override;
+    void aviso(const QString& titulo, const QString& texto) override;
+    void erro(const QString& texto) override;
+    void conexaoBalanca(bool conectada, const QString& mensagem) override;
+
+    void reinicia();
+    bool leParametros(bool abrindo);
+    void carregaBalancas();
+    void preparaBalanca();
+    void conectaBalanca();
+    void aplicaOrigem();
+    void aplicaLinha();
+    void atualizaProdutos();
+    void atualizaResumo();
+    void F1Producao();
+    void confirmacaoDesligada();
+    bool ehDesossaOuEmbutidos() const;
+    const Registro& linha() const;
+    void avisa() { m_listener.atualiza(); }
+
+    db::Connection& m_conn;
+    LoginEstacao& m_login;
+    EstacaoListener& m_listener;
+    scales::WeighingEngine m_engine;
+    std::unique_ptr<scales::TerminalDevices> m_dispositivos;
+    std::unique_ptr<scales::ScaleLink> m_link;
+    std::unique_ptr<QSerialPort> m_leitor;
+    std::unique_ptr<scales::PacketSplitter> m_pacotesLeitor;
+    QVector<scales::BalancaTerminal> m_balancas;
+    int m_balancaAtual = -1;
+    double m_empresaBalancas = -1;
+    Visao m_visao;
+    QVector<Registro> m_caixas, m_lotes, m_produtos;
+    bool m_minhaEstacao = false;
+    OrdemProdutosProcesso m_ordemProdutos = OrdemProdutosProcesso::DESCRICAO;
+    QTimer m_luzStatus;
+};
+
+} // namespace qelta::station
