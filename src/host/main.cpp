@@ -3,6 +3,7 @@
 // session and saves what it opened as PNG files.
 
 #include "host/HostWindow.h"
+#include "host/StationScript.h"
 #include "platform/db/Dialect.h"
 
 #include <QApplication>
@@ -186,6 +187,10 @@ const QList<Passo>& passos() {
              s.foto(w, "04-login-estacao.png");
              if (w)
                  w->close();
+         }},
+        {"estação logada com o usuário de demonstração e a balança simulada",
+         [](Sessao& s) {
+             s.ok = scriptedStation(s.host, QString(), QDir(s.dir).filePath(QStringLiteral("05-estacao.png"))) && s.ok;
          }},
     };
     return lista;

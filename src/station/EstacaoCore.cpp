@@ -54,19 +54,22 @@ EstacaoCore::EstacaoCore(db::Connection& c, LoginEstacao& login, EstacaoListener
     : QObject(parent), m_conn(c), m_login(login), m_listener(listener),
       m_engine(static_cast<scales::ScaleListener&>(*this)) {
     m_luzStatus.setInterval(500);
-    connect(&m_luzStatus, &QTimer::timeout, this, [this] {
-        QIODevice* d = dispositivoBalanca();
-        bool ligada = false;
-        if (auto* porta = qobject_cast<QSerialPort*>(d))
-            ligada = porta->isOpen();
-        else if (auto* rede = qobject_cast<QTcpSocket*>(d))
-            ligada = rede->state() == QAbstractSocket::ConnectedState;
-        if (ligada != m_visao.luzStatus) {
-            m_visao.luzStatus = ligada;
-            emit luzStatusMudou(ligada);
-            avisa();
-        }
-    });
+    connect(&m_luzStatus, &QTimer::timeout, this, [this] { atualizaLuzStatus(); });
+}
+
+// The status light: on while the chosen scale's serial port is open or its socket connected.
+void EstacaoCore::atualizaLuzStatus() {
+    QIODevice* d = dispositivoBalanca();
+    bool ligada = false;
+    if (auto* porta = qobject_cast<QSerialPort*>(d))
+        ligada = porta->isOpen();
+    else if (auto* rede = qobject_cast<QTcpSocket*>(d))
+        ligada = rede->state() == QAbstractSocket::ConnectedState;
+    if (ligada != m_visao.luzStatus) {
+        m_visao.luzStatus = ligada;
+        emit luzStatusMudou(ligada);
+        avisa();
+    }
 }
 
 EstacaoCore::~EstacaoCore() {
@@ -479,6 +482,7 @@ void EstacaoCore::fecha() {
 }
 
 void EstacaoCore::mostraPesos(const QString& bruto, const QString& liquido) {
+    atualizaLuzStatus();
     m_visao.pesoBruto = bruto.isEmpty() ? QStringLiteral("0.000") : bruto;
     m_visao.pesoLiquido = liquido.isEmpty() ? QStringLiteral("0.000") : liquido;
     m_listener.mostraPesos(bruto, liquido);

@@ -187,6 +187,7 @@ private:
     void atualizaResumo();
     void F1Producao();
     void confirmacaoDesligada();
+    void atualizaLuzStatus();
     bool ehDesossaOuEmbutidos() const;
     const Registro& linha() const;
     void avisa() { m_listener.atualiza(); }

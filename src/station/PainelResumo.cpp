@@ -34,9 +34,9 @@ PainelResumo::PainelResumo(QWidget* parent) : QWidget(parent) {
                        {QStringLiteral("Etiqueta"), QStringLiteral("Peso"), QStringLiteral("Hora"),
                         QStringLiteral("Produto")},
                        26);
-    gridCaixas->setColumnWidth(0, 88);
-    gridCaixas->setColumnWidth(1, 64);
-    gridCaixas->setColumnWidth(2, 42);
+    gridCaixas->setColumnWidth(0, 84);
+    gridCaixas->setColumnWidth(1, 58);
+    gridCaixas->setColumnWidth(2, 40);
     gridCaixas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     l->addWidget(gridCaixas, 1);
 

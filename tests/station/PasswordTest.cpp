@@ -68,7 +68,12 @@ TEST_P(Passwords, EmbeddedAccountsKeepOnlyAHash) {
     EXPECT_TRUE(db::accounts::checkPassword(conn(), QStringLiteral("BALANCEIRO"), QStringLiteral("segunda")));
     EXPECT_THROW(db::accounts::setPassword(conn(), QStringLiteral("NINGUEM"), QStringLiteral("x")),
                  db::UserError);
-    EXPECT_EQ(db::accounts::listUsers(conn()), QStringList{QStringLiteral("BALANCEIRO")});
+    EXPECT_EQ(
+        db::accounts::listUsers(conn()),
+        (QStringList{QStringLiteral("BALANCEIRO"), QStringLiteral("OPERADOR"), QStringLiteral("ROOT")}));
+    // The demo plant's users with the passwords the README gives.
+    EXPECT_TRUE(db::accounts::checkPassword(conn(), QStringLiteral("ROOT"), QStringLiteral("qelta")));
+    EXPECT_TRUE(db::accounts::checkPassword(conn(), QStringLiteral("operador"), QStringLiteral("operador")));
 }
 
 // The editor's release authorisation by another user now checks the password on both backends.

@@ -46,8 +46,12 @@ protected:
                            "WHERE UPPER(USERNAME) = :u) AND ID_CONFIG = (SELECT MIN(ID_CONFIG) FROM "
                            "QELTA.CONFIG_QELTA)"),
             {{QStringLiteral("u"), usuario}});
-        if (GetParam() == db::Backend::Sqlite)
-            db::accounts::addUser(conn(), usuario, QString::fromLatin1(kSenha));
+        if (GetParam() == db::Backend::Sqlite) {
+            if (db::accounts::listUsers(conn()).contains(usuario))
+                db::accounts::setPassword(conn(), usuario, QString::fromLatin1(kSenha));
+            else
+                db::accounts::addUser(conn(), usuario, QString::fromLatin1(kSenha));
+        }
         QDir().mkpath(QStringLiteral(QELTA_SCREENSHOT_DIR));
     }
     void TearDown() override {
