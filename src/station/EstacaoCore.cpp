@@ -485,15 +485,14 @@ void EstacaoCore::mostraPesos(const QString& bruto, const QString& liquido) {
     atualizaLuzStatus();
     m_visao.pesoBruto = bruto.isEmpty() ? QStringLiteral("0.000") : bruto;
     m_visao.pesoLiquido = liquido.isEmpty() ? QStringLiteral("0.000") : liquido;
-    m_listener.mostraPesos(bruto, liquido);
-    avisa();
+    // Only the weights change: the screen refreshes those fields, not the whole view.
+    m_listener.mostraPesos(m_visao.pesoBruto, m_visao.pesoLiquido);
 }
 
 void EstacaoCore::habilitaConfirmacao(bool habilitada) {
     m_visao.confirmar = habilitada;
     m_visao.luzPronta = habilitada;
     m_listener.habilitaConfirmacao(habilitada);
-    avisa();
 }
 
 void EstacaoCore::confirmaEtiqueta() {

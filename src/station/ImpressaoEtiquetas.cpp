@@ -127,6 +127,18 @@ int TF_ImpressaoEtiquetas::mensagem(const MensagemEstacao& m) {
     return ui::messages().execModal(*m_mensagem);
 }
 
+// Weights arrive many times a second: only their fields and the confirmation are touched.
+void TF_ImpressaoEtiquetas::mostraPesos(const QString& bruto, const QString& liquido) {
+    Pesagem->edtPesoBruto->setText(bruto);
+    Pesagem->edtPesoLiquido->setText(liquido);
+    Cabecalho->luzStatus->liga(m_core->visao().luzStatus);
+}
+
+void TF_ImpressaoEtiquetas::habilitaConfirmacao(bool habilitada) {
+    Pesagem->btnConfirmar->setEnabled(habilitada && !m_core->visao().somenteLeitura);
+    Pesagem->luzPronta->liga(habilitada);
+}
+
 void TF_ImpressaoEtiquetas::focaProduto() {
     if (Pesagem->edtProduto->isEnabled())
         Pesagem->edtProduto->setFocus();

@@ -41,6 +41,8 @@ public:
     void atualiza() override;
     int mensagem(const MensagemEstacao& m) override;
     void focaProduto() override;
+    void mostraPesos(const QString& bruto, const QString& liquido) override;
+    void habilitaConfirmacao(bool habilitada) override;
     void aviso(const QString& titulo, const QString& texto) override;
     void erro(const QString& texto) override;
     void conexaoBalanca(bool conectada, const QString& mensagem) override;
