@@ -1,6 +1,7 @@
 // The station login without widgets: lines, steps, rights and the refusals of OK.
 
 #include "StationFixture.h"
+#include "platform/server/ServerCode.h"
 #include "station/LoginEstacao.h"
 
 using namespace qelta;
@@ -130,6 +131,20 @@ TEST_P(Login, PrinterPortIsStoredBeforeThePassword) {
                   .scalar()
                   .toString(),
               QStringLiteral("COM3"));
+}
+
+} // namespace
+
+namespace {
+
+// The stored code the station's order list asks: orders of the line are shown, others not.
+TEST_P(Login, ShiftVisibilityOfOrders) {
+    const QVariant ordem =
+        conn().execute(QStringLiteral("SELECT MIN(ID_TABELA_PCP) FROM QELTA_PCP.TABELA_PCP WHERE ID_LINHA_PRODUCAO = 1")).scalar();
+    ASSERT_TRUE(ordem.isValid());
+    const QString nome = QStringLiteral("QELTA_PCP.PKG_LINHA_PRODUCAO.visualizaOpTurno");
+    EXPECT_EQ(server::call(conn(), nome, {ordem, 1, QStringLiteral("I")}).toDouble(), 1.0);
+    EXPECT_FALSE(server::call(conn(), nome, {ordem, 2, QStringLiteral("I")}).isValid());
 }
 
 } // namespace

@@ -23,6 +23,7 @@ struct Registry {
         registerProductionCode(add);
         registerLayoutCode(add);
         registerBoxCode(add);
+        registerStationCode(add);
     }
 };
 

@@ -14,6 +14,7 @@ void registerScaleCode(const Add& add);      // QELTA_PCP: scale terminals
 void registerProductionCode(const Add& add); // QELTA_PCP, QELTA_VEN: production hours, allocation, traceability
 void registerLayoutCode(const Add& add);     // QELTA_VEN: label layouts
 void registerBoxCode(const Add& add);        // QELTA_PCP: produced boxes
+void registerStationCode(const Add& add);    // QELTA_PCP: the label station's lines
 
 // The user's message for a raw database error (the raw text when it is not a known one).
 QString mensagemErro(const QString& raw);
