@@ -8,6 +8,19 @@
 
 namespace qelta::station {
 
+namespace {
+// Refills a selector only when its items changed, so its current item stays put otherwise.
+void recarrega(QComboBox* combo, const QStringList& itens) {
+    QStringList atuais;
+    for (int i = 0; i < combo->count(); ++i)
+        atuais << combo->itemText(i);
+    if (atuais != itens) {
+        combo->clear();
+        combo->addItems(itens);
+    }
+}
+} // namespace
+
 Luz::Luz(QWidget* parent) : QLabel(parent) {
     setFixedSize(18, 18);
     liga(false);
@@ -99,26 +112,14 @@ void PainelCabecalho::mostra(const EstacaoCore& core, LoginEstacao& login) {
     QStringList passos;
     for (const Registro& p : login.processos())
         passos << p.texto(QStringLiteral("DESCRICAO"));
-    QStringList atuais;
-    for (int i = 0; i < cmbProcesso->count(); ++i)
-        atuais << cmbProcesso->itemText(i);
-    if (atuais != passos) {
-        cmbProcesso->clear();
-        cmbProcesso->addItems(passos);
-    }
+    recarrega(cmbProcesso, passos);
     cmbProcesso->setCurrentIndex(login.processoAtual());
     lblProcesso->setVisible(v.seletorProcessoVisivel);
     cmbProcesso->setVisible(v.seletorProcessoVisivel);
     QStringList balancas;
     for (const auto& b : core.balancas())
         balancas << b.descricao;
-    QStringList atuaisB;
-    for (int i = 0; i < cmbBalanca->count(); ++i)
-        atuaisB << cmbBalanca->itemText(i);
-    if (atuaisB != balancas) {
-        cmbBalanca->clear();
-        cmbBalanca->addItems(balancas);
-    }
+    recarrega(cmbBalanca, balancas);
     cmbBalanca->setCurrentIndex(core.balancaAtual());
     lblBalanca->setVisible(v.seletorBalancaVisivel);
     cmbBalanca->setVisible(v.seletorBalancaVisivel);

@@ -23,6 +23,19 @@ QLineEdit* campo(QWidget* parent, const char* nome) {
     e->setObjectName(QLatin1String(nome));
     return e;
 }
+
+// The text, "Usuário" and "Senha" of both dialogs.
+void montaCampos(framework::TFilter5& d, const QString& texto, QLineEdit*& usuario, QLineEdit*& senha) {
+    d.ClientLayout->addWidget(new QLabel(texto, d.ClientArea));
+    auto* form = new QFormLayout;
+    usuario = campo(d.ClientArea, "edtUsuario");
+    senha = campo(d.ClientArea, "edtSenha");
+    senhaMinuscula(senha);
+    form->addRow(u8("Usuário"), usuario);
+    form->addRow(QStringLiteral("Senha"), senha);
+    d.ClientLayout->addLayout(form);
+    d.resize(340, 170);
+}
 } // namespace
 
 void senhaMinuscula(QLineEdit* edit) {
@@ -41,21 +54,13 @@ void senhaMinuscula(QLineEdit* edit) {
 TF_VerificaSenha::TF_VerificaSenha(QWidget* parent) : TFilter5(parent) {
     setObjectName(QStringLiteral("F_VerificaSenha"));
     setWindowTitle(QStringLiteral("Login"));
-    ClientLayout->addWidget(new QLabel(u8("Digite o nome do usuário e a senha"), ClientArea));
-    auto* form = new QFormLayout;
-    edtUsuario = campo(ClientArea, "edtUsuario");
-    edtSenha = campo(ClientArea, "edtSenha");
-    senhaMinuscula(edtSenha);
-    form->addRow(u8("Usuário"), edtUsuario);
-    form->addRow(QStringLiteral("Senha"), edtSenha);
-    ClientLayout->addLayout(form);
+    montaCampos(*this, u8("Digite o nome do usuário e a senha"), edtUsuario, edtSenha);
     connect(edtUsuario, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (t != t.toUpper())
             edtUsuario->setText(t.toUpper());
     });
     connect(edtUsuario, &QLineEdit::editingFinished, this,
             [this] { edtUsuario->setText(edtUsuario->text().toUpper()); });
-    resize(340, 170);
 }
 
 TF_VerificaSenha::~TF_VerificaSenha() = default;
@@ -103,15 +108,7 @@ void TF_VerificaSenha::SpeedButton2Click() {
 TF_LoginLiberacaoPesagemDesossa::TF_LoginLiberacaoPesagemDesossa(QWidget* parent) : TFilter5(parent) {
     setObjectName(QStringLiteral("F_LoginLiberacaoPesagemDesossa"));
     setWindowTitle(u8("Login para Liberação"));
-    ClientLayout->addWidget(new QLabel(u8("Digite o nome e a Senha do Usuário"), ClientArea));
-    auto* form = new QFormLayout;
-    edtUsuario = campo(ClientArea, "edtUsuario");
-    edtSenha = campo(ClientArea, "edtSenha");
-    senhaMinuscula(edtSenha);
-    form->addRow(u8("Usuário"), edtUsuario);
-    form->addRow(QStringLiteral("Senha"), edtSenha);
-    ClientLayout->addLayout(form);
-    resize(340, 170);
+    montaCampos(*this, u8("Digite o nome e a Senha do Usuário"), edtUsuario, edtSenha);
 }
 
 TF_LoginLiberacaoPesagemDesossa::~TF_LoginLiberacaoPesagemDesossa() = default;
