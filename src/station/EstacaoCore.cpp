@@ -6,6 +6,7 @@
 #include "scales/TerminalDevices.h"
 #include "station/LoginEstacao.h"
 
+#include <QFile>
 #include <QSerialPort>
 #include <QTcpSocket>
 
@@ -301,6 +302,39 @@ void EstacaoCore::selecionaCaixa(int linhaResumo) {
     m_lotes.clear();
     if (m_visao.resumoLotesVisivel && linhaResumo >= 0 && linhaResumo < m_caixas.size())
         m_lotes = resumoLotes(m_conn, m_caixas[linhaResumo].valor(QStringLiteral("ID_LOTE_ENTRADA")));
+    avisa();
+}
+
+void EstacaoCore::alteraDataImpressao(const QDate& data) {
+    p_data = data;
+    pesagemAtiva = false;
+    m_engine.setPesagemAtiva(false);
+    if (m_link)
+        m_link->pacotes().clear();
+}
+
+void EstacaoCore::saiDataImpressao() {
+    if (m_login.arquivo_balanca.isEmpty() && producao) {
+        pesagemAtiva = true;
+        m_engine.setPesagemAtiva(true);
+    }
+    const QDate hoje =
+        m_conn.execute(QStringLiteral("SELECT qelta_sysdate() AS AGORA")).scalar().toDateTime().date();
+    if (p_data > hoje) {
+        m_listener.erro(u8(" Data Não Pode Ser Maior Que A Atual !"));
+        p_data = hoje;
+    }
+    avisa();
+}
+
+void EstacaoCore::chaveBalanca(bool ligada) {
+    m_engine.setChaveBalanca(ligada);
+    if (ligada) {
+        m_engine.setNovaPesagem(true);
+        confirmacaoDesligada();
+        if (!m_login.arquivo_balanca.isEmpty())
+            QFile::remove(m_login.arquivo_balanca);
+    }
     avisa();
 }
 

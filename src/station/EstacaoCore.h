@@ -124,6 +124,12 @@ public:
     void trocaBalanca(int indice);
     void trocaFiltroProdutos(bool minhaEstacao, OrdemProdutosProcesso ordem);
     void selecionaCaixa(int linhaResumo);
+    // Print date: a change stops accepting weights until the field is left; leaving it refuses
+    // a date after today's server date (back to today).
+    void alteraDataImpressao(const QDate& data);
+    void saiDataImpressao();
+    // The scale switch of the weight-file mode.
+    void chaveBalanca(bool ligada);
 
     // Enable/disable routine: 1 ready for a product, 0 locked.
     void Habilita_Desabilita_Botoes(int situacao);

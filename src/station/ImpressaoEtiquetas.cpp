@@ -86,6 +86,12 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin& login, 
         Pesagem->edtDataImpressao->setEnabled(on);
         Pesagem->chkFixar->setEnabled(on);
     });
+    connect(Pesagem->edtDataImpressao, &QDateEdit::dateChanged, this,
+            ui::guard([this](const QDate& d) { m_core->alteraDataImpressao(d); }));
+    connect(Pesagem->edtDataImpressao, &QDateEdit::editingFinished, this,
+            ui::guard([this] { m_core->saiDataImpressao(); }));
+    connect(Pesagem->chkBalanca, &QCheckBox::toggled, this,
+            ui::guard([this](bool on) { m_core->chaveBalanca(on); }));
     resize(1024, 740);
 }
 

@@ -185,7 +185,10 @@ void PainelPesagem::mostra(const EstacaoCore& core) {
     btnPesquisaProduto->setEnabled(v.pesquisaProduto && !v.somenteLeitura);
     edtPecas->setEnabled(v.campoPecas && !v.somenteLeitura);
     cor(edtPecas, v.campoPecasBranco);
-    edtDataImpressao->setDate(core.p_data);
+    {
+        const QSignalBlocker b(edtDataImpressao);
+        edtDataImpressao->setDate(core.p_data);
+    }
     edtDataImpressao->setEnabled(chkDataImpressao->isChecked() && !v.somenteLeitura);
     chkDataImpressao->setEnabled(!v.somenteLeitura);
     edtPesoBruto->setText(v.pesoBruto);

@@ -223,6 +223,30 @@ TEST_P(Core, LineAndStepChangesReinitialise) {
     EXPECT_EQ(core->visao().legendaProducao, QString::fromUtf8("<F1> Pr&odução"));
 }
 
+// The print date: changing it stops weighing until the field is left; a future date is refused.
+TEST_P(Core, PrintDate) {
+    criaTerminal({QStringLiteral("/dev/nao-existe")});
+    ASSERT_TRUE(abre());
+    core->executa(Acao::Producao);
+    const QDate hoje = core->p_data;
+    struct Caso {
+        int dias;
+        bool recusa;
+    };
+    for (const Caso c : {Caso{-3, false}, Caso{0, false}, Caso{1, true}}) {
+        ouvinte.erros.clear();
+        core->alteraDataImpressao(hoje.addDays(c.dias));
+        EXPECT_FALSE(core->pesagemAtiva);
+        EXPECT_FALSE(core->engine().pesagemAtiva());
+        core->saiDataImpressao();
+        EXPECT_TRUE(core->pesagemAtiva);
+        EXPECT_EQ(core->p_data, c.recusa ? hoje : hoje.addDays(c.dias)) << c.dias;
+        EXPECT_EQ(ouvinte.erros,
+                  c.recusa ? QStringList{QString::fromUtf8(" Data Não Pode Ser Maior Que A Atual !")}
+                           : QStringList());
+    }
+}
+
 // Frames of the simulator on a pseudo-terminal reach the weight fields; the scale that goes
 // away clears the weight and says so; it comes back by itself. Then the second scale, on TCP.
 TEST_P(Core, LiveWeighingSerialAndNetwork) {

@@ -140,7 +140,10 @@ namespace {
 // The stored code the station's order list asks: orders of the line are shown, others not.
 TEST_P(Login, ShiftVisibilityOfOrders) {
     const QVariant ordem =
-        conn().execute(QStringLiteral("SELECT MIN(ID_TABELA_PCP) FROM QELTA_PCP.TABELA_PCP WHERE ID_LINHA_PRODUCAO = 1")).scalar();
+        conn()
+            .execute(QStringLiteral(
+                "SELECT MIN(ID_TABELA_PCP) FROM QELTA_PCP.TABELA_PCP WHERE ID_LINHA_PRODUCAO = 1"))
+            .scalar();
     ASSERT_TRUE(ordem.isValid());
     const QString nome = QStringLiteral("QELTA_PCP.PKG_LINHA_PRODUCAO.visualizaOpTurno");
     EXPECT_EQ(server::call(conn(), nome, {ordem, 1, QStringLiteral("I")}).toDouble(), 1.0);
