@@ -129,7 +129,8 @@ bool scriptedStation(HostWindow& host, const QString& user, const QString& file)
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* caixa = qobject_cast<QMessageBox*>(w);
             auto* dialogo = qobject_cast<QDialog*>(w);
-            if (!w->isVisible() || !dialogo || w->windowTitle() == QLatin1String("Login") ||
+            if (!w->isVisible() || !dialogo || !dialogo->isModal() ||
+                w->windowTitle() == QLatin1String("Login") ||
                 w->windowTitle() == QString::fromUtf8("Saída da Produção"))
                 continue;
             say(QStringLiteral("  (mensagem) %1 %2")
