@@ -1,5 +1,6 @@
 #include "scheduling/AbaItens.h"
 
+#include "framework/CoresGrade.h"
 #include "framework/DataControls.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/Database.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -65,34 +65,6 @@ QStringList sqlItens() {
         "ORDER BY COALESCE(LP.SEQUENCIA, 0), I.ID_ITEM_TABELA_PCP",
     };
 }
-
-// Row colours: an item in 'A' is blue with its "A Programar" in red, 'C' black with "A Programar"
-// in red, 'P' red; a selected row white on dark blue.
-class CoresItens : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    db::DataSet* ds = nullptr;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->palette.setColor(QPalette::Highlight, QColor(10, 36, 106));
-        option->palette.setColor(QPalette::HighlightedText, Qt::white);
-        if (!ds || index.row() >= ds->recordCount())
-            return;
-        const QString situacao =
-            ds->value(index.row(), ds->fieldIndex(QStringLiteral("SITUACAO"))).toString();
-        const bool saldo = index.column() == ds->fieldIndex(QStringLiteral("SALDO_CONTRATO"));
-        QColor cor = Qt::black;
-        if (situacao == QLatin1String("A"))
-            cor = saldo ? QColor(Qt::red) : QColor(Qt::blue);
-        else if (situacao == QLatin1String("C"))
-            cor = saldo ? QColor(Qt::red) : QColor(Qt::black);
-        else if (situacao == QLatin1String("P"))
-            cor = Qt::red;
-        option->palette.setColor(QPalette::Text, cor);
-    }
-};
 
 } // namespace
 
@@ -224,9 +196,25 @@ void AbaItens::montaGrade() {
     cxGridItens->setSelectionMode(QAbstractItemView::MultiSelection);
     cxGridItens->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGridItens->verticalHeader()->hide();
-    auto* cores = new CoresItens(cxGridItens);
-    cores->ds = Q_ItemTabelaPCP.get();
-    cxGridItens->setItemDelegate(cores);
+    // Row colours: an item in 'A' is blue with its "A Programar" in red, 'C' black with "A Programar"
+    // in red, 'P' red; a selected row white on dark blue.
+    cxGridItens->setItemDelegate(new framework::TCoresGrade(
+        [ds = Q_ItemTabelaPCP.get()](QStyleOptionViewItem& option, const QModelIndex& index) {
+            framework::TCoresGrade::selecaoAzul(option);
+            if (index.row() >= ds->recordCount())
+                return;
+            const QString situacao = ds->value(index.row(), ds->fieldIndex(QStringLiteral("SITUACAO"))).toString();
+            const bool saldo = index.column() == ds->fieldIndex(QStringLiteral("SALDO_CONTRATO"));
+            QColor cor = Qt::black;
+            if (situacao == QLatin1String("A"))
+                cor = saldo ? QColor(Qt::red) : QColor(Qt::blue);
+            else if (situacao == QLatin1String("C"))
+                cor = saldo ? QColor(Qt::red) : QColor(Qt::black);
+            else if (situacao == QLatin1String("P"))
+                cor = Qt::red;
+            option.palette.setColor(QPalette::Text, cor);
+        },
+        cxGridItens));
 }
 
 void AbaItens::abre() {

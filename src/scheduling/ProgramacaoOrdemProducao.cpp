@@ -1,5 +1,6 @@
 #include "scheduling/ProgramacaoOrdemProducao.h"
 
+#include "framework/CoresGrade.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/Database.h"
 #include "platform/db/DateTime.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRadioButton>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -56,34 +56,6 @@ QDateEdit* campoData(QWidget* parent) {
     e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     return e;
 }
-
-// Text colours of the generic grid: blue for active orders, black for concluded, red otherwise.
-class CoresGenericas : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    db::DataSet* ds = nullptr;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const QString s = valor(*ds, index.row(), "SITUACAO").toString();
-        const QColor c = s == QLatin1String("A") ? QColor(Qt::blue) : s == QLatin1String("C") ? QColor(Qt::black) : QColor(Qt::red);
-        option->palette.setColor(QPalette::Text, c);
-    }
-};
-
-// Highlighted rows of the industrialised grid: white text on dark blue.
-class CoresIndustrializados : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->palette.setColor(QPalette::Highlight, QColor(0x0A, 0x24, 0x6A));
-        option->palette.setColor(QPalette::HighlightedText, Qt::white);
-    }
-};
 
 } // namespace
 
@@ -199,9 +171,15 @@ void TF_ProgramacaoOrdemProducao::montaTela() {
     cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGrid1->verticalHeader()->hide();
-    auto* cores = new CoresGenericas(cxGrid1);
-    cores->ds = MainTable.get();
-    cxGrid1->setItemDelegate(cores);
+    // Text colours of the generic grid: blue for active orders, black for concluded, red otherwise.
+    cxGrid1->setItemDelegate(new framework::TCoresGrade(
+        [ds = MainTable.get()](QStyleOptionViewItem& option, const QModelIndex& index) {
+            const QString s = valor(*ds, index.row(), "SITUACAO").toString();
+            option.palette.setColor(QPalette::Text, s == QLatin1String("A")   ? QColor(Qt::blue)
+                                                    : s == QLatin1String("C") ? QColor(Qt::black)
+                                                                              : QColor(Qt::red));
+        },
+        cxGrid1));
     g->addWidget(cxGrid1, 1);
 
     TabProgramada = new QWidget;
@@ -232,7 +210,9 @@ void TF_ProgramacaoOrdemProducao::montaTela() {
     cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
     cxGrid2Model = new IndustrializadosModel(*MainTable, this);
     cxGrid2->setModel(cxGrid2Model);
-    cxGrid2->setItemDelegate(new CoresIndustrializados(cxGrid2));
+    // Highlighted rows of the industrialised grid: white text on dark blue.
+    cxGrid2->setItemDelegate(new framework::TCoresGrade(
+        [](QStyleOptionViewItem& option, const QModelIndex&) { framework::TCoresGrade::selecaoAzul(option); }, cxGrid2));
     cxGrid2->setAlternatingRowColors(true);
     cxGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
