@@ -145,6 +145,21 @@ QString portaDoItem(const QString& comunicacao, const QVariant& porta, const QVa
 
 } // namespace
 
+TParametrizacaoPeriferico parametrizacaoGenericaColchetes() {
+    TParametrizacaoPeriferico p;
+    p.Parametrizado = true;
+    p.TipoRotinaBalanca = QStringLiteral("G");
+    p.CaracterInicio = '[';
+    p.CaracterFim = ']';
+    p.CaracterEstab = QStringLiteral("S");
+    p.PosicoesInicioEstab = 2;
+    p.PosicoesInicioPeso = 3;
+    p.TamanhoString = 6;
+    p.NumeroDecimais = 3;
+    p.UtilizaEstabilizacaoBalanca = 1;
+    return p;
+}
+
 TParidadePeriferico paridadeDeTexto(const QVariant& texto) {
     const QString t = texto.toString().trimmed().toUpper();
     if (t == QLatin1String("NENHUM"))

@@ -123,6 +123,10 @@ struct TParametrizacaoPeriferico {
     bool redeTcp() const { return balancaComunicacao == QLatin1String("I"); }
 };
 
+// The generic routine for the usual bracketed frame "[S012345]": start '[', end ']', the
+// stability mark 'S' at 2, six weight digits at 3 with three decimals, stability used.
+TParametrizacaoPeriferico parametrizacaoGenericaColchetes();
+
 // Loads the terminal of `estacao` in `empresa` with the scale item `idItem`, or its default
 // scale (PADRAO null or 1) when `idItem` is 0. No row: an empty record, Parametrizado false.
 TParametrizacaoPeriferico carregaParametrizacaoPeriferico(db::Connection& c, double empresa,

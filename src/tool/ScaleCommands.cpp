@@ -192,16 +192,9 @@ TParametrizacaoPeriferico modelDefaults(const QString& model) {
     p.balancaComunicacao = QStringLiteral("S");
     if (model == QLatin1String("generic") || model == QLatin1String("prix")) {
         // "[" S|U six digits "]": marker at 2, weight at 3, three decimals.
-        p.TipoRotinaBalanca = QStringLiteral("G");
+        p = parametrizacaoGenericaColchetes();
+        p.balancaComunicacao = QStringLiteral("S");
         p.Balanca = QStringLiteral("GENERICA");
-        p.CaracterInicio = '[';
-        p.CaracterFim = ']';
-        p.CaracterEstab = QStringLiteral("S");
-        p.PosicoesInicioEstab = 2;
-        p.PosicoesInicioPeso = 3;
-        p.TamanhoString = 6;
-        p.NumeroDecimais = 3;
-        p.UtilizaEstabilizacaoBalanca = 1;
         if (model == QLatin1String("prix")) {
             p.protocoloBalancaPrix = 1;
             p.ComandoLeituraPrix = 5;

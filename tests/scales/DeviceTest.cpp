@@ -33,22 +33,12 @@ QString simulador() {
 
 // Generic frames "[S012345]" with the marker at 2 and six digits at 3.
 TParametrizacaoPeriferico generica(const QString& porta) {
-    TParametrizacaoPeriferico p;
-    p.Parametrizado = true;
-    p.TipoRotinaBalanca = QStringLiteral("G");
+    TParametrizacaoPeriferico p = parametrizacaoGenericaColchetes();
     p.PortaComunicacao = porta;
     p.BitsSegundos = 9600;
     p.BitsDados = 8;
     p.BitsParada = 1;
     p.Paridade = ppNenhum;
-    p.CaracterInicio = '[';
-    p.CaracterFim = ']';
-    p.CaracterEstab = QStringLiteral("S");
-    p.PosicoesInicioEstab = 2;
-    p.PosicoesInicioPeso = 3;
-    p.TamanhoString = 6;
-    p.NumeroDecimais = 3;
-    p.UtilizaEstabilizacaoBalanca = 1;
     return p;
 }
 

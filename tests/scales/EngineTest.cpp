@@ -44,20 +44,7 @@ TParametrizacaoPeriferico modelo(const char* nome) {
 }
 
 // "[S012345]": marker at 2, six digits at 3 with three decimals.
-TParametrizacaoPeriferico generica() {
-    TParametrizacaoPeriferico p;
-    p.Parametrizado = true;
-    p.TipoRotinaBalanca = QStringLiteral("G");
-    p.CaracterInicio = '[';
-    p.CaracterFim = ']';
-    p.CaracterEstab = QStringLiteral("S");
-    p.PosicoesInicioEstab = 2;
-    p.PosicoesInicioPeso = 3;
-    p.TamanhoString = 6;
-    p.NumeroDecimais = 3;
-    p.UtilizaEstabilizacaoBalanca = 1;
-    return p;
-}
+TParametrizacaoPeriferico generica() { return parametrizacaoGenericaColchetes(); }
 
 // A station of its own with a scale of the record, weighing a product of that minimum weight.
 struct Estacao {
