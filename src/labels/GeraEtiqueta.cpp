@@ -80,6 +80,19 @@ struct FimExecucao {};
 
 } // namespace
 
+QString formataNumeroCaixa(const QString& formato, double sequencia, bool imprimeEmpresa,
+                           const QString& codigoFabrica) {
+    QString numero = text::formatFloat(formato, sequencia);
+    if (imprimeEmpresa) {
+        bool ok = false;
+        const double fabrica = codigoFabrica.trimmed().toDouble(&ok);
+        if (!ok)
+            return {};
+        numero += text::formatFloat(QStringLiteral("000"), fabrica);
+    }
+    return numero;
+}
+
 SessaoBanco SessaoBanco::de(db::Connection& c) {
     SessaoBanco s;
     s.backend = c.backend();
@@ -183,15 +196,7 @@ QString TGeraEtiquetaTesteira::Execucao::geraNumeroCaixa() {
         if (formato.isEmpty())
             formato = QStringLiteral("00000000");
         const double seq = proximoValor(c, "QELTA_PCP.SQ_NUMERO_CAIXA").toDouble();
-        QString numero = text::formatFloat(formato, seq);
-        if (imprimeEmpresa) {
-            bool ok = false;
-            const double fabrica = etq.codigoFabricaCodBar.trimmed().toDouble(&ok);
-            if (!ok)
-                return {};
-            numero += text::formatFloat(QStringLiteral("000"), fabrica);
-        }
-        return numero;
+        return formataNumeroCaixa(formato, seq, imprimeEmpresa, etq.codigoFabricaCodBar);
     } catch (const std::exception&) {
         return {};
     }

@@ -23,6 +23,11 @@ struct SessaoBanco {
 
 class GuardaEtiqueta;
 
+// A box number: the sequence value in the company's picture and, when the company prints its
+// factory, the line's factory code as three digits. Empty when that code is not a number.
+QString formataNumeroCaixa(const QString& formato, double sequencia, bool imprimeEmpresa,
+                           const QString& codigoFabrica);
+
 // The box-label generator: records each box of a label job and prints its labels on a worker
 // thread of its own, one run at a time in the process (the print lock). The caller keeps the
 // returned handle as long as it wants to cancel the run or read its result; the worker keeps

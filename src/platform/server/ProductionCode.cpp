@@ -194,10 +194,12 @@ QVariant formataCodRastreabilidade(db::Connection& c, const QVariantList& args) 
 // when there are none.
 QVariant opAbertas(db::Connection& c, const QVariantList& args) {
     const db::ResultSet rs = c.execute(
-        QStringLiteral("SELECT T.ID_TABELA_PCP FROM QELTA_PCP.TABELA_PCP T WHERE T.ID_LINHA_PRODUCAO = :linha "
-                       "AND T.ID_TABELA_PCP <> :op AND T.DATA_ENCERRAMENTO IS NULL AND T.SITUACAO NOT IN ('C', 'X') "
-                       "AND EXISTS (SELECT 1 FROM QELTA_PCP.HISTORICO_HORAS_TABELA_PCP H WHERE H.ID_TABELA_PCP = T.ID_TABELA_PCP "
-                       "AND H.DATA_FIM IS NULL AND H.SITUACAO IN ('A', 'S')) ORDER BY T.ID_TABELA_PCP"),
+        QStringLiteral(
+            "SELECT T.ID_TABELA_PCP FROM QELTA_PCP.TABELA_PCP T WHERE T.ID_LINHA_PRODUCAO = :linha "
+            "AND T.ID_TABELA_PCP <> :op AND T.DATA_ENCERRAMENTO IS NULL AND T.SITUACAO NOT IN ('C', 'X') "
+            "AND EXISTS (SELECT 1 FROM QELTA_PCP.HISTORICO_HORAS_TABELA_PCP H WHERE H.ID_TABELA_PCP = "
+            "T.ID_TABELA_PCP "
+            "AND H.DATA_FIM IS NULL AND H.SITUACAO IN ('A', 'S')) ORDER BY T.ID_TABELA_PCP"),
         {{QStringLiteral("op"), arg(args, 0)}, {QStringLiteral("linha"), arg(args, 1)}});
     QStringList ops;
     for (const auto& row : rs.rows)
@@ -210,17 +212,38 @@ QVariant opAbertas(db::Connection& c, const QVariantList& args) {
 QVariant atualizarCertificadoRecepcao(db::Connection& c, const QVariantList& args) {
     c.execute(QStringLiteral(
                   "UPDATE QELTA_PCP.ORDEM_PRODUCAO SET NUMERO_CERTIFICADO = (SELECT R.CERTIFICADO_SANITARIO "
-                  "FROM QELTA_VEN.RECEPCAO_PRODUTO R WHERE R.ID_RECEPCAO_PRODUTO = QELTA_PCP.ORDEM_PRODUCAO.ID_RECEPCAO_PRODUTO) "
+                  "FROM QELTA_VEN.RECEPCAO_PRODUTO R WHERE R.ID_RECEPCAO_PRODUTO = "
+                  "QELTA_PCP.ORDEM_PRODUCAO.ID_RECEPCAO_PRODUTO) "
                   "WHERE ID_TABELA_PCP = :op AND ID_RECEPCAO_PRODUTO IS NOT NULL "
                   "AND (NUMERO_CERTIFICADO IS NULL OR TRIM(NUMERO_CERTIFICADO) = '')"),
               {{QStringLiteral("op"), arg(args, 0)}});
     return QVariant();
 }
 
+// An order whose production ends by itself once its items are done
+// (FINALIZA_ORDEM_AUTOMATICO = 1) is ended when no item is left to produce: none other than
+// concluded or cancelled. Any other order, or one already ended, is left as it is. Returns 1
+// when the order was ended.
+QVariant encerraOrdemProducao(db::Connection& c, const QVariantList& args) {
+    const int n =
+        c.execute(QStringLiteral(
+                      "UPDATE QELTA_PCP.TABELA_PCP SET SITUACAO = 'C', DATA_ENCERRAMENTO = qelta_sysdate() "
+                      "WHERE ID_TABELA_PCP = :op AND FINALIZA_ORDEM_AUTOMATICO = 1 "
+                      "AND DATA_ENCERRAMENTO IS NULL AND SITUACAO NOT IN ('C', 'X') "
+                      "AND EXISTS (SELECT 1 FROM QELTA_PCP.ITEM_TABELA_PCP I WHERE I.ID_TABELA_PCP = :op) "
+                      "AND NOT EXISTS (SELECT 1 FROM QELTA_PCP.ITEM_TABELA_PCP I WHERE I.ID_TABELA_PCP = :op "
+                      "AND I.SITUACAO NOT IN ('C', 'X'))"),
+                  {{QStringLiteral("op"), arg(args, 0)}})
+            .rowsAffected;
+    return n > 0 ? 1.0 : 0.0;
+}
+
 } // namespace
 
 void registerProductionCode(const Add& add) {
-    add(QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.ATUALIZAR_CERTIFICADO_RECEPCAO"), atualizarCertificadoRecepcao);
+    add(QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.ENCERRA_ORDEM_PRODUCAO"), encerraOrdemProducao);
+    add(QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.ATUALIZAR_CERTIFICADO_RECEPCAO"),
+        atualizarCertificadoRecepcao);
     add(QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.OP_ABERTAS"), opAbertas);
     add(QStringLiteral("QELTA_PCP.PKG_HISTORICO_HORAS_TABELA_PCP.ATIVA_DESATIVA"), ativaDesativa);
     add(QStringLiteral("QELTA_PCP.PKG_HISTORICO_HORAS_TABELA_PCP.SITUACAO_TABELA_PCP"), situacaoTabelaPcp);
