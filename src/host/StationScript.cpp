@@ -7,16 +7,24 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSocketNotifier>
+#include <QTableWidget>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -67,8 +75,9 @@ void contasDemo(qelta::db::Connection& c) {
         c.execute(s);
 }
 
-// The demo terminal of company 1: one generic network scale at 127.0.0.1:port.
-void terminalDemo(qelta::db::Connection& c, int porta) {
+// The demo terminal of company 1: one generic network scale at 127.0.0.1:port, its labels sent
+// to `impressora`.
+void terminalDemo(qelta::db::Connection& c, int porta, const QString& impressora) {
     qelta::db::Transaction tx(c);
     c.execute(
         QStringLiteral("DELETE FROM QELTA_PCP.PARAMETRO_BALANCA_ITEM WHERE ID_PARAMETRO_BALANCA = 9900"));
@@ -82,8 +91,9 @@ void terminalDemo(qelta::db::Connection& c, int porta) {
             "BALANCA, "
             "CARACTER_ESTAB, NUMERO_DECIMAIS, INICIO_STRING, FIM_STRING, POSICOES_PESO, POSICOES_ESTAB, "
             "TAMANHO_STRING, UTILIZA_ESTABILIZACAO_BALANCA, PORTA_IMPRESSORA_1) VALUES "
-            "(9900, 1, :estacao, 'Terminal', 'S', 3, 91, 93, 2, 1, 6, 1, 'TSPRN')"),
-        {{QStringLiteral("estacao"), QString::fromLatin1(kTerminal)}});
+            "(9900, 1, :estacao, 'Terminal', 'S', 3, 91, 93, 2, 1, 6, 1, :impressora)"),
+        {{QStringLiteral("estacao"), QString::fromLatin1(kTerminal)},
+         {QStringLiteral("impressora"), impressora.isEmpty() ? QStringLiteral("TSPRN") : impressora}});
     c.execute(
         QStringLiteral(
             "INSERT INTO QELTA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, "
@@ -93,12 +103,99 @@ void terminalDemo(qelta::db::Connection& c, int porta) {
     tx.commit();
 }
 
+// The demo printer: a pseudo-terminal whose other end this process reads; what the station
+// prints is kept.
+class ImpressoraDemo {
+public:
+    ImpressoraDemo() {
+        m_fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (m_fd < 0 || ::grantpt(m_fd) != 0 || ::unlockpt(m_fd) != 0)
+            return;
+        porta = QString::fromLocal8Bit(::ptsname(m_fd));
+        m_leitura = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+        QObject::connect(m_leitura.get(), &QSocketNotifier::activated, [this] {
+            char buf[4096];
+            ssize_t n;
+            while ((n = ::read(m_fd, buf, sizeof buf)) > 0)
+                recebido.append(buf, int(n));
+        });
+    }
+    ~ImpressoraDemo() {
+        m_leitura.reset();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    QString porta;
+    QByteArray recebido;
+
+private:
+    int m_fd = -1;
+    std::unique_ptr<QSocketNotifier> m_leitura;
+};
+
+// A product the demo line makes today: of an active item of an active order of the user's first
+// line, programmed for today or before.
+QString produtoDemo(qelta::db::Connection& c, const QString& usuario) {
+    return c
+        .execute(QStringLiteral(
+                     "SELECT P.CODIGO_PRODUTO FROM QELTA_PCP.ITEM_TABELA_PCP I "
+                     "JOIN QELTA_PCP.TABELA_PCP T ON T.ID_TABELA_PCP = I.ID_TABELA_PCP "
+                     "JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO "
+                     "JOIN QELTA_PCP.LINHA_PRODUCAO L ON L.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO "
+                     "WHERE I.SITUACAO = 'A' AND T.SITUACAO = 'A' AND T.DATA_PROGRAMACAO <= qelta_sysdate() "
+                     "AND L.ID_LINHA_PRODUCAO = (SELECT MIN(U.ID_LINHA_PRODUCAO) FROM "
+                     "QELTA_PCP.USUARIO_LINHA_PRODUCAO U "
+                     "JOIN QELTA_PCP.LINHA_PRODUCAO L2 ON L2.ID_LINHA_PRODUCAO = U.ID_LINHA_PRODUCAO "
+                     "WHERE UPPER(U.USUARIO) = UPPER(:u) AND L2.TIPO_PROCESSO = 'D') "
+                     "ORDER BY T.DATA_PROGRAMACAO DESC, T.PRIORIDADE, I.PRIORIDADE_PRODUCAO"),
+                 {{QStringLiteral("u"), usuario}})
+        .scalar()
+        .toString();
+}
+
+// Three boxes: an empty scale, a box settling, the confirmation, and its row on top of the
+// summary. False when a box did not come.
+bool tresCaixas(QWidget* estacao, QProcess& sim, const QString& produto) {
+    auto* bruto = estacao->findChild<QLineEdit*>(QStringLiteral("edtPesoBruto"));
+    auto* campo = estacao->findChild<QLineEdit*>(QStringLiteral("edtProduto"));
+    auto* confirmar = estacao->findChild<QAbstractButton*>(QStringLiteral("btnConfirmar"));
+    auto* resumo = estacao->findChild<QTableWidget*>(QStringLiteral("gridCaixas"));
+    if (!bruto || !campo || !confirmar || !resumo || produto.isEmpty())
+        return false;
+    campo->setFocus();
+    campo->setText(produto);
+    emit campo->editingFinished();
+    QApplication::processEvents();
+    const char* pesos[] = {"18.250", "21.730", "19.905"};
+    for (const char* peso : pesos) {
+        const QString antes = resumo->item(0, 0) ? resumo->item(0, 0)->text() : QString();
+        sim.write("~0\n");
+        if (!espera([&] { return bruto->text() == QLatin1String("0.000"); }, 5000))
+            return false;
+        sim.write(QByteArray(peso) + "\n");
+        if (!espera([&] { return bruto->text() == QLatin1String(peso) && confirmar->isEnabled(); }, 5000)) {
+            say(QStringLiteral("  (falhou) a confirmação não ficou disponível com %1 kg")
+                    .arg(QLatin1String(peso)));
+            return false;
+        }
+        confirmar->click();
+        if (!espera([&] { return resumo->item(0, 0) && resumo->item(0, 0)->text() != antes; }, 10000)) {
+            say(QStringLiteral("  (falhou) a caixa de %1 kg não apareceu no resumo")
+                    .arg(QLatin1String(peso)));
+            return false;
+        }
+        say(QStringLiteral("  caixa %1: %2 kg").arg(resumo->item(0, 0)->text(), QLatin1String(peso)));
+    }
+    return true;
+}
+
 } // namespace
 
 bool scriptedStation(HostWindow& host, const QString& user, const QString& file) {
     qelta::db::Connection* c = host.connection();
     if (!c)
         return false;
+    ImpressoraDemo impressora;
     QProcess sim;
     sim.start(QApplication::applicationDirPath() + QStringLiteral("/qelta-scale-sim"),
               {QStringLiteral("--protocol"), QStringLiteral("generic"), QStringLiteral("--tcp"),
@@ -114,7 +211,7 @@ bool scriptedStation(HostWindow& host, const QString& user, const QString& file)
         if (usuario.isEmpty())
             usuario = c->execute(QStringLiteral("SELECT qelta_user()")).scalar().toString();
         contasDemo(*c);
-        terminalDemo(*c, porta);
+        terminalDemo(*c, porta, impressora.porta);
     } catch (const qelta::db::DbError& e) {
         say(QStringLiteral("  (falhou) terminal de demonstração: %1").arg(e.serverMessage()));
         return false;
@@ -165,6 +262,23 @@ bool scriptedStation(HostWindow& host, const QString& user, const QString& file)
             ok = bruto && espera([&] { return bruto->text() == QLatin1String(kPeso); }, 15000);
             QApplication::processEvents();
             ok = estacao->grab().save(file, "PNG") && ok;
+            // Then three boxes weighed and labelled: the station after them and the labels printed.
+            const QDir pasta = QFileInfo(file).dir();
+            const QString caixas = pasta.filePath(QStringLiteral("06-estacao-caixas.png"));
+            const QString etiquetas = pasta.filePath(QStringLiteral("07-etiquetas.txt"));
+            const bool tres = tresCaixas(estacao, sim, produtoDemo(*c, usuario));
+            espera([&] { return impressora.recebido.count("^XZ") >= 3; }, 5000);
+            QApplication::processEvents();
+            const bool foto = estacao->grab().save(caixas, "PNG");
+            QFile texto(etiquetas);
+            const bool rotulos = tres && !impressora.recebido.isEmpty() && texto.open(QIODevice::WriteOnly) &&
+                                 texto.write(impressora.recebido) == impressora.recebido.size();
+            texto.close();
+            say(tres && foto ? QStringLiteral("  %1").arg(caixas)
+                             : QStringLiteral("  (falhou) %1").arg(caixas));
+            say(rotulos ? QStringLiteral("  %1").arg(etiquetas)
+                        : QStringLiteral("  (falhou) %1").arg(etiquetas));
+            ok = ok && tres && foto && rotulos;
             estacao->close();
         });
         botao->click();

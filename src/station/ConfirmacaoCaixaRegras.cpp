@@ -243,27 +243,29 @@ QString situacaoItem(db::Connection& c, const QVariant& idItem) {
 }
 
 bool encerraItemProduzido(db::Connection& c, const QVariant& idTabelaPcp, const QVariant& idItem) {
-    const Registro item = primeiro(
-        c.execute(QStringLiteral("SELECT I.SITUACAO, I.QUANTIDADE_PRODUZIR, I.TIPO_UNIDADE_MEDIDA, "
-                                 "(SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA L WHERE L.ID_ITEM_TABELA_PCP "
-                                 "= I.ID_ITEM_TABELA_PCP "
-                                 "AND L.PRODUCAO = 1) AS CAIXAS, "
-                                 "(SELECT SUM(L.PESO) FROM QELTA_PCP.LOTE_ENTRADA L WHERE "
-                                 "L.ID_ITEM_TABELA_PCP = I.ID_ITEM_TABELA_PCP "
-                                 "AND L.PRODUCAO = 1) AS PESO "
-                                 "FROM QELTA_PCP.ITEM_TABELA_PCP I WHERE I.ID_ITEM_TABELA_PCP = :item"),
-                  {{QStringLiteral("item"), idItem}}));
-    const double produzir = item.numero(QStringLiteral("QUANTIDADE_PRODUZIR"));
-    if (item.vazio() || item.texto(QStringLiteral("SITUACAO")) == QLatin1String("C") || produzir <= 0)
+    const db::Params item{{QStringLiteral("item"), idItem}};
+    const Registro i = primeiro(c.execute(
+        QStringLiteral(
+            "SELECT SITUACAO, QUANTIDADE_PRODUZIR, TIPO_UNIDADE_MEDIDA FROM QELTA_PCP.ITEM_TABELA_PCP "
+            "WHERE ID_ITEM_TABELA_PCP = :item"),
+        item));
+    const double produzir = i.numero(QStringLiteral("QUANTIDADE_PRODUZIR"));
+    if (i.vazio() || i.texto(QStringLiteral("SITUACAO")) == QLatin1String("C") || produzir <= 0)
         return false;
-    const bool unidades = item.texto(QStringLiteral("TIPO_UNIDADE_MEDIDA")) == QLatin1String("U");
-    const double produzido = item.numero(unidades ? QStringLiteral("CAIXAS") : QStringLiteral("PESO"));
+    const bool unidades = i.texto(QStringLiteral("TIPO_UNIDADE_MEDIDA")) == QLatin1String("U");
+    const double produzido =
+        c.execute(QStringLiteral("SELECT %1 FROM QELTA_PCP.LOTE_ENTRADA WHERE ID_ITEM_TABELA_PCP = :item "
+                                 "AND PRODUCAO = 1")
+                      .arg(unidades ? QStringLiteral("COUNT(*)") : QStringLiteral("SUM(PESO)")),
+                  item)
+            .scalar()
+            .toDouble();
     if (std::llround(produzido * 1000) < std::llround(produzir * 1000))
         return false;
     db::Transaction t(c);
     c.execute(QStringLiteral(
                   "UPDATE QELTA_PCP.ITEM_TABELA_PCP SET SITUACAO = 'C' WHERE ID_ITEM_TABELA_PCP = :item"),
-              {{QStringLiteral("item"), idItem}});
+              item);
     server::call(c, QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.ENCERRA_ORDEM_PRODUCAO"), {idTabelaPcp});
     t.commit();
     return true;

@@ -1,5 +1,6 @@
 #include "station/EstacaoCore.h"
 
+#include "labels/PrinterPort.h"
 #include "scales/PacketSplitter.h"
 #include "scales/ScaleDevices.h"
 #include "scales/ScaleLink.h"
@@ -16,6 +17,8 @@ namespace {
 QString u8(const char* s) {
     return QString::fromUtf8(s);
 }
+// The newest boxes the summary keeps (the grid shows 26; the rest scroll).
+constexpr int kLinhasResumo = 200;
 } // namespace
 
 const QVector<Tecla>& mapaTeclas() {
@@ -56,6 +59,11 @@ EstacaoCore::EstacaoCore(db::Connection& c, LoginEstacao& login, EstacaoListener
       m_engine(static_cast<scales::ScaleListener&>(*this)) {
     m_luzStatus.setInterval(500);
     connect(&m_luzStatus, &QTimer::timeout, this, [this] { atualizaLuzStatus(); });
+    m_banner.setSingleShot(true);
+    connect(&m_banner, &QTimer::timeout, this, [this] {
+        m_visao.pesagemRealizada = false;
+        avisa();
+    });
 }
 
 // The status light: on while the chosen scale's serial port is open or its socket connected.
@@ -180,6 +188,8 @@ void EstacaoCore::preparaBalanca() {
         m_balancaAtual >= 0 ? m_balancas[m_balancaAtual].idParametroBalancaItem.toDouble() : 0;
     m_login.parametroPeriferico =
         scales::carregaParametrizacaoPeriferico(m_conn, empresa, nomeTerminal, item);
+    // A label printer on a serial port speaks with the terminal's serial settings.
+    labels::setPrinterSerialLine(scales::linhaSerialImpressora(m_login.parametroPeriferico));
     m_engine.setParametros(m_login.parametroPeriferico);
     m_engine.setArquivoBalanca(m_login.arquivo_balanca);
     m_engine.setTipoProcesso(linha().texto(QStringLiteral("TIPO_PROCESSO")));
@@ -296,7 +306,7 @@ void EstacaoCore::atualizaProdutos() {
 void EstacaoCore::atualizaResumo() {
     const QVariant processo =
         m_login.possuiEtapas() ? m_login.processo().valor(QStringLiteral("ID_PROCESSO")) : QVariant();
-    m_caixas = resumoCaixas(m_conn, vIdTabelaPcP, nomeTerminal, processo);
+    m_caixas = resumoCaixas(m_conn, vIdTabelaPcP, nomeTerminal, processo, kLinhasResumo);
     m_lotes.clear();
 }
 
@@ -420,6 +430,9 @@ void EstacaoCore::executa(Acao acao) {
             avisa();
         }
         break;
+    case Acao::Confirmar:
+        BitBtn31Click();
+        break;
     case Acao::Produto:
         if (m_visao.campoProduto)
             m_listener.focaProduto();
@@ -516,6 +529,7 @@ void EstacaoCore::trocaBalanca(int indice) {
 }
 
 void EstacaoCore::fecha() {
+    terminaImpressao();
     m_luzStatus.stop();
     pesagemAtiva = false;
     m_engine.setPesagemAtiva(false);
@@ -536,13 +550,21 @@ void EstacaoCore::mostraPesos(const QString& bruto, const QString& liquido) {
 }
 
 void EstacaoCore::habilitaConfirmacao(bool habilitada) {
+    // While a box's label is being made the confirmation stays off, whatever the scale says.
+    habilitada = habilitada && !m_caixaEmImpressao;
     m_visao.confirmar = habilitada;
     m_visao.luzPronta = habilitada;
     m_listener.habilitaConfirmacao(habilitada);
 }
 
+// The engine confirms: the answer to a Prix request, or a stable weight (automatic weighing, or
+// a confirmation the operator asked for while the weight settled).
 void EstacaoCore::confirmaEtiqueta() {
     m_listener.confirmaEtiqueta();
+    if (m_login.parametroPeriferico.protocoloBalancaPrix == 1)
+        BitBtn31Click(true);
+    else
+        confirmacaoAutomatica();
 }
 
 void EstacaoCore::aviso(const QString& titulo, const QString& texto) {

@@ -13,6 +13,11 @@
 
 class QSerialPort;
 
+namespace qelta::labels {
+class TGeraEtiquetaTesteira;
+struct SessaoBanco;
+} // namespace qelta::labels
+
 namespace qelta::scales {
 class ScaleLink;
 class TerminalDevices;
@@ -158,6 +163,10 @@ struct Visao {
     bool rastreabilidadeVisivel = false;
     bool confirmaLote = false, pesosSomenteLeitura = false;
     int alturaJanela = 0; // 757 while the lot panel is shown
+
+    // Box confirmation
+    bool pesagemRealizada = false; // the "Pesagem\r\nRealizada" banner
+    QString ultimaCaixa;           // number and net weight of the last box, shown on top of the summary
 };
 
 // The label station without widgets: its state, its start-up and re-initialisation, the
@@ -279,6 +288,26 @@ public:
     Registro parametros;
     Registro numeracao;
 
+    // Box confirmation (ConfirmacaoCaixa.cpp)
+    // The confirm button, F5, a Prix scale's packet (`doLeitor`) and the automatic confirmation.
+    void BitBtn31Click(bool doLeitor = false);
+    // Builds and starts the label job of a new box; the box number drawn (empty when none).
+    QString ImprimeEtiqueta(int qtdEtq);
+    // A stable weight with automatic weighing (and after a standard-weight box): the order item
+    // is closed when its quantity was reached, then the box is confirmed.
+    void confirmacaoAutomatica();
+    // A label job runs: until its result arrives no other box is confirmed.
+    bool caixaEmImpressao() const { return m_caixaEmImpressao; }
+    // Label jobs started and finished since the core started.
+    int caixasIniciadas() const { return m_caixasIniciadas; }
+    int caixasConcluidas() const { return m_caixasConcluidas; }
+    bool validou = false;
+    bool segunda_via_ = false;   // second copy flag of the label job
+    QString numeroCaixaGuardado; // a kept box number (second copy), cleared after each job
+    double layout_impressao = 0; // the fixed layout when layout_padrao is false
+    bool leituraPreEtiqueta = false;
+    std::shared_ptr<labels::TGeraEtiquetaTesteira> v_gera_etiqueta;
+
 signals:
     // The status light timer ticked (500 ms).
     void luzStatusMudou(bool ligada);
@@ -355,6 +384,24 @@ private:
     bool m_minhaEstacao = false;
     OrdemProdutosProcesso m_ordemProdutos = OrdemProdutosProcesso::DESCRICAO;
     QTimer m_luzStatus;
+
+    // Box confirmation
+    class OuvinteEtiqueta;
+    friend class OuvinteEtiqueta;
+    void fimEtiqueta(bool retorno);
+    void prontoPrix();
+    void terminaImpressao();
+    std::shared_ptr<OuvinteEtiqueta> m_ouvinteEtiqueta;
+    std::shared_ptr<labels::SessaoBanco> m_sessaoEtiqueta;
+    struct {
+        bool atualiza = false;
+        QString tipo;
+    } m_prateleira;
+    bool m_caixaEmImpressao = false;
+    bool m_confirmacaoPendente = false; // a new stable weight arrived while a label printed
+    bool m_religaChave = false;
+    int m_caixasIniciadas = 0, m_caixasConcluidas = 0;
+    QTimer m_banner;
 };
 
 } // namespace qelta::station

@@ -183,7 +183,7 @@ double localProducao(db::Connection& c, const QVariant& empresa, const QString& 
 }
 
 QVector<Registro> resumoCaixas(db::Connection& c, const QVariant& idTabelaPcp, const QString& terminal,
-                               const QVariant& idProcesso) {
+                               const QVariant& idProcesso, int limite) {
     const bool porProcesso = idProcesso.isValid() && !idProcesso.isNull();
     db::Params p{{QStringLiteral("ordem"), idTabelaPcp}, {QStringLiteral("terminal"), terminal}};
     if (porProcesso)
@@ -193,8 +193,9 @@ QVector<Registro> resumoCaixas(db::Connection& c, const QVariant& idTabelaPcp, c
                        "FROM QELTA_PCP.LOTE_ENTRADA L JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = "
                        "L.SEQUENCIAL_PRODUTO "
                        "WHERE L.ID_TABELA_PCP = :ordem AND L.NOME_TERMINAL = :terminal AND L.PRODUCAO = 1 %1"
-                       "ORDER BY L.DATA_ETIQUETA DESC, L.ID_LOTE_ENTRADA DESC")
-            .arg(porProcesso ? QStringLiteral("AND L.ID_PROCESSO = :processo ") : QString()),
+                       "ORDER BY L.DATA_ETIQUETA DESC, L.ID_LOTE_ENTRADA DESC%2")
+            .arg(porProcesso ? QStringLiteral("AND L.ID_PROCESSO = :processo ") : QString(),
+                 limite > 0 ? QStringLiteral(" LIMIT %1").arg(limite) : QString()),
         p);
     QVector<Registro> out = registros(r);
     return out;

@@ -68,9 +68,10 @@ bool existeOrdemAtiva(db::Connection& c, const QVariant& idLinha);
 // The user's first production place for the company, or −1.
 double localProducao(db::Connection& c, const QVariant& empresa, const QString& usuario);
 
-// The boxes of an order made on the terminal (and step, when given), newest first.
+// The boxes of an order made on the terminal (and step, when given), newest first; at most
+// `limite` of them when it is positive (a shift makes tens of thousands).
 QVector<Registro> resumoCaixas(db::Connection& c, const QVariant& idTabelaPcp, const QString& terminal,
-                               const QVariant& idProcesso);
+                               const QVariant& idProcesso, int limite = 0);
 // The slaughter lots of a box, newest first.
 QVector<Registro> resumoLotes(db::Connection& c, const QVariant& idLoteEntrada);
 

@@ -201,6 +201,7 @@ void PainelPesagem::mostra(const EstacaoCore& core) {
     }
     btnConfirmar->setEnabled(v.confirmar && !v.somenteLeitura);
     luzPronta->liga(v.luzPronta);
+    lblPesagemRealizada->setVisible(v.pesagemRealizada);
     chkBalanca->setVisible(v.chaveBalancaVisivel);
     grupoLoteAbate->setVisible(v.painelLoteVisivel);
 }

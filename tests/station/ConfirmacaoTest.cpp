@@ -1,9 +1,15 @@
 // The rules of a box's confirmation on the demo plant: box numbers, the print-date window, the
-// variable standard weight, movement, shelves, layouts, dates and the closing of an order item.
+// variable standard weight, movement, shelves, layouts, dates and the closing of an order item;
+// then the confirmation itself on the station core: every refusal and the accepted edges.
 
 #include "StationFixture.h"
+#include "StationPlant.h"
 #include "platform/db/DateTime.h"
 #include "station/ConfirmacaoCaixa.h"
+#include "station/EstacaoCore.h"
+#include "station/LoginEstacao.h"
+
+#include <functional>
 
 using namespace qelta;
 using namespace qelta::station;
@@ -326,6 +332,198 @@ TEST_P(Confirmacao, ItemClosing) {
     }
     // Closed once: asking again changes nothing.
     EXPECT_FALSE(encerraItemProduzido(conn(), 9721, 9721));
+}
+
+} // namespace
+
+namespace {
+
+struct Ouvinte : EstacaoListener {
+    QStringList mensagens;
+    void mensagemGrande(const QString& t, int, bool) override { mensagens << t; }
+    int mensagem(const MensagemEstacao& m) override {
+        mensagens << m.texto;
+        return rmOk;
+    }
+    void aviso(const QString&, const QString& t) override { mensagens << t; }
+    void erro(const QString& t) override { mensagens << t; }
+};
+
+// The station core on the test order, weighing by hand, no scale device: frames are handed to
+// its weighing engine.
+class ConfirmacaoCore : public Confirmacao {
+protected:
+    static constexpr double kOrdem = 9800;
+    void SetUp() override {
+        Confirmacao::SetUp();
+        if (IsSkipped())
+            return;
+        test::semeiaOrdemCaixas(conn(), kOrdem, kOrdem, 0);
+        run(QStringLiteral(
+            "UPDATE QELTA_PCP.PARAMETROS SET IMPRESSAO_AUTOMATICA_PRODUCAO = 0 WHERE CODIGO_EMPRESA = 1"));
+        criaTerminal({QStringLiteral("/dev/nao-existe")});
+        operador = criaOperador();
+        test::operadorDoLote(conn(), kOrdem, operador);
+    }
+    void TearDown() override {
+        core.reset();
+        login.reset();
+        Confirmacao::TearDown();
+    }
+    bool abre() {
+        core.reset();
+        login = std::make_unique<LoginEstacao>(conn(), operador, QString::fromLatin1(kTerminal));
+        login->mostra();
+        for (int i = 0; i < login->linhas().size(); ++i)
+            if (login->linhas()[i].texto(QStringLiteral("DESCRICAO")) == QLatin1String("DESOSSA BOVINOS"))
+                login->selecionaLinha(i);
+        if (login->ok(QString::fromLatin1(kSenha)) != LoginEstacao::Resultado::Ok)
+            return false;
+        login->portaImpressora = tmp.filePath(QStringLiteral("etiqueta.prn"));
+        ouvinte.mensagens.clear();
+        core = std::make_unique<EstacaoCore>(conn(), *login, ouvinte);
+        if (!core->inicia())
+            return false;
+        core->executa(Acao::Producao);
+        core->caixa.produto = QStringLiteral("1001");
+        core->entraProduto();
+        ouvinte.mensagens.clear();
+        return core->vIdTabelaPcP == kOrdem;
+    }
+    // A stable weight, then the confirm button; true when a box was made.
+    bool confirma(double kg) {
+        core->engine().recebePacote(QStringLiteral("[U000000]"));
+        core->engine().recebePacote(QStringLiteral("[S%1]").arg(qRound(kg * 1000), 6, 10, QLatin1Char('0')));
+        const int antes = core->caixasIniciadas();
+        core->executa(Acao::Confirmar);
+        if (core->caixasIniciadas() == antes)
+            return false;
+        return test::espera([&] { return !core->caixaEmImpressao(); }) && core->validou;
+    }
+    int caixas() {
+        return conn()
+            .execute(QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA WHERE ID_TABELA_PCP = :o"),
+                     {{QStringLiteral("o"), kOrdem}})
+            .scalar()
+            .toInt();
+    }
+
+    QString operador;
+    Ouvinte ouvinte;
+    std::unique_ptr<LoginEstacao> login;
+    std::unique_ptr<EstacaoCore> core;
+};
+QELTA_BOTH_BACKENDS(ConfirmacaoCore);
+
+// Each refusal: its message, no box, and the product left for correction.
+TEST_P(ConfirmacaoCore, Refusals) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara; // after the product was typed
+        double peso;
+        const char* mensagem;
+    };
+    const QString limite =
+        u8("É necessário parametrizar \"Dias Limite de Produção\" no cadastro de parâmetro de "
+           "produção, aba Pesagem Desossa");
+    const Caso casos[] = {
+        {"no day limit",
+         [&] {
+             run(QStringLiteral(
+                 "UPDATE QELTA_PCP.PARAMETROS SET DIAS_LIMITE_PRODUCAO = NULL WHERE CODIGO_EMPRESA = 1"));
+         },
+         12,
+         "É necessário parametrizar \"Dias Limite de Produção\" no cadastro de parâmetro de produção, aba "
+         "Pesagem "
+         "Desossa"},
+        {"day limit 0",
+         [&] {
+             run(QStringLiteral(
+                 "UPDATE QELTA_PCP.PARAMETROS SET DIAS_LIMITE_PRODUCAO = 0 WHERE CODIGO_EMPRESA = 1"));
+         },
+         12,
+         "É necessário parametrizar \"Dias Limite de Produção\" no cadastro de parâmetro de produção, aba "
+         "Pesagem "
+         "Desossa"},
+        {"print date beyond the limit", [&] { core->p_data = core->p_data.addDays(4); }, 12,
+         "Data de Impressão não permitida! \r\nSão válidas apenas datas entre "},
+        {"negative net weight", [&] { core->engine().setTara(0.5); }, 0.2,
+         "Peso Líquido inválido!\rVerifique o peso para não ser negativo"},
+        {"pre-weighing without pre-label", [&] { core->caixa.vUtilizaPrePesagem = true; }, 12,
+         "É Necessário ler a Pré-Etiqueta!"},
+        {"internal labels not read", [&] { core->caixa.vProdutoExigeLeituraEtiqueta = true; }, 12,
+         "É necessário informar as etiquetas Internas <F3> "},
+        {"item concluded",
+         [&] {
+             run(QStringLiteral(
+                     "UPDATE QELTA_PCP.ITEM_TABELA_PCP SET SITUACAO = 'C' WHERE ID_ITEM_TABELA_PCP = :o"),
+                 {{QStringLiteral("o"), kOrdem}});
+         },
+         12, "Item já concluído!"},
+        // Refused by the label job's own checks: reported through the job, no box.
+        {"item paused",
+         [&] {
+             run(QStringLiteral(
+                     "UPDATE QELTA_PCP.ITEM_TABELA_PCP SET SITUACAO = 'P' WHERE ID_ITEM_TABELA_PCP = :o"),
+                 {{QStringLiteral("o"), kOrdem}});
+         },
+         12, "Item em Pausa!"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        run(QStringLiteral(
+            "UPDATE QELTA_PCP.PARAMETROS SET DIAS_LIMITE_PRODUCAO = 3 WHERE CODIGO_EMPRESA = 1"));
+        run(QStringLiteral(
+                "UPDATE QELTA_PCP.ITEM_TABELA_PCP SET SITUACAO = 'A' WHERE ID_ITEM_TABELA_PCP = :o"),
+            {{QStringLiteral("o"), kOrdem}});
+        ASSERT_TRUE(abre()) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+        c.prepara();
+        EXPECT_FALSE(confirma(c.peso));
+        EXPECT_FALSE(core->validou);
+        ASSERT_FALSE(ouvinte.mensagens.isEmpty());
+        EXPECT_TRUE(ouvinte.mensagens.contains(u8(c.mensagem)) ||
+                    ouvinte.mensagens.last().startsWith(u8(c.mensagem)))
+            << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(core->caixa.produto, QStringLiteral("1001"));
+        EXPECT_EQ(caixas(), 0);
+    }
+    Q_UNUSED(limite);
+}
+
+// Print dates on both ends of the window make boxes; a variable standard weight on both bounds
+// prints the product's net weight and keeps the scale's; outside it is refused.
+TEST_P(ConfirmacaoCore, AcceptedEdges) {
+    run(QStringLiteral("UPDATE QELTA_PCP.PARAMETROS SET DIAS_LIMITE_PRODUCAO = 3 WHERE CODIGO_EMPRESA = 1"));
+    ASSERT_TRUE(abre());
+    const QDate hoje = core->p_data;
+    for (const int dias : {-3, 3}) {
+        core->p_data = hoje.addDays(dias);
+        core->caixa.fixarData = true; // the date typed is kept
+        EXPECT_TRUE(confirma(12)) << dias << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(caixas(), 2);
+
+    run(QStringLiteral(
+        "UPDATE QELTA_VEN.PRODUTO SET PERMITE_PESO_PADRAO = 1, TIPO_PESO_PADRAO = 'V', "
+        "PESO_LIQUIDO = 10, VARIACAO_PESO_PADRAO_MINIMO = 0.5, VARIACAO_PESO_PADRAO_MAXIMO = 0.3 "
+        "WHERE SEQUENCIAL_PRODUTO = 1"));
+    ASSERT_TRUE(abre());
+    ASSERT_TRUE(core->visao().pesoPadraoVariavel);
+    // The window is on the net weight: the scale shows it with the tare.
+    const double tara = core->caixa.p_tara;
+    for (const double peso : {9.5, 10.3})
+        EXPECT_TRUE(confirma(peso + tara)) << peso << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(confirma(10.301 + tara));
+    EXPECT_EQ(ouvinte.mensagens.last(), u8("Peso Líquido Inválido\rDeve estar entre 9,500 Kg e 10,300 Kg !"));
+    const db::ResultSet r = conn().execute(
+        QStringLiteral(
+            "SELECT PESO, PESO_PADRAO_REAL FROM QELTA_PCP.LOTE_ENTRADA WHERE ID_TABELA_PCP = :o AND "
+            "PESO_PADRAO_REAL IS NOT NULL ORDER BY ID_LOTE_ENTRADA"),
+        {{QStringLiteral("o"), kOrdem}});
+    ASSERT_EQ(r.rows.size(), 2);
+    EXPECT_DOUBLE_EQ(db::normalized(r.rows[0][0]).toDouble(), 10);
+    EXPECT_NEAR(db::normalized(r.rows[0][1]).toDouble(), 9.5, 0.0005);
+    EXPECT_DOUBLE_EQ(db::normalized(r.rows[1][0]).toDouble(), 10);
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+
+#include <QByteArray>
+#include <QString>
+
+// What a box run needs on the demo plant, shared by the station's end-to-end tests and its
+// benchmark.
+namespace qelta::test {
+
+// An order of today on the boning line (line 1) for product 1001 with one item of `quantidade`
+// boxes (unit "U"; null quantity when 0) printing record layout `layout`, which prints
+// "^XA^FD<box number>|<terminal>^FS^XZ"; the product's other items are paused. The company
+// allows print dates 3 days around today, weighs automatically, numbers boxes "000000" followed
+// by the line's factory code 7.
+void semeiaOrdemCaixas(db::Connection& c, double ordem, double layout, int quantidade);
+// The order's item has the lot 98 (id `ordem`, production); `usuario` may use it.
+void operadorDoLote(db::Connection& c, double ordem, const QString& usuario);
+// The label layout `layout` prints for a box.
+QByteArray rotuloCaixa(const QString& numeroCaixa, const QString& terminal);
+// The labels of the boxes of `ordem` (of one terminal when given), in the order they were made.
+QByteArray rotulosOrdem(db::Connection& c, double ordem, const QString& terminal = QString());
+
+} // namespace qelta::test
