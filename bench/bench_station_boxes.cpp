@@ -88,8 +88,8 @@ QString preparaPlanta(int terminais) {
             QStringLiteral("INSERT INTO QELTA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, CODIGO_EMPRESA, "
                            "ESTACAO, BALANCA, CARACTER_ESTAB, NUMERO_DECIMAIS, BITS_SEGUNDOS, BITS_DADOS, "
                            "BITS_PARADA, INICIO_STRING, FIM_STRING, POSICOES_PESO, POSICOES_ESTAB, "
-                           "TAMANHO_STRING, UTILIZA_ESTABILIZACAO_BALANCA) VALUES (:id, 1, :t, 'Terminal', "
-                           "'S', 3, 9600, 8, 1, 91, 93, 3, 2, 6, 1)"),
+                           "TAMANHO_STRING, UTILIZA_ESTABILIZACAO_BALANCA, PARIDADE) VALUES (:id, 1, :t, 'Terminal', "
+                           "'S', 3, 9600, 8, 1, 91, 93, 3, 2, 6, 1, 'Nenhum')"),
             {{QStringLiteral("id"), 900 + i}, {QStringLiteral("t"), terminal(i)}});
         c->execute(
             QStringLiteral("INSERT INTO QELTA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, "

@@ -90,8 +90,8 @@ void terminalDemo(qelta::db::Connection& c, int porta, const QString& impressora
             "INSERT INTO QELTA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, CODIGO_EMPRESA, ESTACAO, "
             "BALANCA, "
             "CARACTER_ESTAB, NUMERO_DECIMAIS, INICIO_STRING, FIM_STRING, POSICOES_PESO, POSICOES_ESTAB, "
-            "TAMANHO_STRING, UTILIZA_ESTABILIZACAO_BALANCA, PORTA_IMPRESSORA_1) VALUES "
-            "(9900, 1, :estacao, 'Terminal', 'S', 3, 91, 93, 2, 1, 6, 1, :impressora)"),
+            "TAMANHO_STRING, UTILIZA_ESTABILIZACAO_BALANCA, PORTA_IMPRESSORA_1, PARIDADE) VALUES "
+            "(9900, 1, :estacao, 'Terminal', 'S', 3, 91, 93, 2, 1, 6, 1, :impressora, 'Nenhum')"),
         {{QStringLiteral("estacao"), QString::fromLatin1(kTerminal)},
          {QStringLiteral("impressora"), impressora.isEmpty() ? QStringLiteral("TSPRN") : impressora}});
     c.execute(

@@ -71,7 +71,6 @@ void EstacaoCore::BitBtn31Click(bool doLeitor) {
     // One box at a time: until the running label job has reported, nothing is confirmed.
     if (m_caixaEmImpressao)
         return;
-    validou = false;
     const scales::TParametrizacaoPeriferico& periferico = m_login.parametroPeriferico;
     const bool prix = periferico.protocoloBalancaPrix == 1;
     bool limpaProduto = true;
@@ -102,6 +101,7 @@ void EstacaoCore::BitBtn31Click(bool doLeitor) {
     // 3.
     if (!m_visao.confirmar || caixa.produto.trimmed().isEmpty())
         return;
+    validou = false;
     // 4.
     abreOrdensCandidatas();
     abreDetalhesProduto();
@@ -180,17 +180,9 @@ void EstacaoCore::BitBtn31Click(bool doLeitor) {
     caixa.p_tara = pesoDoTexto(m_visao.tara_);
     // 14.
     caixa.vPesoPadraoReal = 0;
-    if (m_visao.pesoPadraoVariavel) {
-        const FaixaPesoPadrao faixa = faixaPesoPadrao(detalhes);
-        if (!faixa.contem(caixa.Peso_Gravar)) {
-            mensagemGrande(faixa.mensagem(), 20);
-            validou = false;
-            if (m_visao.campoPesoPadraoVisivel)
-                m_listener.foca(QStringLiteral("pesoPadrao"));
-        } else {
-            caixa.vPesoPadraoReal = caixa.Peso_Gravar;
-            caixa.Peso_Gravar = detalhes.numero(QStringLiteral("PESO_LIQUIDO"));
-        }
+    if (m_visao.pesoPadraoVariavel && !validaPesoPadraoVariavel(caixa.Peso_Gravar)) {
+        validou = false;
+        limpaProduto = false;
     }
     // 15.
     if (validou) {

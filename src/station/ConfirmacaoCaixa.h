@@ -27,14 +27,6 @@ struct DataImpressao {
 };
 DataImpressao verificaDataImpressao(const QVariant& diasLimite, const QDate& hoje, const QDate& data);
 
-// The window of a variable standard weight: the product's net weight less and plus its variations.
-struct FaixaPesoPadrao {
-    double minimo = 0, maximo = 0;
-    bool contem(double peso) const;
-    QString mensagem() const; // "Peso Líquido Inválido\rDeve estar entre ..."
-};
-FaixaPesoPadrao faixaPesoPadrao(const Registro& produto);
-
 // Movement type and kind of a box from the lot's operation ("RP", "RC", anything else).
 struct Movimento {
     double tipo = 0;

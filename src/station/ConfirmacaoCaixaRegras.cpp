@@ -54,24 +54,6 @@ DataImpressao verificaDataImpressao(const QVariant& diasLimite, const QDate& hoj
     return r;
 }
 
-bool FaixaPesoPadrao::contem(double peso) const {
-    // Weights are compared in grams so that a bound typed as 1.2 accepts a scale's 1.200.
-    const auto g = [](double kg) { return std::llround(kg * 1000); };
-    return g(peso) >= g(minimo) && g(peso) <= g(maximo);
-}
-
-QString FaixaPesoPadrao::mensagem() const {
-    const QString f = QStringLiteral("###,###,###,##0.000");
-    return u8("Peso Líquido Inválido\rDeve estar entre ") + text::formatFloat(f, minimo) +
-           QStringLiteral(" Kg e ") + text::formatFloat(f, maximo) + QStringLiteral(" Kg !");
-}
-
-FaixaPesoPadrao faixaPesoPadrao(const Registro& produto) {
-    const double liquido = produto.numero(QStringLiteral("PESO_LIQUIDO"));
-    return {liquido - produto.numero(QStringLiteral("VARIACAO_PESO_PADRAO_MINIMO")),
-            liquido + produto.numero(QStringLiteral("VARIACAO_PESO_PADRAO_MAXIMO"))};
-}
-
 Movimento movimentoCaixa(const QString& operacaoLote, const Registro& parametros,
                          const QString& especieProducao, QString especieReprocessamento,
                          QString especieReclassificacao) {

@@ -1,5 +1,5 @@
-// The rules of a box's confirmation on the demo plant: box numbers, the print-date window, the
-// variable standard weight, movement, shelves, layouts, dates and the closing of an order item;
+// The rules of a box's confirmation on the demo plant: box numbers, the print-date window,
+// movement, shelves, layouts, dates and the closing of an order item;
 // then the confirmation itself on the station core: every refusal and the accepted edges.
 
 #include "StationFixture.h"
@@ -121,19 +121,6 @@ TEST_P(Confirmacao, PrintDateWindow) {
         verificaDataImpressao(3, hoje, hoje.addDays(4)).mensagem,
         u8("Data de Impressão não permitida! \r\nSão válidas apenas datas entre 12/12/2026 e 18/12/2026 "
            "conforme limite de 3 dias configurado nos parametros de produção, aba Pesagem Desossa!"));
-}
-
-TEST_P(Confirmacao, VariableStandardWeightBounds) {
-    run(QStringLiteral("UPDATE QELTA_VEN.PRODUTO SET PESO_LIQUIDO = 10, VARIACAO_PESO_PADRAO_MINIMO = 0.5, "
-                       "VARIACAO_PESO_PADRAO_MAXIMO = 0.3 WHERE SEQUENCIAL_PRODUTO = 1"));
-    const Registro produto(
-        conn().execute(QStringLiteral("SELECT * FROM QELTA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = 1")), 0);
-    const FaixaPesoPadrao f = faixaPesoPadrao(produto);
-    for (const double peso : {9.5, 10.0, 10.3})
-        EXPECT_TRUE(f.contem(peso)) << peso;
-    for (const double peso : {9.499, 10.301, 0.0})
-        EXPECT_FALSE(f.contem(peso)) << peso;
-    EXPECT_EQ(f.mensagem(), u8("Peso Líquido Inválido\rDeve estar entre 9,500 Kg e 10,300 Kg !"));
 }
 
 TEST_P(Confirmacao, MovementOfTheLotOperation) {

@@ -105,6 +105,9 @@ protected:
             run(QStringLiteral("UPDATE QELTA_PCP.PARAMETROS SET IMPRESSAO_AUTOMATICA_PRODUCAO = 0 WHERE "
                                "CODIGO_EMPRESA = 1"));
         criaTerminal({balanca.a});
+        // The label printer speaks with the terminal's serial settings: no parity.
+        run(QStringLiteral(
+            "UPDATE QELTA_PCP.PARAMETRO_BALANCA SET PARIDADE = 'Nenhum' WHERE ID_PARAMETRO_BALANCA = 900"));
         const QString operador = criaOperador();
         test::operadorDoLote(conn(), kOrdem, operador);
         login = std::make_unique<LoginEstacao>(conn(), operador, QString::fromLatin1(kTerminal));
@@ -193,6 +196,7 @@ TEST_P(EndToEnd, AutomaticWeighingToTheItemsQuantity) {
     for (int i = 2; i <= 200; ++i) {
         pesa(10 + (i % 37) * 0.125);
         ASSERT_TRUE(espera([&] { return core->caixasConcluidas() == i; })) << "caixa " << i;
+        ASSERT_TRUE(core->validou) << "caixa " << i << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
     }
     EXPECT_EQ(caixas(), 200);
     ASSERT_TRUE(espera([&] { return impressora.recebido().size() >= rotulos().size(); }));
@@ -249,7 +253,9 @@ TEST_P(EndToEnd, OneBoxPerWeighingWhileALabelPrints) {
             QMutexLocker trava(&labels::printLock());
             pesa(15.5);
             if (!automatica) {
-                ASSERT_TRUE(espera([&] { return core->visao().confirmar; }));
+                ASSERT_TRUE(espera([&] {
+                    return core->visao().pesoBruto == QStringLiteral("15.500") && core->visao().confirmar;
+                }));
                 core->teclaPressionada(Qt::Key_F5, Qt::NoModifier);
             }
             ASSERT_TRUE(espera([&] { return core->caixaEmImpressao(); }));
@@ -268,7 +274,8 @@ TEST_P(EndToEnd, OneBoxPerWeighingWhileALabelPrints) {
             espera([] { return false; }, 10);
         }
         EXPECT_EQ(core->caixasIniciadas(), 1);
-        EXPECT_EQ(caixas(), antes + 1);
+        EXPECT_EQ(caixas(), antes + 1) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(core->validou);
     }
 }
 
