@@ -187,8 +187,9 @@ TEST_P(Insumos, PiecesRule) {
         EXPECT_EQ(core->validaPecas(), c.aceito);
         EXPECT_EQ(ouvinte.mensagens, c.aceito ? QStringList() : QStringList{fora});
         EXPECT_EQ(core->pesagemAtiva, c.aceito);
-        if (!c.aceito)
+        if (!c.aceito) {
             EXPECT_EQ(ouvinte.focos, QStringList{QStringLiteral("pecas:0:0")});
+        }
     }
 }
 
