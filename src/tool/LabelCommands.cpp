@@ -8,6 +8,7 @@
 #include "labels/PrinterPort.h"
 #include "labels/RecordLayout.h"
 #include "labels/TemplateLayout.h"
+#include "labels/ZplRender.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
 #include "tool/Commands.h"
@@ -136,6 +137,30 @@ void applyParam(LayoutRequest& r, const QString& assignment) {
     setRequestValue(r, name, value);
 }
 
+// The pictures of the labels in the bytes: FILE for the first, FILE-2.png, FILE-3.png… for the
+// others; the renderer's warnings go to the error output.
+int writePictures(const QByteArray& bytes, int dpi, const QString& arquivo) {
+    const QVector<EtiquetaZpl> etiquetas = desenhaZpl(bytes, dpi);
+    if (etiquetas.isEmpty())
+        throw Failure(QStringLiteral("o layout não gerou nenhuma etiqueta ZPL (^XA … ^XZ) para desenhar"));
+    QString base = arquivo;
+    if (base.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        base.chop(4);
+    for (int i = 0; i < etiquetas.size(); ++i) {
+        const QString nome = i == 0 ? arquivo : QStringLiteral("%1-%2.png").arg(base).arg(i + 1);
+        for (const QString& aviso : etiquetas[i].avisos)
+            err(QStringLiteral("etiqueta %1: %2").arg(i + 1).arg(aviso));
+        if (!etiquetas[i].imagem.save(nome, "PNG"))
+            throw Failure(QStringLiteral("não foi possível gravar a imagem %1").arg(nome));
+        out(QStringLiteral("%1 (%2 x %3 pontos, %4 dpi)")
+                .arg(nome)
+                .arg(etiquetas[i].imagem.width())
+                .arg(etiquetas[i].imagem.height())
+                .arg(etiquetas[i].dpi));
+    }
+    return kOk;
+}
+
 int render(Invocation& inv) {
     if (!inv.args.positional().isEmpty())
         throw UsageError(QStringLiteral("argumento inesperado: %1").arg(inv.args.positional().first()));
@@ -166,9 +191,11 @@ int render(Invocation& inv) {
     // Nothing of a preview stays in the database (a record layout's use is not recorded either).
     db::Transaction tx(*c);
     const std::optional<LayoutExp> layout = loadLayout(*c, id);
+    QByteArray bytes;
+    QString res = resolucao;
     if (layout && layout->novoLayout) {
-        const QString res =
-            !resolucao.isEmpty() ? resolucao : resolucaoImpressora(*c, request.codigoEmpresa, estacao);
+        if (res.isEmpty())
+            res = resolucaoImpressora(*c, request.codigoEmpresa, estacao);
         const QStringList labels =
             renderTemplateLayout(*c, templateLayoutParams(layout->sql, request), id, res);
         if (labels.isEmpty())
@@ -176,28 +203,52 @@ int render(Invocation& inv) {
                 QLatin1String(mensagens::kMotivoSemDados) +
                 QStringLiteral("O SQL do Layout Etiqueta (%1) não retornou nenhuma linha.").arg(id));
         for (const QString& label : labels)
-            outRaw(bytesTextoPorta(label));
+            bytes += bytesTextoPorta(label);
+    } else {
+        const RecordLabel label = renderRecordLayout(*c, id, request);
+        if (label.outcome != RecordLabel::Outcome::Rendered)
+            throw Failure(label.motivo.isEmpty() ? label.message : label.motivo);
+        if (label.unicode) {
+            bytes = bytesTextoPorta(label.unicodeText);
+        } else {
+            // Through a print file, as the station does: the code page and the joining are the port's.
+            QTemporaryDir dir;
+            PrintFileNaming naming;
+            naming.folder = dir.path();
+            const QString path = printFilePath(request.numeroCaixa.toString().isEmpty()
+                                                   ? QStringLiteral("previa")
+                                                   : request.numeroCaixa.toString(),
+                                               naming);
+            QFile f(path);
+            if (path.isEmpty() || !writePrintFile(path, label.lines) || !f.open(QIODevice::ReadOnly))
+                throw Failure(
+                    QStringLiteral("não foi possível gravar o arquivo de impressão em %1").arg(dir.path()));
+            bytes = bytesArquivoPorta(f.readAll());
+        }
+    }
+    if (!inv.args.has(QStringLiteral("--png"))) {
+        outRaw(bytes);
         return kOk;
     }
-    const RecordLabel label = renderRecordLayout(*c, id, request);
-    if (label.outcome != RecordLabel::Outcome::Rendered)
-        throw Failure(label.motivo.isEmpty() ? label.message : label.motivo);
-    if (label.unicode) {
-        outRaw(bytesTextoPorta(label.unicodeText));
-        return kOk;
-    }
-    // Through a print file, as the station does: the code page and the joining are the port's.
-    QTemporaryDir dir;
-    PrintFileNaming naming;
-    naming.folder = dir.path();
-    const QString path = printFilePath(
-        request.numeroCaixa.toString().isEmpty() ? QStringLiteral("previa") : request.numeroCaixa.toString(),
-        naming);
-    QFile f(path);
-    if (path.isEmpty() || !writePrintFile(path, label.lines) || !f.open(QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("não foi possível gravar o arquivo de impressão em %1").arg(dir.path()));
-    outRaw(bytesArquivoPorta(f.readAll()));
-    return kOk;
+    return writePictures(bytes, dpiDaResolucao(res.isEmpty() ? QStringLiteral("1") : res),
+                         inv.args.value(QStringLiteral("--png")));
+}
+
+// label draw: the picture of a ZPL file (or of the standard input) without a database.
+int draw(Invocation& inv) {
+    const QStringList& p = inv.args.positional();
+    if (p.size() > 1)
+        throw UsageError(QStringLiteral("argumento inesperado: %1").arg(p.at(1)));
+    if (!inv.args.has(QStringLiteral("--png")))
+        throw UsageError(QStringLiteral("informe --png ARQUIVO"));
+    const QString dpiTexto = inv.args.value(QStringLiteral("--dpi"), QStringLiteral("203"));
+    if (!QStringList{"203", "300", "600"}.contains(dpiTexto))
+        throw UsageError(QStringLiteral("--dpi espera 203, 300 ou 600"));
+    QFile f;
+    const bool entrada = p.isEmpty() || p.first() == QLatin1String("-");
+    if (entrada ? !f.open(stdin, QIODevice::ReadOnly) : (f.setFileName(p.first()), !f.open(QIODevice::ReadOnly)))
+        throw Failure(QStringLiteral("não foi possível ler %1").arg(entrada ? QStringLiteral("a entrada") : p.first()));
+    return writePictures(f.readAll(), dpiTexto.toInt(), inv.args.value(QStringLiteral("--png")));
 }
 
 } // namespace
@@ -218,7 +269,7 @@ QVector<Command> labelCommands() {
          {},
          tochar},
         {{QStringLiteral("label"), QStringLiteral("render")},
-         QStringLiteral("--layout ID [--box NÚMERO] [--param NOME=VALOR ...] [--resolution 1|2|3]"),
+         QStringLiteral("--layout ID [--box NÚMERO] [--param NOME=VALOR ...] [--resolution 1|2|3] [--png ARQUIVO]"),
          QStringLiteral("mostra os bytes que um layout mandaria para a impressora"),
          QStringLiteral(
              "Escreve na saída padrão, byte a byte, o que o layout enviaria à porta da impressora (layout\n"
@@ -227,11 +278,26 @@ QVector<Command> labelCommands() {
              "números com ponto. --resolution escolhe o modelo de 203, 300 ou 600 dpi (sem ela, o do\n"
              "terminal da caixa). As mensagens do layout (\"02-\" sem dados, \"03-\" na montagem) vão para\n"
              "a saída de erros, com saída 1. Nada é gravado no banco.\n"
-             "Exemplo: qelta-tool label render --layout 901 --box 000000101 > etiqueta.zpl"),
+             "Com --png ARQUIVO, desenha a etiqueta ZPL na resolução da impressora e grava a imagem\n"
+             "(ARQUIVO-2.png, ARQUIVO-3.png... para as seguintes); comandos desconhecidos e problemas dos\n"
+             "códigos de barras (dados GS1 incluídos) vão para a saída de erros como avisos.\n"
+             "Exemplos: qelta-tool label render --layout 901 --box 000000101 > etiqueta.zpl\n"
+             "          qelta-tool label render --layout 901 --box 000000101 --png etiqueta.png"),
          {QStringLiteral("--layout"), QStringLiteral("--box"), QStringLiteral("--param"),
-          QStringLiteral("--resolution")},
+          QStringLiteral("--resolution"), QStringLiteral("--png")},
          {},
          render},
+        {{QStringLiteral("label"), QStringLiteral("draw")},
+         QStringLiteral("[ARQUIVO.zpl | -] --png ARQUIVO [--dpi 203|300|600]"),
+         QStringLiteral("desenha as etiquetas de um arquivo ZPL numa imagem"),
+         QStringLiteral(
+             "Lê o ZPL do arquivo (ou da entrada padrão) e grava a imagem de cada etiqueta (^XA … ^XZ)\n"
+             "na resolução pedida (203 dpi sem --dpi). Comandos desconhecidos e problemas dos códigos de\n"
+             "barras vão para a saída de erros como avisos. Não usa o banco.\n"
+             "Exemplo: qelta-tool label draw etiqueta.zpl --png etiqueta.png --dpi 300"),
+         {QStringLiteral("--png"), QStringLiteral("--dpi")},
+         {},
+         draw},
     };
 }
 
