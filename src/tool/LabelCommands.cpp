@@ -215,10 +215,10 @@ int render(Invocation& inv) {
             QTemporaryDir dir;
             PrintFileNaming naming;
             naming.folder = dir.path();
-            const QString path = printFilePath(request.numeroCaixa.toString().isEmpty()
-                                                   ? QStringLiteral("previa")
-                                                   : request.numeroCaixa.toString(),
-                                               naming);
+            const QString path =
+                printFilePath(request.numeroCaixa.toString().isEmpty() ? QStringLiteral("previa")
+                                                                       : request.numeroCaixa.toString(),
+                              naming);
             QFile f(path);
             if (path.isEmpty() || !writePrintFile(path, label.lines) || !f.open(QIODevice::ReadOnly))
                 throw Failure(
@@ -246,8 +246,10 @@ int draw(Invocation& inv) {
         throw UsageError(QStringLiteral("--dpi espera 203, 300 ou 600"));
     QFile f;
     const bool entrada = p.isEmpty() || p.first() == QLatin1String("-");
-    if (entrada ? !f.open(stdin, QIODevice::ReadOnly) : (f.setFileName(p.first()), !f.open(QIODevice::ReadOnly)))
-        throw Failure(QStringLiteral("não foi possível ler %1").arg(entrada ? QStringLiteral("a entrada") : p.first()));
+    if (entrada ? !f.open(stdin, QIODevice::ReadOnly)
+                : (f.setFileName(p.first()), !f.open(QIODevice::ReadOnly)))
+        throw Failure(
+            QStringLiteral("não foi possível ler %1").arg(entrada ? QStringLiteral("a entrada") : p.first()));
     return writePictures(f.readAll(), dpiTexto.toInt(), inv.args.value(QStringLiteral("--png")));
 }
 
@@ -269,7 +271,8 @@ QVector<Command> labelCommands() {
          {},
          tochar},
         {{QStringLiteral("label"), QStringLiteral("render")},
-         QStringLiteral("--layout ID [--box NÚMERO] [--param NOME=VALOR ...] [--resolution 1|2|3] [--png ARQUIVO]"),
+         QStringLiteral(
+             "--layout ID [--box NÚMERO] [--param NOME=VALOR ...] [--resolution 1|2|3] [--png ARQUIVO]"),
          QStringLiteral("mostra os bytes que um layout mandaria para a impressora"),
          QStringLiteral(
              "Escreve na saída padrão, byte a byte, o que o layout enviaria à porta da impressora (layout\n"

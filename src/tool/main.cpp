@@ -8,10 +8,10 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <cstring>
-#include <memory>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <memory>
 
 using namespace qelta;
 using namespace qelta::tool;
