@@ -2,6 +2,7 @@
 
 #include "labels/LabelMessages.h"
 #include "labels/LayoutParameters.h"
+#include "labels/LayoutPreview.h"
 #include "labels/LayoutStore.h"
 #include "labels/OracleMask.h"
 #include "labels/PrintFile.h"
@@ -59,54 +60,6 @@ int tochar(Invocation& inv) {
         throw Failure(e.message());
     }
     return kOk;
-}
-
-// The job values of a produced box, as the station fills them for its label.
-LayoutRequest boxRequest(db::Connection& c, const QString& numeroCaixa) {
-    const db::ResultSet rs = c.execute(
-        QStringLiteral(
-            "SELECT L.ID_LOTE_ENTRADA, L.NUMERO_CAIXA, L.ID_IDIOMA, L.DATA_IMPRESSA, L.DATA_PRODUCAO, "
-            "L.PESO, "
-            "L.DATA_VALIDADE, L.QUANTIDADE, L.TARA_CAIXA, L.TARA_EMBALAGEM, L.TARA_TOTAL, "
-            "L.SEQUENCIAL_PRODUTO, "
-            "L.DATA_ABATE, L.ID_PALLET, L.ID_TABELA_PCP, L.ID_ITEM_TABELA_PCP, L.NOME_TERMINAL, "
-            "L.ID_LINHA_PRODUCAO, P.CODIGO_PRODUTO, LP.CODIGO_EMPRESA, LP.CODIGO_FABRICA, PL.NUMERO_LOTE, "
-            "I.RASTREABILIDADE "
-            "FROM QELTA_PCP.LOTE_ENTRADA L "
-            "LEFT JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO "
-            "LEFT JOIN QELTA_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = L.ID_LINHA_PRODUCAO "
-            "LEFT JOIN QELTA_PCP.PARAMETRO_LOTE PL ON PL.ID_PARAMETRO_LOTE = L.ID_PARAMETRO_LOTE "
-            "LEFT JOIN QELTA_PCP.ITEM_TABELA_PCP I ON I.ID_ITEM_TABELA_PCP = L.ID_ITEM_TABELA_PCP "
-            "WHERE L.NUMERO_CAIXA = :numero"),
-        {{QStringLiteral("numero"), numeroCaixa}});
-    if (rs.empty())
-        throw Failure(QStringLiteral("a caixa %1 não existe").arg(numeroCaixa));
-    const auto v = [&](const char* column) { return rs.value(0, QLatin1String(column)); };
-    LayoutRequest r;
-    r.idLoteEntrada = v("ID_LOTE_ENTRADA");
-    r.numeroCaixa = v("NUMERO_CAIXA");
-    r.idIdioma = v("ID_IDIOMA");
-    r.dataImpressa = v("DATA_IMPRESSA");
-    r.dataProducao = v("DATA_PRODUCAO");
-    r.pesoLiquido = v("PESO");
-    r.dataValidade = v("DATA_VALIDADE");
-    r.qtdPC = v("QUANTIDADE");
-    r.taraCaixa = v("TARA_CAIXA");
-    r.taraEmbalagem = v("TARA_EMBALAGEM");
-    r.pesoBruto = v("PESO").toDouble() + v("TARA_TOTAL").toDouble();
-    r.sequencialProduto = v("SEQUENCIAL_PRODUTO");
-    r.dataAbate = v("DATA_ABATE");
-    r.idPallet = v("ID_PALLET");
-    r.idTabelaPcp = v("ID_TABELA_PCP");
-    r.idItemTabelaPcp = v("ID_ITEM_TABELA_PCP");
-    r.codigoProduto = v("CODIGO_PRODUTO");
-    r.codigoEmpresa = v("CODIGO_EMPRESA");
-    r.empresaConectada = v("CODIGO_EMPRESA");
-    r.codigoFabricaCodBar = v("CODIGO_FABRICA");
-    r.numeroLote = v("NUMERO_LOTE");
-    r.rastreabilidade = v("RASTREABILIDADE");
-    resolveStation(c, r, v("NOME_TERMINAL").toString(), v("ID_LINHA_PRODUCAO").toDouble());
-    return r;
 }
 
 // NAME=VALUE into the job, the value read as the parameter's type.
@@ -178,59 +131,24 @@ int render(Invocation& inv) {
     LayoutRequest request;
     QString estacao;
     if (inv.args.has(QStringLiteral("--box"))) {
-        request = boxRequest(*c, inv.args.value(QStringLiteral("--box")));
-        estacao = c->execute(QStringLiteral(
-                                 "SELECT NOME_TERMINAL FROM QELTA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = :n"),
-                             {{QStringLiteral("n"), inv.args.value(QStringLiteral("--box"))}})
-                      .scalar()
-                      .toString();
+        const QString numero = inv.args.value(QStringLiteral("--box"));
+        const std::optional<LayoutRequest> caixa = pedidoDaCaixa(*c, numero, &estacao);
+        if (!caixa)
+            throw Failure(QStringLiteral("a caixa %1 não existe").arg(numero));
+        request = *caixa;
     }
     for (const QString& p : inv.args.values(QStringLiteral("--param")))
         applyParam(request, p);
 
     // Nothing of a preview stays in the database (a record layout's use is not recorded either).
     db::Transaction tx(*c);
-    const std::optional<LayoutExp> layout = loadLayout(*c, id);
-    QByteArray bytes;
-    QString res = resolucao;
-    if (layout && layout->novoLayout) {
-        if (res.isEmpty())
-            res = resolucaoImpressora(*c, request.codigoEmpresa, estacao);
-        const QStringList labels =
-            renderTemplateLayout(*c, templateLayoutParams(layout->sql, request), id, res);
-        if (labels.isEmpty())
-            throw Failure(
-                QLatin1String(mensagens::kMotivoSemDados) +
-                QStringLiteral("O SQL do Layout Etiqueta (%1) não retornou nenhuma linha.").arg(id));
-        for (const QString& label : labels)
-            bytes += bytesTextoPorta(label);
-    } else {
-        const RecordLabel label = renderRecordLayout(*c, id, request);
-        if (label.outcome != RecordLabel::Outcome::Rendered)
-            throw Failure(label.motivo.isEmpty() ? label.message : label.motivo);
-        if (label.unicode) {
-            bytes = bytesTextoPorta(label.unicodeText);
-        } else {
-            // Through a print file, as the station does: the code page and the joining are the port's.
-            QTemporaryDir dir;
-            PrintFileNaming naming;
-            naming.folder = dir.path();
-            const QString path =
-                printFilePath(request.numeroCaixa.toString().isEmpty() ? QStringLiteral("previa")
-                                                                       : request.numeroCaixa.toString(),
-                              naming);
-            QFile f(path);
-            if (path.isEmpty() || !writePrintFile(path, label.lines) || !f.open(QIODevice::ReadOnly))
-                throw Failure(
-                    QStringLiteral("não foi possível gravar o arquivo de impressão em %1").arg(dir.path()));
-            bytes = bytesArquivoPorta(f.readAll());
-        }
-    }
+    const PreviaLayout previa = previaLayout(*c, id, request, resolucao, estacao);
+    const QByteArray& bytes = previa.bytes;
     if (!inv.args.has(QStringLiteral("--png"))) {
         outRaw(bytes);
         return kOk;
     }
-    return writePictures(bytes, dpiDaResolucao(res.isEmpty() ? QStringLiteral("1") : res),
+    return writePictures(bytes, dpiDaResolucao(previa.resolucao),
                          inv.args.value(QStringLiteral("--png")));
 }
 
