@@ -294,7 +294,15 @@ void EstacaoCore::pacoteLeitor(const QString& pacote) {
     caixa.produto.clear();
     defineDescricao(QString());
     caixa.p_quantidade = 0;
-    const QString t = pacote.trimmed();
+    // The packet without the reader's start and stop strings, trimmed.
+    QString t = pacote;
+    const QString& inicio = m_login.parametroPeriferico.StringInicioLeitor;
+    const QString& fim = m_login.parametroPeriferico.StringFimLeitor;
+    if (!inicio.isEmpty() && t.startsWith(inicio))
+        t.remove(0, inicio.size());
+    if (!fim.isEmpty() && t.endsWith(fim))
+        t.chop(fim.size());
+    t = t.trimmed();
     if (!t.isEmpty()) {
         if (modoCodigoBarras()) {
             caixa.codigo_produto_old.clear();
@@ -663,9 +671,15 @@ bool EstacaoCore::abreOrdensCandidatas() {
         for (const Registro& r : m_candidatas)
             m_visao.ordens << r.texto(QStringLiteral("DESCRICAO_OP"));
         int escolhida = -1;
+        // Back to the remembered order (and its item, when still offered) when the operator may choose.
+        const auto ordemDe = [&](int i) { return m_candidatas[i].numero(QStringLiteral("ID_TABELA_PCP")); };
         for (int i = 0; i < m_candidatas.size() && escolhida < 0; ++i)
-            if (permite && lembrada > 0 &&
-                m_candidatas[i].numero(QStringLiteral("ID_TABELA_PCP")) == lembrada)
+            if (permite && lembrada > 0 && ordemDe(i) == lembrada &&
+                textoId(m_candidatas[i].valor(QStringLiteral("ID_ITEM_TABELA_PCP"))) ==
+                    caixa.id_item_tabela_pcp_new)
+                escolhida = i;
+        for (int i = 0; i < m_candidatas.size() && escolhida < 0; ++i)
+            if (permite && lembrada > 0 && ordemDe(i) == lembrada)
                 escolhida = i;
         for (int i = 0; i < m_candidatas.size() && escolhida < 0; ++i)
             if (m_candidatas[i].numero(QStringLiteral("ID_TABELA_PCP")) == vIdTabelaPcP)

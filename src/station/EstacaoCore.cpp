@@ -439,8 +439,14 @@ void EstacaoCore::executa(Acao acao) {
         break;
     case Acao::LotePecas: // F3: the lot grid, else internal labels, else the pieces
         if (m_visao.painelLoteVisivel) {
-            entraPainelLote();
-            m_listener.foca(QStringLiteral("lote"), m_linhaLote, m_colunaLote == 0 ? 1 : 0);
+            // Into the grid at the lot number; inside it, between lot number and pieces.
+            if (!m_visao.confirmaLote) {
+                entraPainelLote();
+                m_colunaLote = 0;
+            } else {
+                m_colunaLote = m_colunaLote == 0 ? 1 : 0;
+            }
+            m_listener.foca(QStringLiteral("lote"), m_linhaLote, m_colunaLote);
         } else {
             leEtiquetasInternas();
         }

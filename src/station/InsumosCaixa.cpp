@@ -244,6 +244,7 @@ void EstacaoCore::aplicaPesoPadraoVariavel() {
 void EstacaoCore::pesoPadraoLigado(bool ligado) {
     Visao& v = m_visao;
     const bool prix = m_login.parametroPeriferico.protocoloBalancaPrix == 1;
+    v.pesoPadrao = ligado;
     m_engine.setPesoPadrao(ligado);
     if (ligado) {
         calculaTara();
