@@ -164,8 +164,17 @@ bool tresCaixas(QWidget* estacao, QProcess& sim, const QString& produto) {
         return false;
     campo->setFocus();
     campo->setText(produto);
+    emit campo->textEdited(produto); // as typed
     emit campo->editingFinished();
     QApplication::processEvents();
+    // No pieces typed: the box passes the item's pieces window.
+    if (auto* pecas = estacao->findChild<QLineEdit*>(QStringLiteral("edtPecas"));
+        pecas && pecas->isEnabled()) {
+        pecas->setText(QStringLiteral("0"));
+        emit pecas->textEdited(pecas->text());
+        emit pecas->editingFinished();
+        QApplication::processEvents();
+    }
     const char* pesos[] = {"18.250", "21.730", "19.905"};
     for (const char* peso : pesos) {
         const QString antes = resumo->item(0, 0) ? resumo->item(0, 0)->text() : QString();
