@@ -69,27 +69,35 @@ QString preparaPlanta(int terminais) {
     db::Schema::loadDemo(*c);
     test::semeiaOrdemCaixas(*c, kOrdem, kLayout, 0);
     const QString usuario = c->execute(QStringLiteral("SELECT qelta_user()")).scalar().toString().toUpper();
-    c->execute(QStringLiteral(
-                   "INSERT INTO QELTA_RH.FUNCIONARIO (ID_FUNCIONARIO, NOME, USERNAME, "
-                   "IMPRIMIR_ETIQUETA_DESOSSA) SELECT COALESCE(MAX(ID_FUNCIONARIO), 0) + 1, 'BENCH', :u, 1 "
-                   "FROM QELTA_RH.FUNCIONARIO"),
-               {{QStringLiteral("u"), usuario}});
-    c->execute(QStringLiteral(
-                   "INSERT INTO QELTA_PCP.USUARIO_LINHA_PRODUCAO (ID_LINHA_PRODUCAO, USUARIO) "
-                   "SELECT ID_LINHA_PRODUCAO, :u FROM QELTA_PCP.LINHA_PRODUCAO WHERE NOT EXISTS (SELECT 1 "
-                   "FROM QELTA_PCP.USUARIO_LINHA_PRODUCAO X WHERE X.ID_LINHA_PRODUCAO = "
-                   "QELTA_PCP.LINHA_PRODUCAO.ID_LINHA_PRODUCAO AND X.USUARIO = :u)"),
-               {{QStringLiteral("u"), usuario}});
+    if (c->execute(QStringLiteral("SELECT COUNT(*) FROM QELTA_RH.FUNCIONARIO WHERE USERNAME = :u"),
+                   {{QStringLiteral("u"), usuario}})
+            .scalar()
+            .toInt() == 0)
+        c->execute(QStringLiteral(
+                       "INSERT INTO QELTA_RH.FUNCIONARIO (ID_FUNCIONARIO, NOME, USERNAME) "
+                       "SELECT COALESCE(MAX(ID_FUNCIONARIO), 0) + 1, 'BENCH', :u FROM QELTA_RH.FUNCIONARIO"),
+                   {{QStringLiteral("u"), usuario}});
+    c->execute(
+        QStringLiteral("UPDATE QELTA_RH.FUNCIONARIO SET IMPRIMIR_ETIQUETA_DESOSSA = 1 WHERE USERNAME = :u"),
+        {{QStringLiteral("u"), usuario}});
+    c->execute(
+        QStringLiteral("INSERT INTO QELTA_PCP.USUARIO_LINHA_PRODUCAO (ID_LINHA_PRODUCAO, USUARIO) "
+                       "SELECT ID_LINHA_PRODUCAO, CAST(:u AS VARCHAR(30)) FROM QELTA_PCP.LINHA_PRODUCAO "
+                       "WHERE NOT EXISTS (SELECT 1 "
+                       "FROM QELTA_PCP.USUARIO_LINHA_PRODUCAO X WHERE X.ID_LINHA_PRODUCAO = "
+                       "QELTA_PCP.LINHA_PRODUCAO.ID_LINHA_PRODUCAO AND X.USUARIO = CAST(:u AS VARCHAR(30)))"),
+        {{QStringLiteral("u"), usuario}});
     test::operadorDoLote(*c, kOrdem, usuario);
     c->execute(QStringLiteral(
         "INSERT INTO QELTA_PCP.BALANCA (ID_BALANCA, NOME_MODELO_BALANCA) VALUES (900, 'Generica')"));
     for (int i = 1; i <= terminais; ++i) {
         c->execute(
-            QStringLiteral("INSERT INTO QELTA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, CODIGO_EMPRESA, "
-                           "ESTACAO, BALANCA, CARACTER_ESTAB, NUMERO_DECIMAIS, BITS_SEGUNDOS, BITS_DADOS, "
-                           "BITS_PARADA, INICIO_STRING, FIM_STRING, POSICOES_PESO, POSICOES_ESTAB, "
-                           "TAMANHO_STRING, UTILIZA_ESTABILIZACAO_BALANCA, PARIDADE) VALUES (:id, 1, :t, 'Terminal', "
-                           "'S', 3, 9600, 8, 1, 91, 93, 3, 2, 6, 1, 'Nenhum')"),
+            QStringLiteral(
+                "INSERT INTO QELTA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, CODIGO_EMPRESA, "
+                "ESTACAO, BALANCA, CARACTER_ESTAB, NUMERO_DECIMAIS, BITS_SEGUNDOS, BITS_DADOS, "
+                "BITS_PARADA, INICIO_STRING, FIM_STRING, POSICOES_PESO, POSICOES_ESTAB, "
+                "TAMANHO_STRING, UTILIZA_ESTABILIZACAO_BALANCA, PARIDADE) VALUES (:id, 1, :t, 'Terminal', "
+                "'S', 3, 9600, 8, 1, 91, 93, 3, 2, 6, 1, 'Nenhum')"),
             {{QStringLiteral("id"), 900 + i}, {QStringLiteral("t"), terminal(i)}});
         c->execute(
             QStringLiteral("INSERT INTO QELTA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, "
