@@ -64,7 +64,7 @@ QStringList RegrasConsumo::sqlOrdens() {
         "FROM QELTA_PCP.TABELA_PCP T JOIN QELTA_PCP.LINHA_PRODUCAO L ON L.ID_LINHA_PRODUCAO = "
         "T.ID_LINHA_PRODUCAO",
         "WHERE COALESCE(L.CONTROLAR_INSUMO, 0) = 1 AND COALESCE(L.PERMITE_FECHAR_OP_ELABORACAO, 0) <> 1",
-        "  AND (:linha = 0 OR T.ID_LINHA_PRODUCAO = :linha)",
+        "  AND (:linha = 0 OR T.ID_LINHA_PRODUCAO = :linha) AND (:op = 0 OR T.ID_TABELA_PCP = :op)",
         "  AND T.DATA_ENCERRAMENTO >= :inicio AND T.DATA_ENCERRAMENTO < :fim",
         "  AND (:situacao = 'T' OR (:situacao = 'P' AND T.DATA_FINALIZACAO_CONSUMO IS NULL)",
         "       OR (:situacao = 'F' AND T.DATA_FINALIZACAO_CONSUMO IS NOT NULL))",
@@ -79,7 +79,7 @@ QStringList RegrasConsumo::sqlOrdens() {
         "JOIN QELTA_PCP.TABELA_PCP T ON T.ID_TABELA_PCP = E.ID_TABELA_PCP",
         "JOIN QELTA_PCP.LINHA_PRODUCAO L ON L.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO",
         "WHERE COALESCE(L.CONTROLAR_INSUMO, 0) = 1 AND COALESCE(L.PERMITE_FECHAR_OP_ELABORACAO, 0) = 1",
-        "  AND (:linha = 0 OR T.ID_LINHA_PRODUCAO = :linha)",
+        "  AND (:linha = 0 OR T.ID_LINHA_PRODUCAO = :linha) AND (:op = 0 OR T.ID_TABELA_PCP = :op)",
         "  AND E.DATA_ENCERRAMENTO >= :inicio AND E.DATA_ENCERRAMENTO < :fim",
         "  AND (:situacao = 'T' OR (:situacao = 'P' AND E.DATA_FINALIZACAO_CONSUMO IS NULL)",
         "       OR (:situacao = 'F' AND E.DATA_FINALIZACAO_CONSUMO IS NOT NULL))",

@@ -18,7 +18,8 @@ public:
     // The list of orders: the filter's checks; returns the situation 'P' pending, 'F' finalised
     // or 'T' both.
     static QString situacaoFiltro(const QDate& inicio, const QDate& fim, bool pendente, bool finalizado);
-    // The orders ended in a period (:linha 0 = every line, :inicio, :fim, :situacao).
+    // The orders ended in a period (:linha 0 = every line, :op 0 = every order, :inicio, :fim (the day
+    // after the period), :situacao).
     static QStringList sqlOrdens();
     // The lines offered by the list (the screen adds "< Todas > ", key 0, after them).
     static QString sqlLinhas();

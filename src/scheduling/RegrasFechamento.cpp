@@ -489,6 +489,48 @@ std::pair<QDate, QVariant> RegrasFechamento::consumoInsumos() const {
     return {dia(e.dataEncerramento), e.id};
 }
 
+QString RegrasFechamento::legendaBotaoFechar() const {
+    if (m_ordem.permiteFecharElaboracao) {
+        const Encerramento e = maisNovo();
+        if (vazio(e.id))
+            return QStringLiteral("&Fechar Parcial");
+        if (e.tipo == QLatin1String("E"))
+            return vazio(e.dataFechamento) ? QStringLiteral("&Fechar Parcial")
+                                           : QStringLiteral("&Reabrir Parcial");
+        if (e.tipo == QLatin1String("F") && vazio(e.dataFechamento))
+            return QStringLiteral("&Fechar");
+        return QStringLiteral("&Reabrir");
+    }
+    return vazio(m_ordem.dataFechamento) ? QStringLiteral("&Fechar") : QStringLiteral("&Reabrir");
+}
+
+void RegrasFechamento::verificaProducaoManual(const QVariant& produto, const QVariant& quantidade,
+                                              const QVariant& pecas, const QVariant& turno,
+                                              bool usaTurno) const {
+    const QVariant codigo = m_c.execute(QStringLiteral("SELECT CODIGO_PRODUTO FROM QELTA_VEN.PRODUTO "
+                                                       "WHERE SEQUENCIAL_PRODUTO = :p"),
+                                        {{QStringLiteral("p"), produto}})
+                                .scalar();
+    if (!vazio(codigo) &&
+        m_c.execute(QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA L "
+                                   "JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO "
+                                   "WHERE L.ID_TABELA_PCP = :op AND COALESCE(L.CANCELADO, 0) = 0 "
+                                   "AND CAST(P.CODIGO_MATERIAL AS VARCHAR(30)) = :codigo"),
+                    {{QStringLiteral("op"), m_ordem.id},
+                     {QStringLiteral("codigo"), db::valueText(codigo).trimmed()}})
+                .scalar()
+                .toInt() > 0)
+        throw RecusaFechamento(
+            u8("\"Operação não permitida! Já existe pesagem registrada para este produto nesta Ordem "
+               "de Produção!"));
+    if (numero(pecas) != 0 && numero(quantidade) == 0)
+        throw RecusaFechamento(
+            u8("Operação não permitida! Antes de informar as Peças Produzidas deve ser informado a "
+               "Quantidade Produzida!"));
+    if (usaTurno && numero(turno) == 0)
+        throw RecusaFechamento(u8("É obrigatório informar o Turno de Produção!"));
+}
+
 // Yield of the order's family: the entry is what its raw material weighed in; the output what
 // the family's products made (boxes of the order and hand-moved items).
 QVector<RegrasFechamento::Rendimento> RegrasFechamento::rendimentos() const {

@@ -85,6 +85,15 @@ public:
     // Before the consumption screens: the end date and closing (0: none) the screen is opened for.
     std::pair<QDate, QVariant> consumoInsumos() const;
 
+    // The caption of the close button for the order ("&Fechar", "&Reabrir", and their partial forms
+    // on lines that close month by month).
+    QString legendaBotaoFechar() const;
+    // A produced quantity typed by hand for an item (`produto` its product key): refused when the
+    // order already weighed boxes of that product, pieces without a quantity, or no shift on lines
+    // that use shifts.
+    void verificaProducaoManual(const QVariant& produto, const QVariant& quantidade, const QVariant& pecas,
+                                const QVariant& turno, bool usaTurno) const;
+
     // The yield rows of the order's family: {product, description, type 'R'/'D', quantity,
     // pieces}, 'R' before 'D'.
     struct Rendimento {

@@ -859,6 +859,7 @@ TEST_P(RegrasInsumoTest, ConsumptionOfPartialClosings) {
         return conn()
             .execute(RegrasConsumo::sqlOrdens().join(QLatin1Char('\n')),
                      {{QStringLiteral("linha"), 0},
+                      {QStringLiteral("op"), 0},
                       {QStringLiteral("inicio"), em(1, 4, 0)},
                       {QStringLiteral("fim"), em(1, 5, 0)},
                       {QStringLiteral("situacao"), QString::fromLatin1(situacao)}})
