@@ -8,6 +8,7 @@
 #include "platform/ui/MessageService.h"
 #include "scheduling/AbaInsumos.h"
 #include "scheduling/AbaItens.h"
+#include "scheduling/ApoioTelas.h"
 #include "scheduling/ConsumoInsumosOrdemProducao.h"
 #include "scheduling/ProgramacaoOrdemProducao.h"
 #include "scheduling/ProgramacaoOrdemProducaoDetalhe.h"
@@ -32,22 +33,10 @@ namespace qelta::scheduling {
 
 namespace {
 
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
-bool vazio(const QVariant& v) {
-    return !v.isValid() || v.isNull() || db::valueText(v).trimmed().isEmpty();
-}
-double numero(const QVariant& v) {
-    return vazio(v) ? 0.0 : v.toDouble();
-}
-
-std::unique_ptr<db::DataSet> novoDataSet() {
-    if (db::Database* database = db::Database::find(QStringLiteral("Data_Base")))
-        return std::make_unique<db::DataSet>(*database);
-    return std::make_unique<db::DataSet>(
-        []() -> db::Connection& { return db::Database::connectionOf(QStringLiteral("Data_Base")); });
-}
+using apoio::novoDataSet;
+using apoio::numero;
+using apoio::u8;
+using apoio::vazio;
 
 void mostra(const RecusaFechamento& r) {
     ui::messages().message(r.kind, r.message(), ui::Ok, r.caption);
@@ -64,23 +53,6 @@ QTableView* grade(QWidget* parent, const char* name, db::DataSetModel*& modelo, 
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     return g;
-}
-
-// Shows the named columns of a list, in order, with their captions; hides the others.
-void colunas(QTableView* g, db::DataSetModel* m, db::DataSet& ds,
-             std::initializer_list<std::pair<const char*, const char*>> lista) {
-    for (int c = 0; c < ds.fieldCount(); ++c)
-        g->setColumnHidden(c, true);
-    int posicao = 0;
-    for (const auto& [campo, titulo] : lista) {
-        const int c = ds.fieldIndex(QLatin1String(campo));
-        if (c < 0)
-            continue;
-        m->setCaption(QLatin1String(campo), u8(titulo));
-        g->setColumnHidden(c, false);
-        g->horizontalHeader()->moveSection(g->horizontalHeader()->visualIndex(c), posicao++);
-    }
-    g->resizeColumnsToContents();
 }
 
 const QString kProcesso = QStringLiteral(
@@ -101,12 +73,7 @@ TF_ProgramacaoOrdemProducaoDetalheEncerramento::TF_ProgramacaoOrdemProducaoDetal
     SpeedButton1->setText(QStringLiteral("&Cancelar"));
     auto* linha = new QHBoxLayout;
     linha->addWidget(new QLabel(QStringLiteral("Data Encerramento"), ClientArea));
-    edtDataEncerramento = new QDateEdit(ClientArea);
-    edtDataEncerramento->setObjectName(QStringLiteral("edtDataEncerramento"));
-    edtDataEncerramento->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    edtDataEncerramento->setCalendarPopup(true);
-    edtDataEncerramento->setSpecialValueText(QStringLiteral(" "));
-    edtDataEncerramento->setMinimumDate(QDate(1899, 12, 30));
+    edtDataEncerramento = apoio::campoData(ClientArea, "edtDataEncerramento", true);
     linha->addWidget(edtDataEncerramento);
     linha->addStretch(1);
     ClientLayout->addLayout(linha);
@@ -153,10 +120,7 @@ TF_ProgramacaoOrdemProducaoDetalheEncerrar::TF_ProgramacaoOrdemProducaoDetalheEn
                                 QStringLiteral("Fechar a tela"));
     auto* linha = new QHBoxLayout;
     linha->addWidget(new QLabel(QStringLiteral("Data Encerramento"), ClientArea));
-    edtDataEncerramento = new QDateEdit(ClientArea);
-    edtDataEncerramento->setObjectName(QStringLiteral("edtDataEncerramento"));
-    edtDataEncerramento->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    edtDataEncerramento->setCalendarPopup(true);
+    edtDataEncerramento = apoio::campoData(ClientArea, "edtDataEncerramento", false);
     linha->addWidget(edtDataEncerramento);
     auto* producao = new QGroupBox(u8("Produção"), ClientArea);
     auto* pl = new QHBoxLayout(producao);
@@ -202,12 +166,12 @@ void TF_ProgramacaoOrdemProducaoDetalheEncerrar::abre() {
     Q_Encerramentos->setParam(QStringLiteral("ID_TABELA_PCP"),
                               m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value());
     Q_Encerramentos->open();
-    colunas(cxGridEncerramentos, m_modelo, *Q_Encerramentos,
-            {{"DATA_ENCERRAMENTO", "Data"},
-             {"USUARIO_ENCERRAMENTO", "Usuário"},
-             {"PRODUCAO", "Produção"},
-             {"DATA_FECHAMENTO", "Data Fechamento"},
-             {"USUARIO_FECHAMENTO", "Usuário Fechamento"}});
+    apoio::mostraColunas(cxGridEncerramentos, m_modelo, *Q_Encerramentos,
+                         {{"DATA_ENCERRAMENTO", "Data"},
+                          {"USUARIO_ENCERRAMENTO", "Usuário"},
+                          {"PRODUCAO", "Produção"},
+                          {"DATA_FECHAMENTO", "Data Fechamento"},
+                          {"USUARIO_FECHAMENTO", "Usuário Fechamento"}});
 }
 
 void TF_ProgramacaoOrdemProducaoDetalheEncerrar::btnEncerrarClick() {
@@ -416,32 +380,32 @@ void AbaFechamento::carrega() {
         ds->setParam(QStringLiteral("ID_TABELA_PCP"), id);
         ds->open();
     }
-    colunas(cxGridAutomatico, m_automatico, *Q_Automatico,
-            {{"CODIGO_PRODUTO", "Produto"},
-             {"DESCRICAO", "Descrição"},
-             {"UND", "Und"},
-             {"DATA_PRODUCAO", "Data Etiqueta / Produção"},
-             {"PROGRAMADO", "Programado"},
-             {"PRODUZIDO", "Produzido"},
-             {"A_PRODUZIR", "A Produzir"},
-             {"PROCESSO", "Processo"}});
-    colunas(cxGridManual, m_manual, *Q_Manual,
-            {{"CODIGO_PRODUTO", "Código"},
-             {"DESCRICAO", "Descrição"},
-             {"UND", "Und"},
-             {"QUANTIDADE_PRODUZIDA", "Quantidade Produzida"},
-             {"PECAS_PRODUZIDAS", "Peças Produzidas"},
-             {"PROCESSO", "Processo"},
-             {"ID_TURNO_PRODUCAO", "Turno Produção"}});
+    apoio::mostraColunas(cxGridAutomatico, m_automatico, *Q_Automatico,
+                         {{"CODIGO_PRODUTO", "Produto"},
+                          {"DESCRICAO", "Descrição"},
+                          {"UND", "Und"},
+                          {"DATA_PRODUCAO", "Data Etiqueta / Produção"},
+                          {"PROGRAMADO", "Programado"},
+                          {"PRODUZIDO", "Produzido"},
+                          {"A_PRODUZIR", "A Produzir"},
+                          {"PROCESSO", "Processo"}});
+    apoio::mostraColunas(cxGridManual, m_manual, *Q_Manual,
+                         {{"CODIGO_PRODUTO", "Código"},
+                          {"DESCRICAO", "Descrição"},
+                          {"UND", "Und"},
+                          {"QUANTIDADE_PRODUZIDA", "Quantidade Produzida"},
+                          {"PECAS_PRODUZIDAS", "Peças Produzidas"},
+                          {"PROCESSO", "Processo"},
+                          {"ID_TURNO_PRODUCAO", "Turno Produção"}});
     cxGridManual->setColumnHidden(
         Q_Manual->fieldIndex(QStringLiteral("ID_TURNO_PRODUCAO")),
         numero(m_editor.quadro()->linha(QStringLiteral("UTILIZA_TURNO_PRODUCAO"))) != 1);
-    colunas(cxGridConsumido, m_consumido, *Q_Consumido,
-            {{"PROCESSO", "Processo"},
-             {"CODIGO_PRODUTO", "Produto"},
-             {"DESCRICAO", "Descrição"},
-             {"UND", "Und"},
-             {"CONSUMIDO", "Consumido"}});
+    apoio::mostraColunas(cxGridConsumido, m_consumido, *Q_Consumido,
+                         {{"PROCESSO", "Processo"},
+                          {"CODIGO_PRODUTO", "Produto"},
+                          {"DESCRICAO", "Descrição"},
+                          {"UND", "Und"},
+                          {"CONSUMIDO", "Consumido"}});
     const auto rendimentos = RegrasFechamento(Q_Manual->connection(), id).rendimentos();
     cxGridRendimento->setRowCount(int(rendimentos.size()));
     for (int r = 0; r < rendimentos.size(); ++r) {

@@ -6,6 +6,7 @@
 #include "platform/db/Database.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
+#include "scheduling/ApoioTelas.h"
 #include "scheduling/ProgramacaoOrdemProducao.h"
 #include "scheduling/ProgramacaoOrdemProducaoDetalhe.h"
 #include "scheduling/RegrasInsumo.h"
@@ -27,22 +28,10 @@ namespace qelta::scheduling {
 
 namespace {
 
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
-bool vazio(const QVariant& v) {
-    return !v.isValid() || v.isNull() || db::valueText(v).trimmed().isEmpty();
-}
-double numero(const QVariant& v) {
-    return vazio(v) ? 0.0 : v.toDouble();
-}
-
-std::unique_ptr<db::DataSet> novoDataSet() {
-    if (db::Database* database = db::Database::find(QStringLiteral("Data_Base")))
-        return std::make_unique<db::DataSet>(*database);
-    return std::make_unique<db::DataSet>(
-        []() -> db::Connection& { return db::Database::connectionOf(QStringLiteral("Data_Base")); });
-}
+using apoio::novoDataSet;
+using apoio::numero;
+using apoio::u8;
+using apoio::vazio;
 
 void mostraRecusa(const RecusaInsumo& r) {
     ui::messages().message(r.kind, r.message(), ui::Ok);
@@ -56,33 +45,6 @@ QToolButton* botaoPesquisa(QWidget* parent, const char* name) {
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
-
-// The inputs grid: only some columns are typed in, and a refused row goes back to what it was
-// instead of leaving an edit open in the grid.
-class ModeloInsumos : public db::DataSetModel {
-public:
-    using DataSetModel::DataSetModel;
-    std::function<bool(int row, int column)> editavel;
-    Qt::ItemFlags flags(const QModelIndex& index) const override {
-        Qt::ItemFlags f = QAbstractTableModel::flags(index);
-        if (editavel && index.isValid() && editavel(index.row(), index.column()))
-            f |= Qt::ItemIsEditable;
-        return f;
-    }
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-        bool feito = false;
-        ui::guarded([&] {
-            try {
-                feito = DataSetModel::setData(index, value, role);
-            } catch (...) {
-                if (dataSet().state() != db::DataSet::State::Browse)
-                    dataSet().cancel();
-                throw;
-            }
-        });
-        return feito;
-    }
-};
 
 } // namespace
 
@@ -418,7 +380,7 @@ double AbaInsumos::encerramentoEscolhido() const {
 void AbaInsumos::montaGrade() {
     cxGridInsumos = new QTableView(this);
     cxGridInsumos->setObjectName(QStringLiteral("cxGridInsumos"));
-    auto* modelo = new ModeloInsumos(*Q_Insumos, this);
+    auto* modelo = new apoio::GradeEditavel(*Q_Insumos, this);
     m_modelo = modelo;
     db::DataSet* ds = Q_Insumos.get();
     modelo->editavel = [this, ds](int row, int column) {
@@ -447,22 +409,16 @@ void AbaInsumos::montaGrade() {
             framework::TCoresGrade::selecaoAzul(option);
             if (index.row() >= ds->recordCount())
                 return;
-            const auto v = [&](const char* c) {
-                return ds->value(index.row(), ds->fieldIndex(QLatin1String(c)));
-            };
-            QColor cor = Qt::black;
-            if (numero(v("DESCARTAR")) == 1)
-                cor = Qt::gray;
-            else if (v("ORIGEM").toString() == QLatin1String("M"))
-                cor = Qt::blue;
-            else if (numero(v("PERMITE_ALTERACAO")) == 1)
-                cor = QColor(0, 128, 0);
-            option.palette.setColor(QPalette::Text, cor);
+            option.palette.setColor(QPalette::Text, apoio::corDoInsumo(*ds, index.row(), true));
             // Species shown by its description.
-            if (index.column() == ds->fieldIndex(QStringLiteral("ESPECIE")))
-                option.text = v("ESPECIE").toString() == QLatin1String("E")   ? QStringLiteral("Embalagem")
-                              : v("ESPECIE").toString() == QLatin1String("I") ? QStringLiteral("Insumo")
-                                                                              : option.text;
+            const int especie = ds->fieldIndex(QStringLiteral("ESPECIE"));
+            if (index.column() == especie) {
+                const QString e = ds->value(index.row(), especie).toString();
+                if (e == QLatin1String("E"))
+                    option.text = QStringLiteral("Embalagem");
+                else if (e == QLatin1String("I"))
+                    option.text = QStringLiteral("Insumo");
+            }
         },
         cxGridInsumos));
 }

@@ -7,6 +7,7 @@
 #include "platform/db/DateTime.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
+#include "scheduling/ApoioTelas.h"
 #include "scheduling/RegrasConsumo.h"
 #include "shell/CommonRoutines.h"
 #include "shell/Library.h"
@@ -26,68 +27,13 @@ namespace qelta::scheduling {
 
 namespace {
 
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
-bool vazio(const QVariant& v) {
-    return !v.isValid() || v.isNull() || db::valueText(v).trimmed().isEmpty();
-}
-double numero(const QVariant& v) {
-    return vazio(v) ? 0.0 : v.toDouble();
-}
-
-std::unique_ptr<db::DataSet> novoDataSet() {
-    if (db::Database* database = db::Database::find(QStringLiteral("Data_Base")))
-        return std::make_unique<db::DataSet>(*database);
-    return std::make_unique<db::DataSet>(
-        []() -> db::Connection& { return db::Database::connectionOf(QStringLiteral("Data_Base")); });
-}
+using apoio::novoDataSet;
+using apoio::numero;
+using apoio::u8;
+using apoio::vazio;
 
 void mostra(const RecusaFechamento& r) {
     ui::messages().message(r.kind, r.message(), ui::Ok, r.caption);
-}
-
-// The consumption grid: three columns are typed while the consumption is open; a refused row
-// goes back to what it was.
-class ModeloConsumo : public db::DataSetModel {
-public:
-    using DataSetModel::DataSetModel;
-    std::function<bool(int row, int column)> editavel;
-    Qt::ItemFlags flags(const QModelIndex& index) const override {
-        Qt::ItemFlags f = QAbstractTableModel::flags(index);
-        if (editavel && index.isValid() && editavel(index.row(), index.column()))
-            f |= Qt::ItemIsEditable;
-        return f;
-    }
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-        bool feito = false;
-        ui::guarded([&] {
-            try {
-                feito = DataSetModel::setData(index, value, role);
-            } catch (...) {
-                if (dataSet().state() != db::DataSet::State::Browse)
-                    dataSet().cancel();
-                throw;
-            }
-        });
-        return feito;
-    }
-};
-
-void colunas(QTableView* g, db::DataSetModel* m, db::DataSet& ds,
-             std::initializer_list<std::pair<const char*, const char*>> lista) {
-    for (int c = 0; c < ds.fieldCount(); ++c)
-        g->setColumnHidden(c, true);
-    int posicao = 0;
-    for (const auto& [campo, titulo] : lista) {
-        const int c = ds.fieldIndex(QLatin1String(campo));
-        if (c < 0)
-            continue;
-        m->setCaption(QLatin1String(campo), u8(titulo));
-        g->setColumnHidden(c, false);
-        g->horizontalHeader()->moveSection(g->horizontalHeader()->visualIndex(c), posicao++);
-    }
-    g->resizeColumnsToContents();
 }
 
 } // namespace
@@ -135,7 +81,7 @@ TF_ConsumoInsumosOrdemProducaoDetalhe::TF_ConsumoInsumosOrdemProducaoDetalhe(QWi
     };
     cxGrid = new QTableView(ClientArea);
     cxGrid->setObjectName(QStringLiteral("cxGrid"));
-    auto* modelo = new ModeloConsumo(*Q_Detalhe, this);
+    auto* modelo = new apoio::GradeEditavel(*Q_Detalhe, this);
     m_modelo = modelo;
     db::DataSet* ds = Q_Detalhe.get();
     modelo->editavel = [this, ds](int row, int column) {
@@ -161,15 +107,7 @@ TF_ConsumoInsumosOrdemProducaoDetalhe::TF_ConsumoInsumosOrdemProducaoDetalhe(QWi
             framework::TCoresGrade::selecaoAzul(option);
             if (index.row() >= ds->recordCount())
                 return;
-            const auto v = [&](const char* c) {
-                return ds->value(index.row(), ds->fieldIndex(QLatin1String(c)));
-            };
-            QColor cor = Qt::black;
-            if (numero(v("DESCARTAR")) == 1)
-                cor = Qt::gray;
-            else if (v("ORIGEM").toString() == QLatin1String("M"))
-                cor = Qt::blue;
-            option.palette.setColor(QPalette::Text, cor);
+            option.palette.setColor(QPalette::Text, apoio::corDoInsumo(*ds, index.row(), false));
         },
         cxGrid));
     ClientLayout->addWidget(cxGrid, 1);
@@ -207,16 +145,16 @@ void TF_ConsumoInsumosOrdemProducaoDetalhe::abre() {
                                            "WHERE CODIGO_EMPRESA = :e"),
                             {{QStringLiteral("e"), empresaLinha()}})
                    .scalar()) == 1;
-    colunas(cxGrid, m_modelo, *Q_Detalhe,
-            {{"DESCRICAO_MATERIAL", "Material"},
-             {"CODIGO_UNIDADE_MEDIDA", "Und"},
-             {"PRODUTO", "Produto"},
-             {"CONSUMO_TEORICO", "Consumo Teórico"},
-             {"CONSUMO_REAL", "Consumo Real"},
-             {"CODIGO_ALMOXARIFADO", "Almoxarifado"},
-             {"CONTA", "Conta Contábil"},
-             {"CODIGO_OBJETO_CUSTO", "Objeto Custo"},
-             {"INSUMO_RASTREADO", "Rastreado"}});
+    apoio::mostraColunas(cxGrid, m_modelo, *Q_Detalhe,
+                         {{"DESCRICAO_MATERIAL", "Material"},
+                          {"CODIGO_UNIDADE_MEDIDA", "Und"},
+                          {"PRODUTO", "Produto"},
+                          {"CONSUMO_TEORICO", "Consumo Teórico"},
+                          {"CONSUMO_REAL", "Consumo Real"},
+                          {"CODIGO_ALMOXARIFADO", "Almoxarifado"},
+                          {"CONTA", "Conta Contábil"},
+                          {"CODIGO_OBJETO_CUSTO", "Objeto Custo"},
+                          {"INSUMO_RASTREADO", "Rastreado"}});
     cxGrid->setColumnHidden(Q_Detalhe->fieldIndex(QStringLiteral("INSUMO_RASTREADO")), !brc);
     b_Almoxarifado->setEnabled(!m_finalizado);
     b_ObjetoCusto->setEnabled(!m_finalizado);
@@ -318,18 +256,11 @@ TF_ConsumoInsumosOrdemProducao::TF_ConsumoInsumosOrdemProducao(QWidget* parent) 
     filtros->addWidget(gLinha);
     auto* gPeriodo = new QGroupBox(u8("Período Encerramento"), ClientArea);
     auto* pl = new QHBoxLayout(gPeriodo);
-    const auto data = [&](QDateEdit*& e, const char* name) {
-        e = new QDateEdit(gPeriodo);
-        e->setObjectName(QLatin1String(name));
-        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        e->setCalendarPopup(true);
-        e->setMinimumDate(QDate(1899, 12, 30));
-        e->setSpecialValueText(QStringLiteral(" "));
-        pl->addWidget(e);
-    };
-    data(edtInicio, "edtInicio");
+    edtInicio = apoio::campoData(gPeriodo, "edtInicio", true);
+    edtFim = apoio::campoData(gPeriodo, "edtFim", true);
+    pl->addWidget(edtInicio);
     pl->addWidget(new QLabel(QStringLiteral("a"), gPeriodo));
-    data(edtFim, "edtFim");
+    pl->addWidget(edtFim);
     filtros->addWidget(gPeriodo);
     auto* gSituacao = new QGroupBox(u8("Situação"), ClientArea);
     auto* sl = new QHBoxLayout(gSituacao);
@@ -400,7 +331,7 @@ void TF_ConsumoInsumosOrdemProducao::showEvent(QShowEvent* event) {
 }
 
 bool TF_ConsumoInsumosOrdemProducao::Executa() {
-    const auto dia = [](QDateEdit* e) { return e->date() == e->minimumDate() ? QDate() : e->date(); };
+    const auto dia = [](QDateEdit* e) { return apoio::dataDoCampo(e); };
     QString situacao;
     try {
         situacao = RegrasConsumo::situacaoFiltro(dia(edtInicio), dia(edtFim), cbPendente->isChecked(),
@@ -419,13 +350,13 @@ bool TF_ConsumoInsumosOrdemProducao::Executa() {
     Q_Ordens->setParam(QStringLiteral("fim"), db::naive(dia(edtFim).addDays(1)));
     Q_Ordens->setParam(QStringLiteral("situacao"), situacao);
     Q_Ordens->open();
-    colunas(cxGrid, m_modelo, *Q_Ordens,
-            {{"ID_TABELA_PCP", "Ordem Produção"},
-             {"DATA_PROGRAMACAO", "Data Programação"},
-             {"DATA_ENCERRAMENTO", "Data Encerramento"},
-             {"PROCESSO", "Processo"},
-             {"DESCRICAO", "Descrição"},
-             {"DESCRICAO_ELABORACAO", "Produção"}});
+    apoio::mostraColunas(cxGrid, m_modelo, *Q_Ordens,
+                         {{"ID_TABELA_PCP", "Ordem Produção"},
+                          {"DATA_PROGRAMACAO", "Data Programação"},
+                          {"DATA_ENCERRAMENTO", "Data Encerramento"},
+                          {"PROCESSO", "Processo"},
+                          {"DESCRICAO", "Descrição"},
+                          {"DESCRICAO_ELABORACAO", "Produção"}});
     return true;
 }
 

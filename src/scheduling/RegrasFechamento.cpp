@@ -2,6 +2,7 @@
 
 #include "platform/db/DateTime.h"
 #include "platform/server/ServerCode.h"
+#include "scheduling/Apoio.h"
 
 #include <cmath>
 
@@ -9,17 +10,12 @@ namespace qelta::scheduling {
 
 namespace {
 
+using apoio::numero;
+using apoio::u8;
+using apoio::vazio;
+
 using ui::MessageKind;
 
-bool vazio(const QVariant& v) {
-    return !v.isValid() || v.isNull() || db::valueText(v).trimmed().isEmpty();
-}
-double numero(const QVariant& v) {
-    return vazio(v) ? 0.0 : v.toDouble();
-}
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
 QDate dia(const QVariant& v) {
     return vazio(v) ? QDate() : db::normalized(v).toDateTime().date();
 }

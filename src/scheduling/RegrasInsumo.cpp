@@ -2,22 +2,18 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/server/ServerCode.h"
+#include "scheduling/Apoio.h"
 
 namespace qelta::scheduling {
 
 namespace {
 
+using apoio::numero;
+using apoio::u8;
+using apoio::vazio;
+
 using ui::MessageKind;
 
-bool vazio(const QVariant& v) {
-    return !v.isValid() || v.isNull() || db::valueText(v).trimmed().isEmpty();
-}
-double numero(const QVariant& v) {
-    return vazio(v) ? 0.0 : v.toDouble();
-}
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
 QVariant campo(db::DataSet& ds, const char* nome) {
     return ds.fieldByName(QLatin1String(nome)).value();
 }
