@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -125,6 +126,13 @@ protected:
                 d->hide();
                 return d->result();
             }
+            if (auto* d = dynamic_cast<scheduling::TF_ProgramacaoOrdemProducaoDetalheEncerrar*>(&w)) {
+                mostra(*d);
+                if (parcial)
+                    parcial(*d);
+                d->hide();
+                return 0;
+            }
             if (auto* d = dynamic_cast<scheduling::TF_ConsumoInsumosOrdemProducaoDetalhe*>(&w)) {
                 mostra(*d);
                 if (consumo)
@@ -177,6 +185,7 @@ protected:
     QString materialDigitado;
     std::function<void(Editor&)> roteiro;
     std::function<void(scheduling::TF_ConsumoInsumosOrdemProducaoDetalhe&)> consumo;
+    std::function<void(scheduling::TF_ProgramacaoOrdemProducaoDetalheEncerrar&)> parcial;
     QStringList erros;
 };
 QELTA_BOTH_BACKENDS(InsumosFechamentoTelaTest);
@@ -353,5 +362,45 @@ TEST_P(InsumosFechamentoTelaTest, ConsumptionListAndInputsWithoutStock) {
     EXPECT_TRUE(semEstoque.VerificaInsumosSemEstoque());
     // Two boxes consumed 2 boxes of packaging and 0.1 of film; the warehouse holds neither.
     EXPECT_EQ(semEstoque.Q_SemEstoque->recordCount(), 2);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
+}
+
+// A line that closes month by month: the closing button opens the partial-closing dialog, whose
+// closing "Em Elaboração" then shows in the inputs tab's selector; the end-date dialog wants a date.
+TEST_P(InsumosFechamentoTelaTest, PartialClosingFromTheEditor) {
+    conn().execute("UPDATE QELTA_PCP.LINHA_PRODUCAO SET PERMITE_FECHAR_OP_ELABORACAO = 1");
+    ordem(1004, 1);
+    const QDate fimDoMes(hoje.addMonths(-1).year(), hoje.addMonths(-1).month(),
+                         hoje.addMonths(-1).daysInMonth());
+    parcial = [&](scheduling::TF_ProgramacaoOrdemProducaoDetalheEncerrar& d) {
+        EXPECT_EQ(d.windowTitle(), u8("Programação Ordem Produção - Encerramento"));
+        d.edtDataEncerramento->setDate(fimDoMes.addDays(-1));
+        d.rbElaboracao->setChecked(true);
+        d.btnEncerrar->click();
+        EXPECT_EQ(ultimaMensagem(), u8("Atenção! Somente é permitido informar o último dia do mês, para "
+                                       "encerramento em Elaboração!"));
+        d.edtDataEncerramento->setDate(fimDoMes);
+        d.btnEncerrar->click();
+        EXPECT_EQ(d.Q_Encerramentos->recordCount(), 1);
+        EXPECT_EQ(d.Q_Encerramentos->fieldByName("PRODUCAO").asString(), u8("Em Elaboração"));
+    };
+    altera(1004, [&](Editor& e) {
+        e.PageControl1->setCurrentWidget(e.TabFechamento);
+        e.btnEncerrar->click();
+        EXPECT_EQ(e.B_Fechar->text(), "&Fechar Parcial");
+        e.PageControl1->setCurrentWidget(e.TabInsumos);
+        EXPECT_TRUE(e.abaInsumos->Panel_Encerramento->isVisible());
+        ASSERT_EQ(e.abaInsumos->cmbEncerramento->count(), 2);
+        EXPECT_EQ(e.abaInsumos->cmbEncerramento->itemText(1),
+                  fimDoMes.toString("dd/MM/yyyy") + u8(" - Produção em Elaboração"));
+    });
+    EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP_ENCERRAMENTO").scalar().toInt(), 1);
+
+    scheduling::TF_ProgramacaoOrdemProducaoDetalheEncerramento data;
+    data.prepara(QDate(), true);
+    data.SpeedButton2Click();
+    EXPECT_FALSE(data.vConfirma);
+    EXPECT_EQ(ultimaMensagem(),
+              u8("É Necessário Informar uma Data de Encerramento para a Ordem de Produção!"));
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }

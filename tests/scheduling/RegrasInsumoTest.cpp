@@ -898,3 +898,80 @@ TEST_P(RegrasInsumoTest, ConsumptionFieldChecks) {
               u8("Objeto de Custo não esta Ativo!!"));
     EXPECT_EQ(msg([&] { RegrasConsumo::validaObjetoCusto(conn(), 5); }), QString());
 }
+
+// On a line that closes month by month a new input belongs to the closing chosen, else to the
+// order's newest closing.
+TEST_P(RegrasInsumoTest, NewInputsBelongToTheChosenOrNewestClosing) {
+    conn().executeScript(
+        "INSERT INTO QELTA_PCP.TABELA_PCP_ENCERRAMENTO (ID_TABELA_PCP_ENCERRAMENTO, ID_TABELA_PCP, "
+        "DATA_ENCERRAMENTO, TIPO_ENCERRAMENTO) VALUES (7, 1001, '2026-03-31 00:00:00', 'E');"
+        "INSERT INTO QELTA_PCP.TABELA_PCP_ENCERRAMENTO (ID_TABELA_PCP_ENCERRAMENTO, ID_TABELA_PCP, "
+        "DATA_ENCERRAMENTO, TIPO_ENCERRAMENTO) VALUES (8, 1001, '2026-04-30 00:00:00', 'E');");
+    auto ds = lista();
+    const auto encerramento = [&](const QVariant& escolhido, bool parcial) {
+        ds->insert();
+        regras().valoresNovoInsumo(*ds, escolhido, parcial);
+        const QVariant v = ds->fieldByName(QStringLiteral("ID_TABELA_PCP_ENCERRAMENTO")).value();
+        ds->cancel();
+        return v.isNull() ? -1.0 : v.toDouble();
+    };
+    EXPECT_EQ(encerramento(7, true), 7);
+    EXPECT_EQ(encerramento(0, true), 8);
+    EXPECT_EQ(encerramento(7, false), -1);
+}
+
+// What refuses the deletion of a partial closing, the manual produced quantities and the caption
+// of the close button.
+TEST_P(RegrasInsumoTest, ClosingDeletionManualQuantitiesAndCloseCaption) {
+    conn().executeScript(
+        "UPDATE QELTA_PCP.LINHA_PRODUCAO SET PERMITE_FECHAR_OP_ELABORACAO = 1;"
+        "INSERT INTO QELTA_PCP.TABELA_PCP_ENCERRAMENTO (ID_TABELA_PCP_ENCERRAMENTO, ID_TABELA_PCP, "
+        "DATA_ENCERRAMENTO, TIPO_ENCERRAMENTO) VALUES (7, 1001, '2026-04-30 00:00:00', 'E');");
+    const QDate hoje(2026, 5, 3);
+    const auto regras = [&] { return RegrasFechamento(conn(), 1001); };
+    EXPECT_EQ(regras().legendaBotaoFechar(), QStringLiteral("&Fechar Parcial"));
+    struct Caso {
+        const char* preparo;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"UPDATE QELTA_PCP.TABELA_PCP_ENCERRAMENTO SET DATA_FINALIZACAO_CONSUMO = '2026-05-01 00:00:00'",
+         "Atenção! Já foi finalizado os Consumos de Insumos!"},
+        {"INSERT INTO QELTA_CST.INDUSTRIAL (ID_UNIDADE, DATA, DATA_FECHAMENTO, USUARIO_FECHAMENTO) "
+         "VALUES (1, '2026-04-30 00:00:00', '2026-05-02 00:00:00', 'CUSTOS')",
+         "Atenção! O custo já foi fechado para este período!"},
+        {"UPDATE QELTA_PCP.TABELA_PCP SET DATA_FINALIZACAO_CONSUMO = '2026-05-01 00:00:00'",
+         "Atenção! Já foi fechado os Consumos de Insumos!"},
+        {"SELECT 1", "Atenção! Esta O.P. já possui produção!"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.preparo);
+        db::Transaction tx(conn());
+        conn().execute(QString::fromUtf8(caso.preparo));
+        EXPECT_EQ(recusa([&] { regras().excluiEncerramento(7, hoje); }), u8(caso.mensagem));
+        tx.rollback();
+    }
+    conn().execute(QStringLiteral(
+        "UPDATE QELTA_PCP.TABELA_PCP_ENCERRAMENTO SET DATA_FECHAMENTO = '2026-05-02 00:00:00'"));
+    EXPECT_EQ(regras().legendaBotaoFechar(), QStringLiteral("&Reabrir Parcial"));
+    conn().execute(QStringLiteral("UPDATE QELTA_PCP.TABELA_PCP_ENCERRAMENTO SET TIPO_ENCERRAMENTO = 'F', "
+                                  "DATA_FECHAMENTO = NULL"));
+    EXPECT_EQ(regras().legendaBotaoFechar(), QStringLiteral("&Fechar"));
+    conn().execute(QStringLiteral("UPDATE QELTA_PCP.LINHA_PRODUCAO SET PERMITE_FECHAR_OP_ELABORACAO = 0"));
+    conn().execute(QStringLiteral("UPDATE QELTA_PCP.TABELA_PCP SET DATA_FECHAMENTO = '2026-05-02 00:00:00'"));
+    EXPECT_EQ(regras().legendaBotaoFechar(), QStringLiteral("&Reabrir"));
+
+    // Produced quantities typed by hand: P1's material is the material 901 of the boxes' product.
+    conn().execute(
+        QStringLiteral("UPDATE QELTA_VEN.PRODUTO SET CODIGO_PRODUTO = '901' WHERE SEQUENCIAL_PRODUTO = 3"));
+    EXPECT_EQ(recusa([&] { regras().verificaProducaoManual(3, 10, 0, QVariant(), false); }),
+              u8("\"Operação não permitida! Já existe pesagem registrada para este produto nesta Ordem de "
+                 "Produção!"));
+    EXPECT_EQ(
+        recusa([&] { regras().verificaProducaoManual(2, QVariant(), 4, QVariant(), false); }),
+        u8("Operação não permitida! Antes de informar as Peças Produzidas deve ser informado a Quantidade "
+           "Produzida!"));
+    EXPECT_EQ(recusa([&] { regras().verificaProducaoManual(2, 10, 4, QVariant(), true); }),
+              u8("É obrigatório informar o Turno de Produção!"));
+    EXPECT_EQ(recusa([&] { regras().verificaProducaoManual(2, 10, 4, 1, true); }), QString());
+}
