@@ -438,6 +438,13 @@ void TF_ProgramacaoOrdemProducaoDetalhe::montaTela() {
     TabFechamento->layout()->addWidget(abaFechamento);
     btnEncerrar = abaFechamento->btnEncerrar;
     connect(B_Fechar, &QToolButton::clicked, this, ui::guard([this] { abaFechamento->B_FecharClick(); }));
+    // The items tab reads its list again after every item saved or deleted: the computed inputs
+    // follow (not while the editor opens).
+    connect(abaItens->Q_ItemTabelaPCP.get(), &db::DataSet::opened, this, ui::guard([this] {
+                if (isVisible() && !m_abrindo &&
+                    (tabEhVisivel(TabInsumos) || tabEhVisivel(TabInsumosConjunta)))
+                    abaInsumos->recalcula(false);
+            }));
     connect(PageControl1, &QTabWidget::currentChanged, this, ui::guard([this] {
                 if (!isVisible() || !MainTable || !MainTable->active())
                     return;
@@ -530,6 +537,11 @@ bool TF_ProgramacaoOrdemProducaoDetalhe::tabEhVisivel(QWidget* tab) const {
 void TF_ProgramacaoOrdemProducaoDetalhe::AbreEditor() {
     if (!MainTable || !MainTable->active())
         return;
+    m_abrindo = true;
+    struct Fim {
+        bool& f;
+        ~Fim() { f = false; }
+    } fim{m_abrindo};
     const bool novo = inserindoCabecalho();
     // 1. The order's line, the operation choices.
     Q_Linha->close();

@@ -193,6 +193,7 @@ private:
     TF_ProgramacaoOrdemProducao* m_board;
     TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao* m_permissao = nullptr;
     QList<QWidget*> m_abasOriginais;
+    bool m_abrindo = false; // the opening sequence is running
 };
 
 } // namespace qelta::scheduling

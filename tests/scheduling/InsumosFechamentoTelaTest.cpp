@@ -5,6 +5,7 @@
 #include "platform/server/ServerCode.h"
 #include "scheduling/AbaFechamento.h"
 #include "scheduling/AbaInsumos.h"
+#include "scheduling/AbaItens.h"
 #include "scheduling/ConsumoInsumosOrdemProducao.h"
 #include "scheduling/ProgramacaoOrdemProducao.h"
 #include "scheduling/ProgramacaoOrdemProducaoDetalhe.h"
@@ -251,6 +252,19 @@ TEST_P(InsumosFechamentoTelaTest, InputsTab) {
         aba.cxGridInsumos->selectRow(aba.Q_Insumos->recNo());
         aba.b_delInsumo->click();
         EXPECT_EQ(aba.Q_Insumos->recordCount(), 4);
+
+        // An item saved or deleted on the items tab: the computed inputs follow.
+        conn().execute(
+            "UPDATE QELTA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIR = 40 WHERE ID_ITEM_TABELA_PCP = 10011");
+        e.abaItens->abre();
+        ASSERT_TRUE(aba.Q_Insumos->locate("CODIGO_MATERIAL", 501));
+        EXPECT_EQ(conn()
+                      .execute("SELECT CONSUMO_PREVISTO FROM QELTA_PCP.ITEM_TABELA_PCP_INSUMO WHERE "
+                               "CODIGO_MATERIAL = 501 "
+                               "AND SEQUENCIAL_PRODUTO = 1")
+                      .scalar()
+                      .toDouble(),
+                  40);
     });
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
