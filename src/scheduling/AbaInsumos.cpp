@@ -387,6 +387,9 @@ void AbaInsumos::montaGrade() {
         if (!m_editavel || row >= ds->recordCount())
             return false;
         const auto v = [&](const char* c) { return ds->value(row, ds->fieldIndex(QLatin1String(c))); };
+        // The inputs of a partial closing are frozen with it.
+        if (!vazio(v("ID_TABELA_PCP_ENCERRAMENTO")))
+            return false;
         const QString campo = ds->columns().value(column).name.toUpper();
         if (campo == QLatin1String("DESCARTAR") || campo == QLatin1String("ESPECIE") ||
             campo == QLatin1String("INSUMO_RASTREADO"))
@@ -605,6 +608,8 @@ void AbaInsumos::b_delInsumoClick() {
 void AbaInsumos::b_MaterialClick() {
     if (Q_Insumos->isEmpty() || Q_Insumos->recNo() < 0)
         return;
+    if (!vazio(Q_Insumos->fieldByName(QStringLiteral("ID_TABELA_PCP_ENCERRAMENTO")).value()))
+        return; // frozen with its partial closing
     if (Q_Insumos->fieldByName(QStringLiteral("ORIGEM")).asString() != QLatin1String("M")) {
         ui::warning(u8("Não é Permitido alterar um Material inserido pela Ficha Técnica."));
         return;
