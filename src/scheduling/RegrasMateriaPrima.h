@@ -182,6 +182,8 @@ public:
     static QVector<LinhaEscala> escalaAbate(db::Connection& c, const QVariant& data, const QVariant& empresa,
                                             const QVariant& idFamilia);
 
+    // The raw-material list of an order (:ID_TABELA_PCP, :SOBRA) with its computed columns.
+    static QStringList sqlLista();
     static db::UpdateSql gravacao(db::Connection& c);
     static db::UpdateSql gravacaoPesagem();
     // The cost method in words.
