@@ -10,7 +10,10 @@
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
 #include "scheduling/ProgramacaoOrdemProducao.h"
+#include "scheduling/AbaEscalaAbate.h"
 #include "scheduling/AbaItens.h"
+#include "scheduling/AbaMateriaPrima.h"
+#include "scheduling/AbaMixCorte.h"
 #include "scheduling/RegrasItem.h"
 #include "shell/CommonRoutines.h"
 #include "shell/Library.h"
@@ -411,6 +414,20 @@ void TF_ProgramacaoOrdemProducaoDetalhe::montaTela() {
     aba(TabSobras, "TabSobras", "Sobras");
     abaItens = new AbaItens(*this, TabItens);
     TabItens->layout()->addWidget(abaItens);
+    abaMateriaPrima = new AbaMateriaPrima(*this, false, TabMateriaPrima);
+    TabMateriaPrima->layout()->addWidget(abaMateriaPrima);
+    abaSobras = new AbaMateriaPrima(*this, true, TabSobras);
+    TabSobras->layout()->addWidget(abaSobras);
+    abaEscalaAbate = new AbaEscalaAbate(*this, TabEscalaAbate);
+    TabEscalaAbate->layout()->addWidget(abaEscalaAbate);
+    abaMixCorte = new AbaMixCorte(*this, TabMixCorte);
+    TabMixCorte->layout()->addWidget(abaMixCorte);
+    // Every tab change reads the raw material (or the leftovers) again.
+    connect(PageControl1, &QTabWidget::currentChanged, this, ui::guard([this] {
+                if (!MainTable || !abaMateriaPrima->Q_OrdemProducao->active())
+                    return;
+                (PageControl1->currentWidget() == TabSobras ? abaSobras : abaMateriaPrima)->abre();
+            }));
     btnEncerrar = new QToolButton(TabFechamento);
     btnEncerrar->setObjectName(QStringLiteral("btnEncerrar"));
     btnEncerrar->setText(u8("&Encerrar Produção"));
@@ -563,6 +580,9 @@ void TF_ProgramacaoOrdemProducaoDetalhe::AbreEditor() {
     Panel_Recepcao->setVisible(um(primeiro(*Q_Parametros, "CERTIFICADO_RECEPCAO_ETIQUETA")));
     abreStatus();
     abaItens->abre();
+    abaMateriaPrima->abre();
+    abaSobras->abre();
+    abaMixCorte->abre();
 }
 
 void TF_ProgramacaoOrdemProducaoDetalhe::montaOperacoes() {
@@ -641,6 +661,9 @@ void TF_ProgramacaoOrdemProducaoDetalhe::HabilitaDesabilitaControles() {
     for (QWidget* tab : {TabMixCorte, TabItens, TabMateriaPrima, TabInsumos, TabInsumosConjunta, TabBeneficiamento, TabSobras})
         shell::HabilitaControles(tab, habilita);
     abaItens->habilita(habilita);
+    for (AbaMateriaPrima* aba : {abaMateriaPrima, abaSobras})
+        aba->habilita(habilita);
+    abaMixCorte->habilita(habilita);
     if (situacao == QLatin1String("X"))
         btnEncerrar->setEnabled(false);
     // Fields that are never typed in stay read-only.
@@ -775,6 +798,10 @@ void TF_ProgramacaoOrdemProducaoDetalhe::DecideAbaEscalaAbate() {
     tabVisivel(TabEscalaAbate, escala);
     if (escala)
         tabVisivel(TabMateriaPrima, false);
+    if (escala && !vazio(cab("DATA_PROGRAMACAO")))
+        abaEscalaAbate->abre();
+    else
+        abaEscalaAbate->fecha();
 }
 
 void TF_ProgramacaoOrdemProducaoDetalhe::DecideAbasInsumos() {
