@@ -36,6 +36,9 @@ bool vazio(const QVariant& v) {
 double numero(const QVariant& v) {
     return vazio(v) ? 0.0 : v.toDouble();
 }
+bool editando(const db::DataSet& m) {
+    return m.state() == db::DataSet::State::Insert || m.state() == db::DataSet::State::Edit;
+}
 QString inteiro(const QVariant& v) {
     return QString::number(qint64(numero(v)));
 }
@@ -458,6 +461,7 @@ TF_ProgramacaoOrdemProducaoDetalheMateria::TF_ProgramacaoOrdemProducaoDetalheMat
         if (isVisible() && DBEditQuantidade->isEnabled())
             DBEditQuantidade->setFocus();
     });
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
     resize(820, 830);
 }
 
@@ -501,7 +505,6 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::abertura() {
     db::DataSet& m = materia();
     const RegrasMateriaPrima r = regras();
     const OrdemDaMateria& o = r.ordem();
-    ValidaProcedencia();
     PanelRecepcao->setVisible(o.relacionaRecepcao || o.obrigaRecebimento);
     cor(DBEditRecepcao, false);
     const QString wf =
@@ -539,8 +542,10 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::abertura() {
         w->setEnabled(!pesada);
     for (auto* w : ClientArea->findChildren<QAbstractItemView*>())
         w->setEnabled(!pesada);
-    if (!pesada)
+    if (!pesada) {
         cor(DBEditRecepcao, false); // the origin and the reception steps decide
+        ValidaProcedencia();
+    }
     b_addLote->setEnabled(!pesada);
     edtFiltroLinha->setEnabled(!pesada);
     // Product: always under stock control version 2, else when the company asks for it.
@@ -549,7 +554,7 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::abertura() {
     DBEditDescricaoProduto->setVisible(produto);
     (produto ? DBEditProduto : DBEditQuantidade)->setFocus();
     if (o.origem == QLatin1String("T")) {
-        if (m.state() != db::DataSet::State::Browse) {
+        if (editando(m)) {
             m.fieldByName(QStringLiteral("SOBRA")) = 0;
             m.fieldByName(QStringLiteral("IGNORA_PESAGEM_CONFERENCIA")) = 0;
         }
@@ -561,7 +566,7 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::abertura() {
         regraSobra();
     }
     if (o.operacao == QLatin1String("P")) {
-        if (m.state() != db::DataSet::State::Browse)
+        if (editando(m))
             m.fieldByName(QStringLiteral("IGNORA_LEITURA_ETIQUETA")) = 0;
         cbIgnoraLeitura->setEnabled(false);
     } else {
@@ -593,14 +598,14 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::abertura() {
         PanelLoteAbate->hide();
         cbSobra->setVisible(true);
         cbSobra->setEnabled(false);
-        if (m.state() != db::DataSet::State::Browse) {
+        if (editando(m)) {
             m.fieldByName(QStringLiteral("SOBRA")) = 1;
             m.fieldByName(QStringLiteral("IGNORA_PESAGEM_CONFERENCIA")) = 1;
             m.fieldByName(QStringLiteral("IGNORA_LEITURA_ETIQUETA")) = 0;
         }
         GroupExcecao->setEnabled(false);
     } else {
-        if (m.state() != db::DataSet::State::Browse)
+        if (editando(m))
             m.fieldByName(QStringLiteral("SOBRA")) = 0;
         cbSobra->setVisible(false);
         GroupExcecao->setEnabled(!pesada);
@@ -655,7 +660,7 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::regraDataAbate() {
 }
 
 void TF_ProgramacaoOrdemProducaoDetalheMateria::regraSobra() {
-    if (materia().state() == db::DataSet::State::Browse || regras().ordem().origem == QLatin1String("T"))
+    if (!editando(materia()) || regras().ordem().origem == QLatin1String("T"))
         return;
     if (cbSobra->isChecked()) {
         materia().fieldByName(QStringLiteral("IGNORA_PESAGEM_CONFERENCIA")) = 1;
@@ -672,11 +677,11 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::ValidaProcedencia() {
         QStringLiteral(
             "SELECT DESCRICAO, METODO_CUSTO_MP FROM QELTA_PCP.PROCEDENCIA WHERE ID_PROCEDENCIA = :p"),
         {{QStringLiteral("p"), id}});
-    if (m.state() != db::DataSet::State::Browse)
+    if (editando(m))
         m.fieldByName(QStringLiteral("DESCRICAO_PROCEDENCIA")) =
             p.empty() ? QVariant() : p.value(0, QStringLiteral("DESCRICAO"));
     if (vazio(id)) {
-        if (m.state() != db::DataSet::State::Browse)
+        if (editando(m))
             m.fieldByName(QStringLiteral("ID_PROCEDENCIA")).clear();
         regraDataAbate();
         Descritivo_Valorizacao_Custo.clear();
@@ -695,8 +700,7 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::ValidaProcedencia() {
     } else if (custo == QLatin1String("ABATE DO DIA ANTERIOR") ||
                custo == QLatin1String("ABATE DO DIA SELECIONADO") || custo == u8("VALORIZAÇÃO MANUAL")) {
         cor(DBEditDataAbate, true);
-        if (numero(m.fieldByName(QStringLiteral("ID_RECEPCAO_PRODUTO")).value()) == 0 &&
-            m.state() != db::DataSet::State::Browse)
+        if (numero(m.fieldByName(QStringLiteral("ID_RECEPCAO_PRODUTO")).value()) == 0 && editando(m))
             m.fieldByName(QStringLiteral("NOME_FORNECEDOR")).clear();
         regraDataAbate();
         if (DBEditRecepcao->isEnabled() && !regras().ordem().obrigaRecebimento)
@@ -713,7 +717,7 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::regraCertificado(bool daRecepcao
 
 void TF_ProgramacaoOrdemProducaoDetalheMateria::limpaRastreado() {
     db::DataSet& m = materia();
-    if (m.state() == db::DataSet::State::Browse)
+    if (!editando(m))
         return;
     for (const char* c : {"CODIGO_PRODUTO_RASTREADO", "DESCRICAO_PRODUTO_RASTREADO", "LOTE_RASTREADO",
                           "DATA_PRODUCAO_RASTREADO", "DATA_VALIDADE_RASTREADO", "SIF_RASTREADO"})
@@ -722,9 +726,11 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::limpaRastreado() {
 
 void TF_ProgramacaoOrdemProducaoDetalheMateria::ValidaRecepcao() {
     db::DataSet& m = materia();
-    const bool editando = m.state() != db::DataSet::State::Browse;
+    if (!m.active())
+        return;
+    const bool emEdicao = editando(m);
     auto set = [&](const char* c, const QVariant& v) {
-        if (editando)
+        if (emEdicao)
             m.fieldByName(QLatin1String(c)) = v;
     };
     const QVariant id = m.fieldByName(QStringLiteral("ID_RECEPCAO_PRODUTO")).value();
@@ -792,7 +798,7 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::ValidaRecepcao() {
 
 void TF_ProgramacaoOrdemProducaoDetalheMateria::ValidaRastreamento() {
     db::DataSet& m = materia();
-    if (m.state() == db::DataSet::State::Browse)
+    if (!editando(m))
         return;
     const QVariant id = m.fieldByName(QStringLiteral("ID_RECEPCAO_ITEM_RASTREADO")).value();
     const QString produto = m.fieldByName(QStringLiteral("CODIGO_PRODUTO")).asString().trimmed();
@@ -824,7 +830,7 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::ValidaRastreamento() {
 
 void TF_ProgramacaoOrdemProducaoDetalheMateria::ValidaProduto() {
     db::DataSet& m = materia();
-    if (m.state() == db::DataSet::State::Browse)
+    if (!editando(m))
         return;
     const QString codigo = m.fieldByName(QStringLiteral("CODIGO_PRODUTO")).asString().trimmed();
     if (codigo.isEmpty()) {
@@ -860,7 +866,7 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::ValidaProduto() {
 
 void TF_ProgramacaoOrdemProducaoDetalheMateria::ValidaLote() {
     db::DataSet& m = materia();
-    if (m.state() == db::DataSet::State::Browse)
+    if (!editando(m))
         return;
     const QVariant numeroLote = m.fieldByName(QStringLiteral("NUMERO_LOTE_PRODUCAO")).value();
     if (numero(numeroLote) == 0) {
@@ -881,7 +887,7 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::ValidaLote() {
 
 void TF_ProgramacaoOrdemProducaoDetalheMateria::ValidaLoteAbate() {
     db::DataSet& m = materia();
-    if (m.state() == db::DataSet::State::Browse)
+    if (!editando(m))
         return;
     try {
         m.fieldByName(QStringLiteral("DESCRICAO_LOTE_ABATE")) =
@@ -896,7 +902,7 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::ValidaLoteAbate() {
 
 void TF_ProgramacaoOrdemProducaoDetalheMateria::ValidaLinhaAbate() {
     db::DataSet& m = materia();
-    if (m.state() == db::DataSet::State::Browse)
+    if (!editando(m))
         return;
     const QVariant linha = m.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO_ABATE")).value();
     m.fieldByName(QStringLiteral("DESCRICAO_LINHA_PRODUCAO_ABATE")) =
@@ -910,7 +916,7 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::ValidaLinhaAbate() {
 
 void TF_ProgramacaoOrdemProducaoDetalheMateria::ValidaProcesso() {
     db::DataSet& m = materia();
-    if (m.state() == db::DataSet::State::Browse)
+    if (!editando(m))
         return;
     const QVariant processo = m.fieldByName(QStringLiteral("ID_PROCESSO")).value();
     if (vazio(processo)) {
@@ -946,7 +952,7 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::ValidaFiltroLinha() {
 // The raw material is saved before its children refer to it, and goes back into edit.
 void TF_ProgramacaoOrdemProducaoDetalheMateria::gravaAntesDosFilhos() {
     db::DataSet& m = materia();
-    if (m.state() != db::DataSet::State::Browse) {
+    if (editando(m)) {
         Grava();
         m.edit();
     }
