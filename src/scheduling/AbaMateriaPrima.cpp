@@ -6,7 +6,7 @@
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
 #include "scheduling/AbaItens.h"
-#include "scheduling/ConsultaBiblioteca.h"
+#include "scheduling/ApoioTelas.h"
 #include "scheduling/ProgramacaoOrdemProducaoDetalhe.h"
 #include "scheduling/ProgramacaoOrdemProducaoDetalheMateria.h"
 #include "scheduling/ProgramacaoOrdemProducaoDetalheMateriaPrimaManual.h"
@@ -25,45 +25,12 @@ namespace qelta::scheduling {
 
 namespace {
 
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
+using apoio::colunas;
+using apoio::grade;
+using apoio::u8;
+
 void mostraRecusa(const RecusaMateria& recusa) {
     ui::messages().message(recusa.kind, recusa.message(), ui::Ok, recusa.caption);
-}
-
-QTableView* grade(QWidget* parent, const char* name, db::DataSet& ds, db::DataSetModel*& modelo) {
-    auto* g = new QTableView(parent);
-    g->setObjectName(QLatin1String(name));
-    modelo = new db::DataSetModel(ds, g);
-    modelo->setReadOnly(true);
-    g->setModel(modelo);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->verticalHeader()->hide();
-    QObject::connect(
-        g->selectionModel(), &QItemSelectionModel::currentRowChanged, g, [&ds](const QModelIndex& atual) {
-            if (atual.isValid() && ds.state() == db::DataSet::State::Browse && atual.row() != ds.recNo())
-                ds.moveTo(atual.row());
-        });
-    return g;
-}
-
-// Shows only the columns given, in their order, with their captions.
-void colunas(QTableView* g, db::DataSet& ds, db::DataSetModel* modelo,
-             std::initializer_list<std::pair<const char*, const char*>> lista) {
-    for (int c = 0; c < ds.fieldCount(); ++c)
-        g->setColumnHidden(c, true);
-    int posicao = 0;
-    for (const auto& [field, caption] : lista) {
-        const int c = ds.fieldIndex(QLatin1String(field));
-        if (c < 0)
-            continue;
-        modelo->setCaption(QLatin1String(field), u8(caption));
-        g->setColumnHidden(c, false);
-        g->horizontalHeader()->moveSection(g->horizontalHeader()->visualIndex(c), posicao++);
-    }
 }
 
 QToolButton* botao(QWidget* parent, QBoxLayout* barra, const char* name, const char* caption) {
@@ -119,10 +86,10 @@ QStringList sqlPesagens() {
 AbaMateriaPrima::AbaMateriaPrima(TF_ProgramacaoOrdemProducaoDetalhe& editor, bool sobra, QWidget* parent)
     : QWidget(parent), vSobra(sobra), m_editor(editor) {
     setObjectName(sobra ? QStringLiteral("AbaSobras") : QStringLiteral("AbaMateriaPrima"));
-    Q_OrdemProducao.reset(consultaDaBiblioteca());
+    Q_OrdemProducao.reset(apoio::consultaDaBiblioteca());
     Q_OrdemProducao->setSql(RegrasMateriaPrima::sqlLista());
     Q_OrdemProducao->setDisplayFormat(QStringLiteral("QUANTIDADE"), QStringLiteral(",0"));
-    Q_PesagemManual.reset(consultaDaBiblioteca());
+    Q_PesagemManual.reset(apoio::consultaDaBiblioteca());
     Q_PesagemManual->setSql(sqlPesagens());
     Q_PesagemManual->setDisplayFormat(QStringLiteral("NUMERO"), QStringLiteral("0000"));
     Q_PesagemManual->setDisplayFormat(QStringLiteral("PESO"), QStringLiteral(",0.000"));

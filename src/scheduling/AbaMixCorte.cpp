@@ -8,7 +8,7 @@
 #include "platform/ui/MessageService.h"
 #include "scheduling/AbaItens.h"
 #include "scheduling/AbaMateriaPrima.h"
-#include "scheduling/ConsultaBiblioteca.h"
+#include "scheduling/ApoioTelas.h"
 #include "scheduling/ProgramacaoOrdemProducaoDetalhe.h"
 #include "scheduling/RegrasMateriaPrima.h"
 #include "shell/Library.h"
@@ -29,12 +29,8 @@ namespace qelta::scheduling {
 
 namespace {
 
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
-bool vazio(const QVariant& v) {
-    return !v.isValid() || v.isNull() || db::valueText(v).trimmed().isEmpty();
-}
+using apoio::u8;
+using apoio::vazio;
 
 RegrasMateriaPrima regrasDa(TF_ProgramacaoOrdemProducaoDetalhe& editor) {
     db::Connection& c = editor.MainTable->connection();
@@ -57,15 +53,7 @@ TF_ProgramacaoOrdemProducaoDetalheIncluirMixCorte::TF_ProgramacaoOrdemProducaoDe
             e->setFocusPolicy(Qt::NoFocus);
         }
     };
-    const auto pesquisa = [&](QToolButton*& b, QLineEdit* e) {
-        b = new QToolButton;
-        b->setText(QStringLiteral("..."));
-        auto* f3 = new QAction(e);
-        f3->setShortcut(Qt::Key_F3);
-        f3->setShortcutContext(Qt::WidgetShortcut);
-        e->addAction(f3);
-        connect(f3, &QAction::triggered, b, [b] { b->click(); });
-    };
+    const auto pesquisa = [&](QToolButton*& b, QLineEdit* e) { b = apoio::botaoPesquisa(e); };
     campo(edtLote, "edtLote");
     campo(edtDescricaoLote, "edtDescricaoLote", true);
     campo(edtProcedencia, "edtProcedencia");
@@ -225,7 +213,7 @@ void TF_ProgramacaoOrdemProducaoDetalheIncluirMixCorte::SpeedButton2Click() {
 AbaMixCorte::AbaMixCorte(TF_ProgramacaoOrdemProducaoDetalhe& editor, QWidget* parent)
     : QWidget(parent), m_editor(editor) {
     setObjectName(QStringLiteral("AbaMixCorte"));
-    Q_MixCorte.reset(consultaDaBiblioteca());
+    Q_MixCorte.reset(apoio::consultaDaBiblioteca());
     Q_MixCorte->setSql(
         QStringList{"SELECT X.*, M.DESCRICAO AS DESCRICAO_MIX_CORTE, P.DESCRICAO AS DESCRICAO_PROCEDENCIA, "
                     "L.NUMERO_LOTE,",
@@ -248,19 +236,7 @@ AbaMixCorte::AbaMixCorte(TF_ProgramacaoOrdemProducaoDetalhe& editor, QWidget* pa
     botao(b_delMix, "b_delMix", "Exclui Mix Corte");
     barra->addStretch(1);
     layout->addLayout(barra);
-    cxGridMix = new QTableView(this);
-    cxGridMix->setObjectName(QStringLiteral("cxGridMix"));
-    m_modelo = new db::DataSetModel(*Q_MixCorte, cxGridMix);
-    m_modelo->setReadOnly(true);
-    cxGridMix->setModel(m_modelo);
-    cxGridMix->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGridMix->setSelectionMode(QAbstractItemView::SingleSelection);
-    cxGridMix->verticalHeader()->hide();
-    connect(cxGridMix->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& i) {
-                if (i.isValid() && i.row() != Q_MixCorte->recNo())
-                    Q_MixCorte->moveTo(i.row());
-            });
+    cxGridMix = apoio::grade(this, "cxGridMix", *Q_MixCorte, m_modelo);
     layout->addWidget(cxGridMix);
     connect(b_addMix, &QToolButton::clicked, this, ui::guard([this] { b_addMixClick(); }));
     connect(b_delMix, &QToolButton::clicked, this, ui::guard([this] { b_delMixClick(); }));
@@ -276,17 +252,10 @@ void AbaMixCorte::abre() {
     Q_MixCorte->setParam(QStringLiteral("ID_TABELA_PCP"),
                          m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value());
     Q_MixCorte->open();
-    for (int c = 0; c < Q_MixCorte->fieldCount(); ++c)
-        cxGridMix->setColumnHidden(c, true);
-    int posicao = 0;
-    for (const auto& [field, caption] :
-         {std::pair{"ID_MIX_CORTE", "Código"}, std::pair{"DESCRICAO_MIX_CORTE", "Descrição"},
-          std::pair{"QUANTIDADE_PROGRAMADA", "Programado"}}) {
-        const int c = Q_MixCorte->fieldIndex(QLatin1String(field));
-        m_modelo->setCaption(QLatin1String(field), u8(caption));
-        cxGridMix->setColumnHidden(c, false);
-        cxGridMix->horizontalHeader()->moveSection(cxGridMix->horizontalHeader()->visualIndex(c), posicao++);
-    }
+    apoio::colunas(cxGridMix, *Q_MixCorte, m_modelo,
+                   {{"ID_MIX_CORTE", "Código"},
+                    {"DESCRICAO_MIX_CORTE", "Descrição"},
+                    {"QUANTIDADE_PROGRAMADA", "Programado"}});
 }
 
 void AbaMixCorte::habilita(bool editavel) {

@@ -6,7 +6,7 @@
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
 #include "scheduling/AbaMateriaPrima.h"
-#include "scheduling/ConsultaBiblioteca.h"
+#include "scheduling/ApoioTelas.h"
 #include "scheduling/ProgramacaoOrdemProducaoDetalhe.h"
 #include "scheduling/RegrasMateriaPrima.h"
 #include "shell/Library.h"
@@ -27,15 +27,10 @@ namespace qelta::scheduling {
 
 namespace {
 
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
-bool vazio(const QVariant& v) {
-    return !v.isValid() || v.isNull() || db::valueText(v).trimmed().isEmpty();
-}
-double numero(const QVariant& v) {
-    return vazio(v) ? 0.0 : v.toDouble();
-}
+using apoio::numero;
+using apoio::u8;
+using apoio::vazio;
+
 bool editando(const db::DataSet& m) {
     return m.state() == db::DataSet::State::Insert || m.state() == db::DataSet::State::Edit;
 }
@@ -63,29 +58,11 @@ TF_ProgramacaoOrdemProducaoDetalheMateria::TF_ProgramacaoOrdemProducaoDetalheMat
     setWindowTitle(u8("Detalhes Matéria-Prima"));
     db::DataSet* ds = aba.Q_OrdemProducao.get();
     const auto edit = [&](const char* name, const char* field, bool leitura = false) {
-        auto* e = new framework::TDBEdit;
-        e->setObjectName(QLatin1String(name));
-        e->setDataField(ds, QLatin1String(field));
-        if (leitura) {
-            e->setReadOnly(true);
-            e->setProperty("fixo", true);
-            e->setFocusPolicy(Qt::NoFocus);
-        }
-        return e;
+        return apoio::campo(ds, name, field, leitura);
     };
     const auto botaoPesquisa = [&](framework::TDBEdit* campo, const std::function<void()>& acao) {
-        auto* b = new QToolButton;
-        b->setText(QStringLiteral("..."));
-        b->setObjectName(campo->objectName() + QStringLiteral("_Pesquisa"));
+        QToolButton* b = apoio::botaoPesquisa(campo);
         connect(b, &QToolButton::clicked, this, ui::guard(acao));
-        auto* f3 = new QAction(campo);
-        f3->setShortcut(Qt::Key_F3);
-        f3->setShortcutContext(Qt::WidgetShortcut);
-        campo->addAction(f3);
-        connect(f3, &QAction::triggered, b, [b] {
-            if (b->isEnabled())
-                b->click();
-        });
         return b;
     };
     auto* g = new QGridLayout;
@@ -105,21 +82,17 @@ TF_ProgramacaoOrdemProducaoDetalheMateria::TF_ProgramacaoOrdemProducaoDetalheMat
 
     DBEditProcesso = edit("DBEditProcesso", "ID_PROCESSO");
     DBEditDescricaoProcesso = edit("DBEditDescricaoProcesso", "DESCRICAO_PROCESSO", true);
-    poe("Processo", DBEditProcesso,
-        botaoPesquisa(
+    b_processo = botaoPesquisa(DBEditProcesso, [this] {
+        pesquisa(
             DBEditProcesso,
-            [this] {
-                pesquisa(
-                    DBEditProcesso,
-                    QStringLiteral(
-                        "SELECT P.ID_PROCESSO AS \"Código\", P.DESCRICAO AS \"Descrição\", LP.AGRUPAR AS "
-                        "\"Grupo\" FROM QELTA_PCP.PROCESSO P JOIN QELTA_PCP.LINHA_PRODUCAO_PROCESSO LP ON "
-                        "LP.ID_PROCESSO = P.ID_PROCESSO WHERE LP.ID_LINHA_PRODUCAO = %1 ORDER BY "
-                        "LP.SEQUENCIA")
-                        .arg(inteiro(regras().ordem().idLinha)),
-                    [this] { ValidaProcesso(); });
-            }),
-        DBEditDescricaoProcesso);
+            QStringLiteral("SELECT P.ID_PROCESSO AS \"Código\", P.DESCRICAO AS \"Descrição\", LP.AGRUPAR AS "
+                           "\"Grupo\" FROM QELTA_PCP.PROCESSO P JOIN QELTA_PCP.LINHA_PRODUCAO_PROCESSO LP ON "
+                           "LP.ID_PROCESSO = P.ID_PROCESSO WHERE LP.ID_LINHA_PRODUCAO = %1 ORDER BY "
+                           "LP.SEQUENCIA")
+                .arg(inteiro(regras().ordem().idLinha)),
+            [this] { ValidaProcesso(); });
+    });
+    lblProcesso = poe("Processo", DBEditProcesso, b_processo, DBEditDescricaoProcesso);
     DBEditProduto = edit("DBEditProduto", "CODIGO_PRODUTO");
     DBEditDescricaoProduto = edit("DBEditDescricaoProduto", "DESCRICAO_PRODUTO", true);
     DBEditUnidade = edit("DBEditUnidade", "CODIGO_UNIDADE_MEDIDA", true);
@@ -322,7 +295,7 @@ TF_ProgramacaoOrdemProducaoDetalheMateria::TF_ProgramacaoOrdemProducaoDetalheMat
     ClientLayout->addLayout(g2);
 
     // Slaughter lots and terminals of the raw material.
-    Q_Lotes.reset(consultaDaBiblioteca());
+    Q_Lotes.reset(apoio::consultaDaBiblioteca());
     Q_Lotes->setSql(QStringList{
         "SELECT OL.ID_ORDEM_PRODUCAO_LOTE, L.DESCRICAO AS LINHA_ABATE, LA.NUMERO_LOTE, LA.SEQUENCIA, E.NOME "
         "AS PECUARISTA",
@@ -332,7 +305,7 @@ TF_ProgramacaoOrdemProducaoDetalheMateria::TF_ProgramacaoOrdemProducaoDetalheMat
         "LEFT JOIN QELTA_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_ORDEM_COMPRA_GADO = LA.ID_ORDEM_COMPRA_GADO",
         "LEFT JOIN QELTA_VEN.ENTIDADE E ON E.ID_ENTIDADE = OC.ID_ENTIDADE_PROPRIETARIO",
         "WHERE OL.ID_ORDEM_PRODUCAO = :ID_ORDEM_PRODUCAO ORDER BY LA.SEQUENCIA, LA.NUMERO_LOTE"});
-    Q_Terminais.reset(consultaDaBiblioteca());
+    Q_Terminais.reset(apoio::consultaDaBiblioteca());
     Q_Terminais->setSql(QStringList{
         "SELECT OT.ID_ORDEM_PRODUCAO_TERMINAL, B.NOME_ALIAS FROM QELTA_PCP.ORDEM_PRODUCAO_TERMINAL OT",
         "JOIN QELTA_PCP.PARAMETRO_BALANCA B ON B.ID_PARAMETRO_BALANCA = OT.ID_PARAMETRO_BALANCA",
@@ -590,7 +563,8 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::abertura() {
         edtFiltroLinhaDescricao->clear();
     }
     const bool processo = o.etapasProducao && !vSobra;
-    for (QWidget* w : {static_cast<QWidget*>(DBEditProcesso), static_cast<QWidget*>(DBEditDescricaoProcesso)})
+    for (QWidget* w : {static_cast<QWidget*>(DBEditProcesso), static_cast<QWidget*>(DBEditDescricaoProcesso),
+                       static_cast<QWidget*>(lblProcesso), static_cast<QWidget*>(b_processo)})
         w->setVisible(processo);
     DBEditUnidade->setVisible(o.unidadeInsumo);
     if (vSobra) {

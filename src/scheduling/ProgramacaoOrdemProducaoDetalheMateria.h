@@ -34,6 +34,8 @@ public:
     bool vProssuiProducao = false; // the order already has production boxes
     QString Descritivo_Valorizacao_Custo;
 
+    QLabel* lblProcesso = nullptr;
+    QToolButton* b_processo = nullptr;
     framework::TDBEdit* DBEditProcesso = nullptr;
     framework::TDBEdit* DBEditDescricaoProcesso = nullptr;
     framework::TDBEdit* DBEditProduto = nullptr;

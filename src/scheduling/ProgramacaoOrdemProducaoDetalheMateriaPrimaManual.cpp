@@ -5,6 +5,7 @@
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
 #include "scheduling/AbaMateriaPrima.h"
+#include "scheduling/ApoioTelas.h"
 #include "scheduling/ProgramacaoOrdemProducaoDetalhe.h"
 #include "scheduling/RegrasMateriaPrima.h"
 #include "shell/Library.h"
@@ -19,12 +20,8 @@ namespace qelta::scheduling {
 
 namespace {
 
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
-bool vazio(const QVariant& v) {
-    return !v.isValid() || v.isNull() || db::valueText(v).trimmed().isEmpty();
-}
+using apoio::u8;
+using apoio::vazio;
 
 void cor(QLineEdit* w, bool escreve) {
     w->setReadOnly(!escreve);
@@ -40,27 +37,10 @@ TF_ProgramacaoOrdemProducaoDetalheMateriaPrimaManual::TF_ProgramacaoOrdemProduca
     setWindowTitle(u8("Matéria-Prima"));
     db::DataSet* ds = aba.Q_PesagemManual.get();
     const auto edit = [&](const char* name, const char* field, bool leitura = false) {
-        auto* e = new framework::TDBEdit;
-        e->setObjectName(QLatin1String(name));
-        e->setDataField(ds, QLatin1String(field));
-        if (leitura) {
-            e->setReadOnly(true);
-            e->setProperty("fixo", true);
-            e->setFocusPolicy(Qt::NoFocus);
-        }
-        return e;
+        return apoio::campo(ds, name, field, leitura);
     };
     const auto pesquisa = [&](QToolButton*& b, framework::TDBEdit* campo) {
-        b = new QToolButton;
-        b->setText(QStringLiteral("..."));
-        auto* f3 = new QAction(campo);
-        f3->setShortcut(Qt::Key_F3);
-        f3->setShortcutContext(Qt::WidgetShortcut);
-        campo->addAction(f3);
-        connect(f3, &QAction::triggered, b, [b] {
-            if (b->isEnabled())
-                b->click();
-        });
+        b = apoio::botaoPesquisa(campo);
     };
     DBEditLote = edit("DBEditLote", "NUMERO_LOTE");
     DBEditDescricaoLote = edit("DBEditDescricaoLote", "DESCRICAO_LOTE", true);

@@ -5,6 +5,7 @@
 #include "platform/db/DateTime.h"
 #include "platform/db/Values.h"
 #include "platform/server/ServerCode.h"
+#include "scheduling/ApoioTelas.h"
 
 namespace qelta::scheduling {
 
@@ -1071,24 +1072,8 @@ QStringList RegrasMateriaPrima::sqlLista() {
 }
 
 db::UpdateSql RegrasMateriaPrima::gravacao(db::Connection& c) {
-    QStringList colunas, valores, atribuicoes;
-    for (const db::Column& coluna :
-         c.execute(QStringLiteral("SELECT * FROM QELTA_PCP.ORDEM_PRODUCAO WHERE 1 = 0")).columns) {
-        const QString nome = coluna.name.toUpper();
-        colunas << nome;
-        valores << QLatin1Char(':') + nome;
-        atribuicoes << nome + QStringLiteral(" = :") + nome;
-    }
-    db::UpdateSql u;
-    u.insertSql = {
-        QStringLiteral("INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (%1)").arg(colunas.join(QStringLiteral(", "))),
-        QStringLiteral("VALUES (%1)").arg(valores.join(QStringLiteral(", ")))};
-    u.modifySql = {
-        QStringLiteral("UPDATE QELTA_PCP.ORDEM_PRODUCAO SET %1").arg(atribuicoes.join(QStringLiteral(", "))),
-        QStringLiteral("WHERE ID_ORDEM_PRODUCAO = :OLD_ID_ORDEM_PRODUCAO")};
-    u.deleteSql = {QStringLiteral(
-        "DELETE FROM QELTA_PCP.ORDEM_PRODUCAO WHERE ID_ORDEM_PRODUCAO = :OLD_ID_ORDEM_PRODUCAO")};
-    return u;
+    return apoio::gravacaoDaTabela(c, QStringLiteral("QELTA_PCP.ORDEM_PRODUCAO"),
+                                   QStringLiteral("ID_ORDEM_PRODUCAO"));
 }
 
 db::UpdateSql RegrasMateriaPrima::gravacaoPesagem() {
