@@ -1,6 +1,7 @@
 #include "scheduling/AbaMateriaPrima.h"
 
 #include "framework/DataControls.h"
+#include "framework/DetailGrid5.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/Values.h"
 #include "platform/ui/ErrorBoundary.h"
@@ -311,23 +312,31 @@ void AbaMateriaPrima::gravaCabecalho() {
     }
 }
 
-void AbaMateriaPrima::b_addMateriaClick() {
+// Saves the header, runs the rule given (its refusal shown) and then opens the dialog on a new
+// row of the list, the insertion allowed while it runs.
+void AbaMateriaPrima::inclui(const std::function<void(RegrasMateriaPrima&)>& regra,
+                             framework::TF_DetailGrid5& dialogo, db::DataSet& lista, bool& incluindo) {
     gravaCabecalho();
     try {
-        regras().validaInclusao();
+        RegrasMateriaPrima r = regras();
+        regra(r);
     } catch (const RecusaMateria& recusa) {
         mostraRecusa(recusa);
         return;
     }
-    Detalhe->vSobra = vSobra;
-    m_incluindo = true;
+    incluindo = true;
     struct Fim {
         bool& f;
         ~Fim() { f = false; }
-    } fim{m_incluindo};
-    Detalhe->NovoRegistro(*Q_OrdemProducao);
-    m_incluindo = false;
+    } fim{incluindo};
+    dialogo.NovoRegistro(lista);
+    incluindo = false;
     abre();
+}
+
+void AbaMateriaPrima::b_addMateriaClick() {
+    Detalhe->vSobra = vSobra;
+    inclui([](RegrasMateriaPrima& r) { r.validaInclusao(); }, *Detalhe, *Q_OrdemProducao, m_incluindo);
 }
 
 void AbaMateriaPrima::b_altMateriaClick() {
@@ -366,21 +375,8 @@ void AbaMateriaPrima::btnAtualizarMateriaPrimaClick() {
 }
 
 void AbaMateriaPrima::b_addPesagemClick() {
-    gravaCabecalho();
-    try {
-        regras().validaAcessoAoEncerramento();
-    } catch (const RecusaMateria& recusa) {
-        mostraRecusa(recusa);
-        return;
-    }
-    m_incluindoPesagem = true;
-    struct Fim {
-        bool& f;
-        ~Fim() { f = false; }
-    } fim{m_incluindoPesagem};
-    DetalheManual->NovoRegistro(*Q_PesagemManual);
-    m_incluindoPesagem = false;
-    abre();
+    inclui([](RegrasMateriaPrima& r) { r.validaAcessoAoEncerramento(); }, *DetalheManual, *Q_PesagemManual,
+           m_incluindoPesagem);
 }
 
 void AbaMateriaPrima::b_delPesagemClick() {

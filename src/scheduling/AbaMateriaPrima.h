@@ -3,6 +3,7 @@
 #include "platform/db/DataSet.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QGroupBox;
@@ -11,6 +12,9 @@ class QToolButton;
 
 namespace qelta::db {
 class DataSetModel;
+}
+namespace qelta::framework {
+class TF_DetailGrid5;
 }
 
 namespace qelta::scheduling {
@@ -69,6 +73,8 @@ private:
     void montaGrades();
     void ligaEventos();
     void gravaCabecalho();
+    void inclui(const std::function<void(RegrasMateriaPrima&)>& regra, framework::TF_DetailGrid5& dialogo,
+                db::DataSet& lista, bool& incluindo);
     TF_ProgramacaoOrdemProducaoDetalhe& m_editor;
     db::DataSetModel* m_modelo = nullptr;
     db::DataSetModel* m_modeloPesagem = nullptr;
