@@ -803,10 +803,7 @@ void RegrasMateriaPrima::valoresNovaPesagem(db::DataSet& pesagem) {
         pesagem.fieldByName(QLatin1String(column)) = value;
     };
     set("ID_PESAGEM_DESOSSA", proximo(m_c, "QELTA_PEC.SQ_PESAGEM_DESOSSA"));
-    set("USUARIO", m_c.execute(QStringLiteral("SELECT ") + (m_c.backend() == db::Backend::Postgres
-                                                                ? QStringLiteral("CURRENT_USER")
-                                                                : QStringLiteral("'QELTA'")))
-                       .scalar());
+    set("USUARIO", m_c.execute(QStringLiteral("SELECT qelta_user()")).scalar());
     set("DATA_MOVIMENTO", m_c.execute(QStringLiteral("SELECT ") + m_c.dialect().serverNow()).scalar());
     set("FORMA_ENTRADA", QStringLiteral("M"));
     set("ID_TABELA_PCP", m_ordem.id);

@@ -200,6 +200,11 @@ TEST_P(MateriaPrimaTelaTest, RawMaterialAndManualWeighingsAreTypedThroughTheRule
             d.ExecutaOnExit();
             EXPECT_EQ(d.DBEditNumero->text(), "1");
             digita(d.DBEditPeso, "0");
+            // Enter on a weight of 0 moves on instead of saving.
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(d.DBEditPeso, &enter);
+            EXPECT_EQ(contagem("SELECT COUNT(*) FROM QELTA_PEC.PESAGEM_DESOSSA"), 0);
+            EXPECT_NE(QApplication::focusWidget(), d.DBEditPeso);
             foto(d, "editor-materia-prima-manual.png", GetParam());
             d.B_Grava->click();
             EXPECT_FALSE(d.isVisible());

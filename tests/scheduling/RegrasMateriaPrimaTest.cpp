@@ -552,6 +552,7 @@ TEST_P(RegrasMateriaPrimaTest, ManualWeighingsAreNumberedAndLimitedByTheRawMater
     EXPECT_EQ(pesagem.fieldByName("NUMERO").value().toInt(), 1);
     EXPECT_EQ(pesagem.fieldByName("ID_PARAMETRO_LOTE").value().toInt(), 10);
     EXPECT_EQ(pesagem.fieldByName("FORMA_ENTRADA").value().toString(), "M");
+    EXPECT_FALSE(pesagem.fieldByName("USUARIO").value().toString().isEmpty()); // the session's user
     // Numbers follow the greatest, whatever gaps lie below it.
     conn().execute("UPDATE QELTA_PEC.PESAGEM_DESOSSA SET NUMERO = 7");
     for (int n = 2; n <= 7; ++n)
