@@ -26,21 +26,13 @@ namespace qelta::scheduling {
 
 namespace {
 
+using apoio::botao;
 using apoio::colunas;
 using apoio::grade;
 using apoio::u8;
 
 void mostraRecusa(const RecusaMateria& recusa) {
     ui::messages().message(recusa.kind, recusa.message(), ui::Ok, recusa.caption);
-}
-
-QToolButton* botao(QWidget* parent, QBoxLayout* barra, const char* name, const char* caption) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(u8(caption));
-    b->setAutoRaise(true);
-    barra->addWidget(b);
-    return b;
 }
 
 // The grid's menu: "Adiciona" (Insert), "Modifica" (Alt+Enter), "Exclui" (Ctrl+Del).

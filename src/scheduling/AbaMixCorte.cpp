@@ -225,15 +225,8 @@ AbaMixCorte::AbaMixCorte(TF_ProgramacaoOrdemProducaoDetalhe& editor, QWidget* pa
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* barra = new QHBoxLayout;
-    const auto botao = [&](QToolButton*& b, const char* name, const char* caption) {
-        b = new QToolButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setText(u8(caption));
-        b->setAutoRaise(true);
-        barra->addWidget(b);
-    };
-    botao(b_addMix, "b_addMix", "Inclui Mix Corte");
-    botao(b_delMix, "b_delMix", "Exclui Mix Corte");
+    b_addMix = apoio::botao(this, barra, "b_addMix", "Inclui Mix Corte");
+    b_delMix = apoio::botao(this, barra, "b_delMix", "Exclui Mix Corte");
     barra->addStretch(1);
     layout->addLayout(barra);
     cxGridMix = apoio::grade(this, "cxGridMix", *Q_MixCorte, m_modelo);

@@ -6,6 +6,7 @@
 #include "platform/db/Values.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QHeaderView>
 #include <QTableView>
 #include <QToolButton>
@@ -37,6 +38,15 @@ framework::TDBEdit* campo(db::DataSet* ds, const char* name, const char* field, 
         e->setFocusPolicy(Qt::NoFocus);
     }
     return e;
+}
+
+QToolButton* botao(QWidget* parent, QBoxLayout* barra, const char* name, const char* caption) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(u8(caption));
+    b->setAutoRaise(true);
+    barra->addWidget(b);
+    return b;
 }
 
 QToolButton* botaoPesquisa(QWidget* campo) {

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <utility>
 
+class QBoxLayout;
 class QTableView;
 class QToolButton;
 class QWidget;
@@ -32,6 +33,8 @@ db::DataSet* consultaDaBiblioteca(QObject* parent = nullptr);
 
 // A field bound to a column of the record; a read-only one never takes the focus.
 framework::TDBEdit* campo(db::DataSet* ds, const char* name, const char* field, bool leitura = false);
+// A flat button of a tab's button bar.
+QToolButton* botao(QWidget* parent, QBoxLayout* barra, const char* name, const char* caption);
 // A search button for a field: F3 in the field presses it while it is enabled.
 QToolButton* botaoPesquisa(QWidget* campo);
 
