@@ -17,6 +17,9 @@ class TF_ProgramacaoOrdemProducao;
 class AbaItens;
 class AbaInsumos;
 class AbaFechamento;
+class AbaMateriaPrima;
+class AbaEscalaAbate;
+class AbaMixCorte;
 
 // Who may release an order: asks a user name and password and checks them by opening a session
 // of its own as that user.
@@ -96,6 +99,10 @@ public:
     QWidget* TabMixCorte = nullptr;
     QWidget* TabItens = nullptr;
     AbaItens* abaItens = nullptr; // the items tab's contents
+    AbaMateriaPrima* abaMateriaPrima = nullptr; // raw material, and the leftovers of "Sobras"
+    AbaMateriaPrima* abaSobras = nullptr;
+    AbaEscalaAbate* abaEscalaAbate = nullptr;
+    AbaMixCorte* abaMixCorte = nullptr;
     QWidget* TabMateriaPrima = nullptr;
     QWidget* TabEscalaAbate = nullptr;
     QWidget* TabInsumos = nullptr;

@@ -27,6 +27,7 @@ struct Registry {
         registerBoxCode(add);
         registerStationCode(add);
         registerInputsCode(add);
+        registerRawMaterialCode(add);
     }
 };
 
