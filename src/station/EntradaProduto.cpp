@@ -20,10 +20,6 @@ QString u8(const char* s) {
     return QString::fromUtf8(s);
 }
 
-bool nulo(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
-
 QString textoId(const QVariant& v) {
     return nulo(v) ? QString() : QString::number(v.toDouble(), 'f', 0);
 }
