@@ -345,4 +345,55 @@ TEST_P(Entrada, ProductChangedRules) {
     EXPECT_EQ(core->caixa.p_quantidade, 0);
 }
 
+// An industrialised line takes its order from the priority list (order priority), never from the
+// default list (today's orders first); a carcass-hanging line checks the product's origin and
+// takes its weight window from the gross weight.
+TEST_P(Entrada, LineKindsResolveTheirOwnWay) {
+    sql(QStringLiteral(
+        "INSERT INTO QELTA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_EAN, CODIGO_EMPRESA, PADRAO) "
+        "VALUES (11, '7891234000118', 1, 13)"));
+    sql(QStringLiteral(
+        "INSERT INTO QELTA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_EAN, CODIGO_EMPRESA, PADRAO) "
+        "VALUES (7, '7891234000071', 1, 13)"));
+    // A second running charque order, programmed yesterday but of higher priority.
+    sql(QStringLiteral(
+            "INSERT INTO QELTA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, ID_LINHA_PRODUCAO, DESCRICAO, "
+            "DATA_PROGRAMACAO, PRIORIDADE, SITUACAO, OPERACAO, ORIGEM) VALUES (30, 1, 5, 'CHARQUE URGENTE', "
+            ":d, 0, "
+            "'A', 'P', 'I')"),
+        {{QStringLiteral("d"), QDateTime(QDate(2026, 12, 14), QTime(0, 0), Qt::UTC)}});
+    sql(QStringLiteral(
+        "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, CODIGO_EMPRESA, "
+        "SEQUENCIAL_PRODUTO, SITUACAO, PRIORIDADE_PRODUCAO) VALUES (300, 30, 1, 11, 'A', 1)"));
+    sql(QStringLiteral("INSERT INTO QELTA_PCP.HISTORICO_HORAS_TABELA_PCP (ID_HISTORICO_HORAS_TABELA_PCP, "
+                       "ID_TABELA_PCP, SITUACAO) VALUES (300, 30, 'A')"));
+    ASSERT_TRUE(produz(QStringLiteral("INDUSTRIALIZADOS")));
+    digita(QStringLiteral("5001"));
+    EXPECT_EQ(core->vIdTabelaPcP, 30);
+    EXPECT_EQ(core->caixa.id_item_tabela_pcp_new, QStringLiteral("300"));
+    // The same orders on a boning line: today's order first.
+    sql(QStringLiteral(
+        "UPDATE QELTA_PCP.LINHA_PRODUCAO SET TIPO_PROCESSO = 'E' WHERE ID_LINHA_PRODUCAO = 5"));
+    sql(QStringLiteral("UPDATE QELTA_PCP.TABELA_PCP SET ORIGEM = 'E' WHERE ID_LINHA_PRODUCAO = 5"));
+    ASSERT_TRUE(produz(QStringLiteral("INDUSTRIALIZADOS")));
+    digita(QStringLiteral("5001"));
+    EXPECT_EQ(core->vIdTabelaPcP, 11);
+
+    // Carcass hanging: a bone-in product of order 9, and a boning product the order also lists.
+    sql(QStringLiteral(
+        "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, CODIGO_EMPRESA, "
+        "SEQUENCIAL_PRODUTO, SITUACAO, PRIORIDADE_PRODUCAO) VALUES (301, 9, 1, 1, 'A', 1)"));
+    sql(QStringLiteral("UPDATE QELTA_PCP.PARAMETRO_LOTE SET ORIGEM = NULL")); // a lot for every line kind
+    ASSERT_TRUE(produz(QStringLiteral("TENDAL - CARNE COM OSSO")));
+    digita(QStringLiteral("3001"));
+    EXPECT_EQ(ouvinte.mensagens, QStringList());
+    EXPECT_EQ(core->vIdTabelaPcP, 9);
+    EXPECT_DOUBLE_EQ(core->caixa.peso_maximo, 180.5); // 95 × 1.9
+    EXPECT_DOUBLE_EQ(core->caixa.peso_minimo, 85.5);  // 95 × 0.9
+    EXPECT_EQ(core->caixa.p_quantidade, 1);
+    digita(QStringLiteral("1001"));
+    EXPECT_EQ(ouvinte.mensagens,
+              QStringList{QString::fromUtf8("Este Produto não pertence à Linha de Produto Carne com Osso!")});
+}
+
 } // namespace
