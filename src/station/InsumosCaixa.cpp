@@ -1,6 +1,7 @@
 // Box inputs: the tare of packaging and equipment, industrial containers, the standard weight,
 // pieces, slaughter lots per box, internal labels, piece traceability and the dates.
 
+#include "platform/text/Format.h"
 #include "scales/WeighingEngine.h"
 #include "station/EstacaoCore.h"
 #include "station/LoginEstacao.h"
@@ -320,8 +321,11 @@ bool EstacaoCore::validaPesoPadraoVariavel(double pesoLiquido) {
         arredonda3(padrao + arredonda3(m_detalhes.numero(QStringLiteral("VARIACAO_PESO_PADRAO_MAXIMO"))));
     const long long g = gramas(pesoLiquido);
     if (g < gramas(minimo) || g > gramas(maximo)) {
-        m_listener.mensagemGrande(u8("Peso Líquido Inválido\rDeve estar entre ") + milhar3(minimo) +
-                                      QStringLiteral(" Kg e ") + milhar3(maximo) + QStringLiteral(" Kg !"),
+        // The bounds as the label engine writes weights in its messages ("9,500").
+        const QString f = QStringLiteral("###,###,###,##0.000");
+        m_listener.mensagemGrande(u8("Peso Líquido Inválido\rDeve estar entre ") +
+                                      text::formatFloat(f, minimo) + QStringLiteral(" Kg e ") +
+                                      text::formatFloat(f, maximo) + QStringLiteral(" Kg !"),
                                   20, true);
         if (m_visao.campoPesoPadraoVisivel)
             m_listener.foca(QStringLiteral("pesoPadrao"));
