@@ -237,6 +237,9 @@ void TF_ImpressaoEtiquetas::atualiza() {
     mostraBotao(btnSaldoProducao, !v.painelProdutosVisivel);
     btnSaldoProducao->setEnabled(v.saldoProducao && !v.somenteLeitura);
     btnLerPreEtiqueta->setEnabled(v.preEtiqueta && !v.somenteLeitura);
+    // The lot panel makes the window 757 pixels high.
+    if (v.alturaJanela > 0 && height() != v.alturaJanela && !isMaximized())
+        resize(width(), v.alturaJanela);
     m_atualizando = false;
 }
 

@@ -396,4 +396,29 @@ TEST_P(Entrada, LineKindsResolveTheirOwnWay) {
               QStringList{QString::fromUtf8("Este Produto não pertence à Linha de Produto Carne com Osso!")});
 }
 
+// An "OP" order label names the order it feeds and the raw material read: the destination item
+// fed from that material's item (through the boning weighing) gives the product.
+TEST_P(Entrada, OrderLabelOfAnotherOrder) {
+    sql(QStringLiteral(
+        "INSERT INTO QELTA_PCP.FICHA_TECNICA (ID_FICHA_TECNICA, DESCRICAO) VALUES (900, 'CONTRAFILE')"));
+    sql(QStringLiteral(
+        "INSERT INTO QELTA_PCP.FICHA_TECNICA_ITEM (ID_FICHA_TECNICA_ITEM, ID_FICHA_TECNICA, ESPECIE, "
+        "CODIGO_MATERIAL) VALUES (900, 900, 'M', 1013)"));
+    sql(QStringLiteral(
+        "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, CODIGO_EMPRESA, "
+        "SEQUENCIAL_PRODUTO, SITUACAO) VALUES (400, 1, 1, 13, 'A')"));
+    sql(QStringLiteral("INSERT INTO QELTA_PCP.SAIDA_PRODUCAO_PROCESSOS (ID_SAIDA_PRODUCAO_PROCESSOS, "
+                       "ID_ITEM_TABELA_PCP_ORIGEM, ID_ITEM_TABELA_PCP_DESTINO) VALUES (1, 400, 3)"));
+    ASSERT_TRUE(produz());
+    core->leEtiquetaOP(QStringLiteral("OP0000000029001"));
+    EXPECT_EQ(ouvinte.tudo(), QStringList());
+    EXPECT_EQ(core->caixa.produto, QStringLiteral("1003"));
+    EXPECT_EQ(core->vIdTabelaPcP, 2);
+    // The material read is no raw material of any sheet: not found.
+    sql(QStringLiteral("DELETE FROM QELTA_PCP.FICHA_TECNICA_ITEM"));
+    core->leEtiquetaOP(QStringLiteral("OP0000000029001"));
+    EXPECT_EQ(ouvinte.grandes,
+              QStringList{QString::fromUtf8("Ordem de Produção não Localizada para a Etiqueta Lida!")});
+}
+
 } // namespace
