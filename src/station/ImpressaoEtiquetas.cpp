@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -107,8 +108,11 @@ void TF_ImpressaoEtiquetas::conectaEntrada() {
     connect(p->edtProduto, &QLineEdit::textEdited, this,
             ui::guard([this](const QString& t) { m_core->digitaProduto(t); }));
     connect(p->edtProduto, &QLineEdit::editingFinished, this, ui::guard([this] {
-                if (!Pesagem->preenchendo)
-                    m_core->entraProduto();
+                if (Pesagem->preenchendo || m_entrandoProduto)
+                    return;
+                m_entrandoProduto = true;
+                const auto fim = qScopeGuard([this] { m_entrandoProduto = false; });
+                m_core->entraProduto();
             }));
     connect(p->btnPesquisaProduto, &QToolButton::clicked, this,
             ui::guard([this] { m_core->pesquisaProduto(); }));
