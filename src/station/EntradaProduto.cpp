@@ -427,6 +427,12 @@ void EstacaoCore::entraProduto() {
             return;
         }
         caixa.vUtilizaPrePesagem = prod.flag(QStringLiteral("UTILIZA_PRE_PESAGEM"));
+        // In bar-code mode the field only reads codes when the reader is serial or the product is
+        // pre-weighed; otherwise it is typed in unless the product is pre-weighed.
+        const bool serial = m_login.parametroPeriferico.TipoLeitor == QLatin1String("S");
+        m_visao.campoProdutoSomenteLeitura = caixa.vUtilizaPrePesagem || (modoCodigoBarras() && serial);
+        if (modoCodigoBarras())
+            m_visao.campoProdutoCinza = m_visao.campoProdutoSomenteLeitura;
         if (materialBloqueado(m_conn, prod.valor(QStringLiteral("CODIGO_MATERIAL")))) {
             recusaProduto(u8("O Produto informado está bloqueado. Verifique!"), 15);
             return;

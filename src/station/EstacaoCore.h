@@ -157,7 +157,8 @@ struct Visao {
          fixarHabilitado = true, fixarVisivel = true;
     bool rastreabilidadeVisivel = false;
     bool confirmaLote = false, pesosSomenteLeitura = false;
-    int alturaJanela = 0; // 757 while the lot panel is shown
+    bool campoProdutoSomenteLeitura = false; // bar-code mode with a serial reader, or pre-weighing
+    int alturaJanela = 0;                    // 757 while the lot panel is shown
 };
 
 // The label station without widgets: its state, its start-up and re-initialisation, the

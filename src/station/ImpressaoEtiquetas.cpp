@@ -170,6 +170,12 @@ bool TF_ImpressaoEtiquetas::teclaEntrada(QKeyEvent* event) {
     QWidget* f = QApplication::focusWidget();
     if (f == Pesagem->edtProduto)
         return m_core->teclaProduto(event->key(), event->text());
+    // Enter in the rods field recomputes and moves to the container selector.
+    if (f == Pesagem->edtVaras && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        m_core->alteraVaras(Pesagem->edtVaras->text().toInt());
+        Pesagem->cmbRecipiente->setFocus();
+        return true;
+    }
     QTableWidget* grade = Pesagem->gridLoteAbate;
     if (!f || (f != grade && !grade->isAncestorOf(f)))
         return false;

@@ -102,6 +102,13 @@ TEST_P(Entrada, GtinScansAreCheckedBeforeTheLookup) {
             EXPECT_TRUE(core->caixa.descricao.isEmpty());
         }
     }
+    EXPECT_FALSE(core->visao().campoProdutoSomenteLeitura);
+    // A pre-weighed product: the field only reads codes from now on.
+    sql(QStringLiteral("UPDATE QELTA_VEN.PRODUTO SET UTILIZA_PRE_PESAGEM = 1 WHERE SEQUENCIAL_PRODUTO = 1"));
+    escaneia(QStringLiteral("7891234000019"));
+    EXPECT_TRUE(core->caixa.vUtilizaPrePesagem);
+    EXPECT_TRUE(core->visao().campoProdutoSomenteLeitura);
+    EXPECT_TRUE(core->visao().campoProdutoCinza);
     // Letters are not typed in bar-code mode.
     EXPECT_TRUE(core->teclaProduto(Qt::Key_A, QStringLiteral("a")));
     // Slow typing: the field is cleared 200 ms after the first character.
