@@ -148,6 +148,7 @@ struct Visao {
             carretilha = QStringLiteral("0.000"), gancheira = QStringLiteral("0.000"),
             recipiente = QStringLiteral("0.000"), vara = QStringLiteral("0.000");
     bool painelRecipienteVisivel = false;
+    bool campoProdutoSomenteLeitura = false; // bar-code mode with a serial reader, or pre-weighing
     bool pesoPadrao = false, pesoPadraoHabilitado = false, multiplasEtiquetas = false,
          multiplasEtiquetasHabilitado = false, pesoPadraoVariavel = false, pesoPadraoVariavelVisivel = false,
          pesoPadraoVariavelHabilitado = false, pesagemAutomaticaHabilitada = true,
@@ -157,8 +158,7 @@ struct Visao {
          fixarHabilitado = true, fixarVisivel = true;
     bool rastreabilidadeVisivel = false;
     bool confirmaLote = false, pesosSomenteLeitura = false;
-    bool campoProdutoSomenteLeitura = false; // bar-code mode with a serial reader, or pre-weighing
-    int alturaJanela = 0;                    // 757 while the lot panel is shown
+    int alturaJanela = 0; // 757 while the lot panel is shown
 };
 
 // The label station without widgets: its state, its start-up and re-initialisation, the
