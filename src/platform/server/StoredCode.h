@@ -15,6 +15,7 @@ void registerProductionCode(const Add& add); // QELTA_PCP, QELTA_VEN: production
 void registerLayoutCode(const Add& add);     // QELTA_VEN: label layouts
 void registerBoxCode(const Add& add);        // QELTA_PCP: produced boxes
 void registerStationCode(const Add& add);    // QELTA_PCP: the label station's lines
+void registerOrderClosingCode(const Add& add); // QELTA_PCP: closing and reopening orders
 
 // The user's message for a raw database error (the raw text when it is not a known one).
 QString mensagemErro(const QString& raw);
