@@ -208,7 +208,7 @@ void verificaAmostras(db::Connection& c, const QVariant& id) {
             if (nova) {
                 c.execute(
                     QStringLiteral(
-                        "UPDATE QELTA_PCP.PRE_ETIQUETA SET AMOSTRA = 'S', AMOSTRA_AUTOMATICA = 1, "
+                        "UPDATE QELTA_PCP.PRE_ETIQUETA SET AMOSTRA = 'S', AMOSTRA_AUTOMATICA = '1', "
                         "DATA_SEPARACAO_AMOSTRA = qelta_sysdate(), USER_SEPARACAO_AMOSTRA = qelta_user(), "
                         "AMOSTRA_SETADA_ENC_OP = 1 WHERE ID_PRE_ETIQUETA = :id"),
                     {{QStringLiteral("id"), v("ID_PRE_ETIQUETA")}});
@@ -350,6 +350,19 @@ bool FecharReabrirOPOriginal(db::Connection& c, const QVariant& id, QChar operac
     if (!fechar && ganchos.auditoria)
         ganchos.auditoria(u8("(Reabertura) - Ordem de Produção: ") + idTexto(id));
     const auto webhooks = ganchos.webhooks ? ganchos.webhooks : anunciaWebhooks;
+    // Integration log rows an embedded plant kept back during the step are written once it ended,
+    // committed or undone.
+    struct LogsAdiados {
+        db::Connection& c;
+        ~LogsAdiados() {
+            if (c.inTransaction())
+                return;
+            try {
+                integration::gravaLogsAdiados(c);
+            } catch (const std::exception&) {
+            }
+        }
+    } logs{c};
     db::Transaction tx(c);
     if (fechar) {
         server::call(c, QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.FECHAR_ORDEM_PRODUCAO"), {id, encerramento});
