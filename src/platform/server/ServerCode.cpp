@@ -26,6 +26,7 @@ struct Registry {
         registerLayoutCode(add);
         registerBoxCode(add);
         registerStationCode(add);
+        registerOrderClosingCode(add);
         registerInputsCode(add);
         registerRawMaterialCode(add);
     }
