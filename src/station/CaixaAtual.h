@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 #include <optional>
 
@@ -120,6 +121,11 @@ std::optional<TEtiquetaPorcionado> decodificaPorcionado(const QString& codigo);
 // The production day: today, or yesterday while the clock ("HH:MM") is before the company's
 // start of the day.
 QDate diaProducao(const QDateTime& agora, const QString& horaInicioDia);
+
+// A database value that is null (or absent).
+inline bool nulo(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
 
 // Weights are kilograms with three decimals: every term and intermediate result is rounded.
 double arredonda3(double v);

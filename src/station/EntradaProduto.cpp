@@ -20,10 +20,6 @@ QString u8(const char* s) {
     return QString::fromUtf8(s);
 }
 
-bool nulo(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
-
 QString textoId(const QVariant& v) {
     return nulo(v) ? QString() : QString::number(v.toDouble(), 'f', 0);
 }
@@ -431,6 +427,12 @@ void EstacaoCore::entraProduto() {
             return;
         }
         caixa.vUtilizaPrePesagem = prod.flag(QStringLiteral("UTILIZA_PRE_PESAGEM"));
+        // In bar-code mode the field only reads codes when the reader is serial or the product is
+        // pre-weighed; otherwise it is typed in unless the product is pre-weighed.
+        const bool serial = m_login.parametroPeriferico.TipoLeitor == QLatin1String("S");
+        m_visao.campoProdutoSomenteLeitura = caixa.vUtilizaPrePesagem || (modoCodigoBarras() && serial);
+        if (modoCodigoBarras())
+            m_visao.campoProdutoCinza = m_visao.campoProdutoSomenteLeitura;
         if (materialBloqueado(m_conn, prod.valor(QStringLiteral("CODIGO_MATERIAL")))) {
             recusaProduto(u8("O Produto informado está bloqueado. Verifique!"), 15);
             return;

@@ -153,6 +153,7 @@ struct Visao {
             carretilha = QStringLiteral("0.000"), gancheira = QStringLiteral("0.000"),
             recipiente = QStringLiteral("0.000"), vara = QStringLiteral("0.000");
     bool painelRecipienteVisivel = false;
+    bool campoProdutoSomenteLeitura = false; // bar-code mode with a serial reader, or pre-weighing
     bool pesoPadrao = false, pesoPadraoHabilitado = false, multiplasEtiquetas = false,
          multiplasEtiquetasHabilitado = false, pesoPadraoVariavel = false, pesoPadraoVariavelVisivel = false,
          pesoPadraoVariavelHabilitado = false, pesagemAutomaticaHabilitada = true,

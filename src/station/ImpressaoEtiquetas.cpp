@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -107,8 +108,11 @@ void TF_ImpressaoEtiquetas::conectaEntrada() {
     connect(p->edtProduto, &QLineEdit::textEdited, this,
             ui::guard([this](const QString& t) { m_core->digitaProduto(t); }));
     connect(p->edtProduto, &QLineEdit::editingFinished, this, ui::guard([this] {
-                if (!Pesagem->preenchendo)
-                    m_core->entraProduto();
+                if (Pesagem->preenchendo || m_entrandoProduto)
+                    return;
+                m_entrandoProduto = true;
+                const auto fim = qScopeGuard([this] { m_entrandoProduto = false; });
+                m_core->entraProduto();
             }));
     connect(p->btnPesquisaProduto, &QToolButton::clicked, this,
             ui::guard([this] { m_core->pesquisaProduto(); }));
@@ -166,6 +170,12 @@ bool TF_ImpressaoEtiquetas::teclaEntrada(QKeyEvent* event) {
     QWidget* f = QApplication::focusWidget();
     if (f == Pesagem->edtProduto)
         return m_core->teclaProduto(event->key(), event->text());
+    // Enter in the rods field recomputes and moves to the container selector.
+    if (f == Pesagem->edtVaras && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        m_core->alteraVaras(Pesagem->edtVaras->text().toInt());
+        Pesagem->cmbRecipiente->setFocus();
+        return true;
+    }
     QTableWidget* grade = Pesagem->gridLoteAbate;
     if (!f || (f != grade && !grade->isAncestorOf(f)))
         return false;
@@ -237,6 +247,9 @@ void TF_ImpressaoEtiquetas::atualiza() {
     mostraBotao(btnSaldoProducao, !v.painelProdutosVisivel);
     btnSaldoProducao->setEnabled(v.saldoProducao && !v.somenteLeitura);
     btnLerPreEtiqueta->setEnabled(v.preEtiqueta && !v.somenteLeitura);
+    // The lot panel makes the window 757 pixels high.
+    if (v.alturaJanela > 0 && height() != v.alturaJanela && !isMaximized())
+        resize(width(), v.alturaJanela);
     m_atualizando = false;
 }
 

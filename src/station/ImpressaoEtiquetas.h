@@ -65,6 +65,7 @@ private:
     std::unique_ptr<EstacaoCore> m_core;
     TF_ImpressaoEtiquetasMensagem* m_mensagem = nullptr;
     bool m_atualizando = false;
+    bool m_entrandoProduto = false; // a message box of product entry takes the focus away
 };
 
 } // namespace qelta::station

@@ -19,10 +19,6 @@ QString u8(const char* s) {
     return QString::fromUtf8(s);
 }
 
-bool nulo(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
-
 // "###,###,###,##0.000"
 QString milhar3(double v) {
     static const QLocale en(QLocale::English, QLocale::UnitedStates);

@@ -206,7 +206,7 @@ PainelPesagem::PainelPesagem(QWidget* parent) : QWidget(parent) {
 void PainelPesagem::mostra(const EstacaoCore& core) {
     const Visao& v = core.visao();
     edtProduto->setEnabled(v.campoProduto && !v.somenteLeitura);
-    edtProduto->setReadOnly(v.somenteLeitura);
+    edtProduto->setReadOnly(v.somenteLeitura || v.campoProdutoSomenteLeitura);
     cor(edtProduto, !v.campoProdutoCinza && v.campoProduto);
     btnPesquisaProduto->setEnabled(v.pesquisaProduto && !v.somenteLeitura);
     edtPecas->setEnabled(v.campoPecas && !v.somenteLeitura);

@@ -102,6 +102,13 @@ TEST_P(Entrada, GtinScansAreCheckedBeforeTheLookup) {
             EXPECT_TRUE(core->caixa.descricao.isEmpty());
         }
     }
+    EXPECT_FALSE(core->visao().campoProdutoSomenteLeitura);
+    // A pre-weighed product: the field only reads codes from now on.
+    sql(QStringLiteral("UPDATE QELTA_VEN.PRODUTO SET UTILIZA_PRE_PESAGEM = 1 WHERE SEQUENCIAL_PRODUTO = 1"));
+    escaneia(QStringLiteral("7891234000019"));
+    EXPECT_TRUE(core->caixa.vUtilizaPrePesagem);
+    EXPECT_TRUE(core->visao().campoProdutoSomenteLeitura);
+    EXPECT_TRUE(core->visao().campoProdutoCinza);
     // Letters are not typed in bar-code mode.
     EXPECT_TRUE(core->teclaProduto(Qt::Key_A, QStringLiteral("a")));
     // Slow typing: the field is cleared 200 ms after the first character.
@@ -343,6 +350,82 @@ TEST_P(Entrada, ProductChangedRules) {
     EXPECT_TRUE(core->detalhesProduto().vazio());
     EXPECT_TRUE(core->caixa.descricao.isEmpty());
     EXPECT_EQ(core->caixa.p_quantidade, 0);
+}
+
+// An industrialised line takes its order from the priority list (order priority), never from the
+// default list (today's orders first); a carcass-hanging line checks the product's origin and
+// takes its weight window from the gross weight.
+TEST_P(Entrada, LineKindsResolveTheirOwnWay) {
+    sql(QStringLiteral(
+        "INSERT INTO QELTA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_EAN, CODIGO_EMPRESA, PADRAO) "
+        "VALUES (11, '7891234000118', 1, 13)"));
+    sql(QStringLiteral(
+        "INSERT INTO QELTA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_EAN, CODIGO_EMPRESA, PADRAO) "
+        "VALUES (7, '7891234000071', 1, 13)"));
+    // A second running charque order, programmed yesterday but of higher priority.
+    sql(QStringLiteral(
+            "INSERT INTO QELTA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, ID_LINHA_PRODUCAO, DESCRICAO, "
+            "DATA_PROGRAMACAO, PRIORIDADE, SITUACAO, OPERACAO, ORIGEM) VALUES (30, 1, 5, 'CHARQUE URGENTE', "
+            ":d, 0, "
+            "'A', 'P', 'I')"),
+        {{QStringLiteral("d"), QDateTime(QDate(2026, 12, 14), QTime(0, 0), Qt::UTC)}});
+    sql(QStringLiteral(
+        "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, CODIGO_EMPRESA, "
+        "SEQUENCIAL_PRODUTO, SITUACAO, PRIORIDADE_PRODUCAO) VALUES (300, 30, 1, 11, 'A', 1)"));
+    sql(QStringLiteral("INSERT INTO QELTA_PCP.HISTORICO_HORAS_TABELA_PCP (ID_HISTORICO_HORAS_TABELA_PCP, "
+                       "ID_TABELA_PCP, SITUACAO) VALUES (300, 30, 'A')"));
+    ASSERT_TRUE(produz(QStringLiteral("INDUSTRIALIZADOS")));
+    digita(QStringLiteral("5001"));
+    EXPECT_EQ(core->vIdTabelaPcP, 30);
+    EXPECT_EQ(core->caixa.id_item_tabela_pcp_new, QStringLiteral("300"));
+    // The same orders on a boning line: today's order first.
+    sql(QStringLiteral(
+        "UPDATE QELTA_PCP.LINHA_PRODUCAO SET TIPO_PROCESSO = 'E' WHERE ID_LINHA_PRODUCAO = 5"));
+    sql(QStringLiteral("UPDATE QELTA_PCP.TABELA_PCP SET ORIGEM = 'E' WHERE ID_LINHA_PRODUCAO = 5"));
+    ASSERT_TRUE(produz(QStringLiteral("INDUSTRIALIZADOS")));
+    digita(QStringLiteral("5001"));
+    EXPECT_EQ(core->vIdTabelaPcP, 11);
+
+    // Carcass hanging: a bone-in product of order 9, and a boning product the order also lists.
+    sql(QStringLiteral(
+        "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, CODIGO_EMPRESA, "
+        "SEQUENCIAL_PRODUTO, SITUACAO, PRIORIDADE_PRODUCAO) VALUES (301, 9, 1, 1, 'A', 1)"));
+    sql(QStringLiteral("UPDATE QELTA_PCP.PARAMETRO_LOTE SET ORIGEM = NULL")); // a lot for every line kind
+    ASSERT_TRUE(produz(QStringLiteral("TENDAL - CARNE COM OSSO")));
+    digita(QStringLiteral("3001"));
+    EXPECT_EQ(ouvinte.mensagens, QStringList());
+    EXPECT_EQ(core->vIdTabelaPcP, 9);
+    EXPECT_DOUBLE_EQ(core->caixa.peso_maximo, 180.5); // 95 × 1.9
+    EXPECT_DOUBLE_EQ(core->caixa.peso_minimo, 85.5);  // 95 × 0.9
+    EXPECT_EQ(core->caixa.p_quantidade, 1);
+    digita(QStringLiteral("1001"));
+    EXPECT_EQ(ouvinte.mensagens,
+              QStringList{QString::fromUtf8("Este Produto não pertence à Linha de Produto Carne com Osso!")});
+}
+
+// An "OP" order label names the order it feeds and the raw material read: the destination item
+// fed from that material's item (through the boning weighing) gives the product.
+TEST_P(Entrada, OrderLabelOfAnotherOrder) {
+    sql(QStringLiteral(
+        "INSERT INTO QELTA_PCP.FICHA_TECNICA (ID_FICHA_TECNICA, DESCRICAO) VALUES (900, 'CONTRAFILE')"));
+    sql(QStringLiteral(
+        "INSERT INTO QELTA_PCP.FICHA_TECNICA_ITEM (ID_FICHA_TECNICA_ITEM, ID_FICHA_TECNICA, ESPECIE, "
+        "CODIGO_MATERIAL) VALUES (900, 900, 'M', 1013)"));
+    sql(QStringLiteral(
+        "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, CODIGO_EMPRESA, "
+        "SEQUENCIAL_PRODUTO, SITUACAO) VALUES (400, 1, 1, 13, 'A')"));
+    sql(QStringLiteral("INSERT INTO QELTA_PCP.SAIDA_PRODUCAO_PROCESSOS (ID_SAIDA_PRODUCAO_PROCESSOS, "
+                       "ID_ITEM_TABELA_PCP_ORIGEM, ID_ITEM_TABELA_PCP_DESTINO) VALUES (1, 400, 3)"));
+    ASSERT_TRUE(produz());
+    core->leEtiquetaOP(QStringLiteral("OP0000000029001"));
+    EXPECT_EQ(ouvinte.tudo(), QStringList());
+    EXPECT_EQ(core->caixa.produto, QStringLiteral("1003"));
+    EXPECT_EQ(core->vIdTabelaPcP, 2);
+    // The material read is no raw material of any sheet: not found.
+    sql(QStringLiteral("DELETE FROM QELTA_PCP.FICHA_TECNICA_ITEM"));
+    core->leEtiquetaOP(QStringLiteral("OP0000000029001"));
+    EXPECT_EQ(ouvinte.grandes,
+              QStringList{QString::fromUtf8("Ordem de Produção não Localizada para a Etiqueta Lida!")});
 }
 
 } // namespace

@@ -100,6 +100,7 @@ TEST_P(TelaEntrada, LotPanelKeys) {
         p.edtPecas->setFocus(); // leaving the product field enters the product
         QApplication::processEvents();
         ASSERT_TRUE(p.grupoLoteAbate->isVisible());
+        EXPECT_EQ(s.height(), 757);
         EXPECT_TRUE(s.Resumo->grupoLotes->isVisible());
         EXPECT_TRUE(p.edtPecas->isReadOnly());
         const auto digitaCelula = [&](const char* texto) {

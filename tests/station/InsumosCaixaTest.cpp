@@ -2,6 +2,7 @@
 // internal labels, piece traceability and dates, on both backends.
 
 #include "EntradaFixture.h"
+#include "platform/text/Format.h"
 
 using namespace qelta;
 using namespace qelta::station;
@@ -153,9 +154,12 @@ TEST_P(Insumos, StandardWeight) {
             EXPECT_DOUBLE_EQ(core->caixa.Peso_Gravar, 20);
             EXPECT_DOUBLE_EQ(core->caixa.vPesoPadraoReal, c.liquido);
         } else {
+            // The bounds as the label engine writes weights.
+            const QString f = QStringLiteral("###,###,###,##0.000");
             EXPECT_EQ(ouvinte.grandes,
-                      QStringList{QString::fromUtf8(
-                          "Peso Líquido Inválido\rDeve estar entre 19.500 Kg e 20.300 Kg !")});
+                      QStringList{QString::fromUtf8("Peso Líquido Inválido\rDeve estar entre ") +
+                                  text::formatFloat(f, 19.5) + QStringLiteral(" Kg e ") +
+                                  text::formatFloat(f, 20.3) + QStringLiteral(" Kg !")});
         }
     }
 }

@@ -127,12 +127,10 @@ QStringList Dialect::translateDdl(const QString& statement) const {
                 .arg(m.captured(1).toUpper(), m.captured(3), m.captured(2), m.captured(4), m.captured(5))};
     }
     static const QRegularExpression alterType(
-        QStringLiteral(R"(^\s*ALTER\s+TABLE\s+\w+\.\w+\s+ALTER\s+COLUMN\s+\w+\s+TYPE\s+)"),
+        QStringLiteral(R"(^\s*ALTER\s+TABLE\s+\w+\.\w+\s+ALTER\s+COLUMN\s+\w+\s+TYPE\s)"),
         QRegularExpression::CaseInsensitiveOption);
-    // A wider column type: SQLite neither enforces lengths nor alters a column's type, so the
-    // step is nothing there.
     if (m_backend == Backend::Sqlite && alterType.match(statement).hasMatch())
-        return {};
+        return {}; // SQLite keeps any length in a text column: widening one changes nothing
     if (m_backend == Backend::Sqlite)
         return {statement};
     QString pg = statement;
