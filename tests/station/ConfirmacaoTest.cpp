@@ -325,16 +325,7 @@ TEST_P(Confirmacao, ItemClosing) {
 
 namespace {
 
-struct Ouvinte : EstacaoListener {
-    QStringList mensagens;
-    void mensagemGrande(const QString& t, int, bool) override { mensagens << t; }
-    int mensagem(const MensagemEstacao& m) override {
-        mensagens << m.texto;
-        return rmOk;
-    }
-    void aviso(const QString&, const QString& t) override { mensagens << t; }
-    void erro(const QString& t) override { mensagens << t; }
-};
+using Ouvinte = test::OuvinteMensagens;
 
 // The station core on the test order, weighing by hand, no scale device: frames are handed to
 // its weighing engine.

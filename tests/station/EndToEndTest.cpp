@@ -22,16 +22,7 @@ namespace {
 constexpr double kOrdem = 9800;
 constexpr double kLayout = 9800;
 
-struct Ouvinte : EstacaoListener {
-    QStringList mensagens;
-    void mensagemGrande(const QString& t, int, bool) override { mensagens << t; }
-    int mensagem(const MensagemEstacao& m) override {
-        mensagens << m.texto;
-        return rmOk;
-    }
-    void aviso(const QString&, const QString& t) override { mensagens << t; }
-    void erro(const QString& t) override { mensagens << t; }
-};
+using Ouvinte = test::OuvinteMensagens;
 
 // The printer: qelta-printer-sink on a pseudo-terminal of its own, keeping each job in a file.
 class Impressora {

@@ -29,9 +29,9 @@ TEST_P(Login, LinesFollowTheRightsAndStepsFollowTheLine) {
             "IMPRIMIR_ETIQUETA_TENDAL = 0, IMPRIMIR_ETIQ_INDUSTRIALIZADO = NULL WHERE USERNAME = :n"),
         {{QStringLiteral("n"), nome}});
     // Lines the user is not assigned to are not offered either.
-    conn().execute(
-        QStringLiteral("DELETE FROM QELTA_PCP.USUARIO_LINHA_PRODUCAO WHERE USUARIO = :n AND ID_LINHA_PRODUCAO IN (7, 9)"),
-        {{QStringLiteral("n"), nome}});
+    conn().execute(QStringLiteral("DELETE FROM QELTA_PCP.USUARIO_LINHA_PRODUCAO WHERE USUARIO = :n AND "
+                                  "ID_LINHA_PRODUCAO IN (7, 9)"),
+                   {{QStringLiteral("n"), nome}});
     LoginEstacao login(conn(), nome, QString::fromLatin1(kTerminal));
     login.mostra();
     // Active lines only (the inactive boning line and the external-processing line are never listed).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Connection.h"
+#include "station/EstacaoCore.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,5 +22,17 @@ void operadorDoLote(db::Connection& c, double ordem, const QString& usuario);
 QByteArray rotuloCaixa(const QString& numeroCaixa, const QString& terminal);
 // The labels of the boxes of `ordem` (of one terminal when given), in the order they were made.
 QByteArray rotulosOrdem(db::Connection& c, double ordem, const QString& terminal = QString());
+
+// A station listener that keeps every message it is given, in order, and answers OK.
+struct OuvinteMensagens : station::EstacaoListener {
+    QStringList mensagens;
+    void mensagemGrande(const QString& t, int, bool) override { mensagens << t; }
+    int mensagem(const station::MensagemEstacao& m) override {
+        mensagens << m.texto;
+        return station::rmOk;
+    }
+    void aviso(const QString&, const QString& t) override { mensagens << t; }
+    void erro(const QString& t) override { mensagens << t; }
+};
 
 } // namespace qelta::test
