@@ -37,6 +37,9 @@ struct OrdemDoItem {
     bool loteAbateLinha = false;
     bool etapasProducao = false;
     int diasFuturoDataEtiqueta = 0;
+    // Stock moves on line (production dates may then go back only so many days).
+    bool estoqueOnLine = false;
+    int diasLimiteProducaoRetroativa = 0;
 
     // The stored order and its line.
     static OrdemDoItem le(db::Connection& c, const QVariant& idTabelaPcp);
@@ -102,8 +105,13 @@ public:
     static std::pair<QString, QString> sqlAlocacao(const QString& ov, const QString& produto,
                                                    const QString& empresa, const QString& distribui);
 
+    // Whether the order is running in production control (an open interval with both weighings).
+    static bool ativaNoControleProducao(db::Connection& c, const QVariant& idTabelaPcp);
+
 private:
     QVariant ordemVendaEmVigor(db::DataSet& item) const;
+    void verificaPrePagamento(db::DataSet& item, const QVariant& ov);
+    void verificaProcesso(db::DataSet& item, const db::ResultSet& produto);
 
     db::Connection& m_c;
     OrdemDoItem m_ordem;

@@ -735,6 +735,8 @@ TEST_P(EditorTest, ItemsTabListsDeletesAndChangesTheBoxTare) {
 TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
     conn().executeScript(
         "UPDATE QELTA_PCP.PARAMETROS SET PERCENTUAL_VARIACAO_PESO = 10;"
+        "INSERT INTO QELTA_PCP.PARAMETRO_LOTE (ID_PARAMETRO_LOTE, CODIGO_EMPRESA, NUMERO_LOTE, DESCRICAO, "
+        "OPERACAO) VALUES (1, 1, 5, 'Lote 5', 'PR');"
         "INSERT INTO QELTA_PCP.IDIOMA (ID_IDIOMA, DESCRICAO) VALUES (1, 'Português');"
         "INSERT INTO QELTA_PCP.IDIOMA (ID_IDIOMA, DESCRICAO) VALUES (2, 'Inglês');"
         "INSERT INTO QELTA_VEN.LINHA (SEQUENCIAL_LINHA, CODIGO_LINHA, DESCRICAO, ORIGEM, PRODUTO_EXPORTACAO) "
@@ -786,6 +788,7 @@ TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
             EXPECT_EQ(d.DBEditNomeProduto->text(), "Picanha");
             digita(d.DBEditPesoMaximo, "22,5");
             digita(d.DBEditQuantidade, "250");
+            digita(d.DBEditLote, "5");
             d.B_Grava->click();
             EXPECT_FALSE(d.isVisible());
         };

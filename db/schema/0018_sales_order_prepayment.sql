@@ -1,0 +1,12 @@
+-- How a sales order is paid in advance: PRE_PAGAMENTO 'P' before production (an advance payment
+-- order must be linked before its items are planned), 'F' at invoicing; null reads as 'P'.
+ALTER TABLE QELTA_VEN.ORDEM_VENDA ADD COLUMN PRE_PAGAMENTO VARCHAR(1);
+
+-- Invoices of sales orders; advance payments may be linked to the invoice instead of the order.
+CREATE TABLE QELTA_VEN.INVOICE (
+    ID_INVOICE      NUMERIC NOT NULL PRIMARY KEY,
+    ID_ORDEM_VENDA  NUMERIC NOT NULL REFERENCES QELTA_VEN.ORDEM_VENDA (ID_ORDEM_VENDA),
+    NUMERO          VARCHAR(30),
+    DATA_EMISSAO    TIMESTAMP
+);
+CREATE INDEX IX_INVOICE_ORDEM_VENDA ON QELTA_VEN.INVOICE (ID_ORDEM_VENDA);
