@@ -47,21 +47,22 @@ QVariant um_valor(db::Connection& c, const QString& sql, const db::Params& param
 } // namespace
 
 OrdemDoItem OrdemDoItem::le(db::Connection& c, const QVariant& idTabelaPcp) {
-    const db::ResultSet rs = c.execute(
-        QStringLiteral(
-            "SELECT T.ID_TABELA_PCP, T.CODIGO_EMPRESA, T.ID_LINHA_PRODUCAO, T.DATA_PROGRAMACAO, "
-            "T.ID_ORDEM_VENDA, "
-            "T.OPERACAO, T.QUANTIDADE, T.TURNO1, T.TURNO2, T.TURNO3, T.TURNO4, T.LOTE_ABATE_ETIQUETA, "
-            "F.PESO_MEDIO, L.CODIGO_EMPRESA AS CODIGO_EMPRESA_LINHA, E.SIF, L.INFORMAR_QTDE_PECAS, "
-            "L.DATA_PRODUCAO_IGUAL_PROGRAM, L.LOTE_ABATE_ETIQUETA AS LOTE_ABATE_LINHA, "
-            "L.POSSUI_ETAPAS_PRODUCAO, "
-            "L.DIAS_FUTURO_DATA_ETIQUETA "
-            "FROM QELTA_PCP.TABELA_PCP T "
-            "JOIN QELTA_PCP.LINHA_PRODUCAO L ON L.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO "
-            "LEFT JOIN QELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = L.CODIGO_EMPRESA "
-            "LEFT JOIN QELTA_PCP.FAMILIA F ON F.ID_FAMILIA = T.ID_FAMILIA "
-            "WHERE T.ID_TABELA_PCP = :op"),
-        {{QStringLiteral("op"), idTabelaPcp}});
+    const db::ResultSet rs =
+        c.execute(QStringLiteral(
+                      "SELECT T.ID_TABELA_PCP, T.CODIGO_EMPRESA, T.ID_LINHA_PRODUCAO, T.DATA_PROGRAMACAO, "
+                      "T.ID_ORDEM_VENDA, "
+                      "T.OPERACAO, T.SITUACAO, T.LIBERADO, T.QUANTIDADE, T.TURNO1, T.TURNO2, T.TURNO3, "
+                      "T.TURNO4, T.LOTE_ABATE_ETIQUETA, "
+                      "F.PESO_MEDIO, L.CODIGO_EMPRESA AS CODIGO_EMPRESA_LINHA, E.SIF, L.INFORMAR_QTDE_PECAS, "
+                      "L.DATA_PRODUCAO_IGUAL_PROGRAM, L.LOTE_ABATE_ETIQUETA AS LOTE_ABATE_LINHA, "
+                      "L.POSSUI_ETAPAS_PRODUCAO, "
+                      "L.DIAS_FUTURO_DATA_ETIQUETA, L.CODIGO_ALMOXARIFADO_PRODUCAO "
+                      "FROM QELTA_PCP.TABELA_PCP T "
+                      "JOIN QELTA_PCP.LINHA_PRODUCAO L ON L.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO "
+                      "LEFT JOIN QELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = L.CODIGO_EMPRESA "
+                      "LEFT JOIN QELTA_PCP.FAMILIA F ON F.ID_FAMILIA = T.ID_FAMILIA "
+                      "WHERE T.ID_TABELA_PCP = :op"),
+                  {{QStringLiteral("op"), idTabelaPcp}});
     OrdemDoItem o;
     if (rs.empty())
         return o;
@@ -72,6 +73,8 @@ OrdemDoItem OrdemDoItem::le(db::Connection& c, const QVariant& idTabelaPcp) {
     o.dataProgramacao = v("DATA_PROGRAMACAO");
     o.idOrdemVenda = v("ID_ORDEM_VENDA");
     o.operacao = v("OPERACAO").toString();
+    o.situacao = v("SITUACAO").toString();
+    o.liberado = um(v("LIBERADO"));
     o.pesoTotal = numero(v("QUANTIDADE")) * numero(v("PESO_MEDIO"));
     for (int i = 0; i < 4; ++i)
         o.turnos[i] = um(rs.value(0, QStringLiteral("TURNO%1").arg(i + 1)));
@@ -83,6 +86,7 @@ OrdemDoItem OrdemDoItem::le(db::Connection& c, const QVariant& idTabelaPcp) {
     o.loteAbateLinha = um(v("LOTE_ABATE_LINHA"));
     o.etapasProducao = um(v("POSSUI_ETAPAS_PRODUCAO"));
     o.diasFuturoDataEtiqueta = int(numero(v("DIAS_FUTURO_DATA_ETIQUETA")));
+    o.almoxarifadoProducao = v("CODIGO_ALMOXARIFADO_PRODUCAO");
     o.estoqueOnLine =
         um(c.execute(QStringLiteral("SELECT ESTOQUE_ON_LINE FROM QELTA.CONFIG_QELTA")).scalar());
     o.diasLimiteProducaoRetroativa = int(numero(um_valor(
@@ -851,6 +855,50 @@ void RegrasItem::verificaProcesso(db::DataSet& item, const db::ResultSet& produt
                               "\"Matéria-Prima\" dentro da Ficha Técnica. Por favor verifique.")
                    .arg(nome),
                MessageKind::Error);
+}
+
+QStringList RegrasItem::materiasSemLoteAbate() {
+    if (!m_ordem.loteAbateEtiqueta)
+        return {};
+    const db::ResultSet rs = m_c.execute(
+        QStringLiteral(
+            "SELECT P.CODIGO_PRODUTO, P.DESCRICAO, (SELECT COUNT(*) FROM QELTA_PCP.ORDEM_PRODUCAO_LOTE L "
+            "WHERE L.ID_ORDEM_PRODUCAO = M.ID_ORDEM_PRODUCAO) AS LOTES FROM QELTA_PCP.ORDEM_PRODUCAO M "
+            "LEFT JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = M.SEQUENCIAL_PRODUTO "
+            "WHERE M.ID_TABELA_PCP = :op ORDER BY M.ID_ORDEM_PRODUCAO"),
+        {{QStringLiteral("op"), m_ordem.id}});
+    QStringList sem;
+    for (const auto& row : rs.rows)
+        if (numero(row.value(2)) == 0)
+            sem << texto(row.value(0)) + QLatin1Char('-') + texto(row.value(1));
+    if (sem.size() == rs.rows.size())
+        recusa(QStringLiteral(
+            "Atenção! Para esta OP é obrigatório informar Lote Abate na Aba \"Matéria Prima\""));
+    return sem;
+}
+
+void RegrasItem::auditaRegistroRotulo(db::Connection& c, const QVariant& idTabelaPcp, const QVariant& produto,
+                                      const QVariant& anterior, const QVariant& atual) {
+    if (vazio(anterior) || texto(anterior) == texto(atual) ||
+        numero(c.execute(QStringLiteral("SELECT ATIVA_LOG_AUDITORIA FROM QELTA.CONFIG_QELTA")).scalar()) == 0)
+        return;
+    const db::ResultSet p = c.execute(
+        QStringLiteral(
+            "SELECT CODIGO_PRODUTO, DESCRICAO FROM QELTA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = :p"),
+        {{QStringLiteral("p"), produto}});
+    const QString observacao =
+        (QStringLiteral("Ordem de Produção: ") + texto(idTabelaPcp) + QStringLiteral("; Produto: ") +
+         texto(p.value(0, QStringLiteral("CODIGO_PRODUTO"))) + QStringLiteral(" - ") +
+         texto(p.value(0, QStringLiteral("DESCRICAO"))))
+            .left(2000);
+    c.execute(
+        QStringLiteral("INSERT INTO QELTA.LOG_QELTA (USUARIO, DATA, FORM, ACTION, OBSERVACAO, CAMPO, "
+                       "VALOR_ANTERIOR, VALOR_ATUAL) VALUES (qelta_user(), qelta_sysdate(), :form, 'UPDATE', "
+                       ":obs, 'REGISTRO_ROTULO', :antes, :depois)"),
+        {{QStringLiteral("form"), QStringLiteral("F_ProgramacaoOrdemProducaoDetalhe")},
+         {QStringLiteral("obs"), observacao},
+         {QStringLiteral("antes"), texto(anterior)},
+         {QStringLiteral("depois"), texto(atual)}});
 }
 
 bool RegrasItem::ativaNoControleProducao(db::Connection& c, const QVariant& idTabelaPcp) {
