@@ -501,3 +501,44 @@ TEST_P(RegrasItemTest, ItemsAndRawMaterialStayInOneProcessGroup) {
         itens->cancel();
     }
 }
+
+TEST_P(RegrasItemTest, SlaughterLotsComeBeforeItemsAndTheLabelRegisterIsAudited) {
+    EXPECT_TRUE(regras().materiasSemLoteAbate().isEmpty()); // the order does not ask for lots
+    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET LOTE_ABATE_ETIQUETA = 1");
+    const QString semLote =
+        QString::fromUtf8("Atenção! Para esta OP é obrigatório informar Lote Abate na Aba \"Matéria Prima\"");
+    try {
+        regras().materiasSemLoteAbate();
+        ADD_FAILURE() << "an order without raw material took items";
+    } catch (const RecusaItem& e) {
+        EXPECT_EQ(e.message(), semLote);
+    }
+    conn().executeScript("INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, "
+                         "SEQUENCIAL_PRODUTO) VALUES (1, 1001, 1);"
+                         "INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, "
+                         "SEQUENCIAL_PRODUTO) VALUES (2, 1001, 2);"
+                         "INSERT INTO QELTA_PCP.ORDEM_PRODUCAO_LOTE (ID_ORDEM_PRODUCAO_LOTE, "
+                         "ID_ORDEM_PRODUCAO, ID_LOTE_ABATE) "
+                         "VALUES (1, 1, 7);");
+    EXPECT_EQ(regras().materiasSemLoteAbate(), QStringList{QString::fromUtf8("P2-Alcatra exportação")});
+
+    // The label register: a change from a value it had leaves a row, when the plant audits.
+    const auto audita = [&](const char* antes, const char* depois) {
+        RegrasItem::auditaRegistroRotulo(conn(), 1001, 1, antes ? QVariant(antes) : QVariant(), depois);
+    };
+    audita("SIF 1/2024", "SIF 2/2024"); // auditing off
+    conn().execute("UPDATE QELTA.CONFIG_QELTA SET ATIVA_LOG_AUDITORIA = 1");
+    audita(nullptr, "SIF 1/2024");      // no earlier value
+    audita("SIF 1/2024", "SIF 1/2024"); // unchanged
+    audita("SIF 1/2024", "SIF 2/2024");
+    const db::ResultSet log = conn().execute(
+        "SELECT FORM, ACTION, OBSERVACAO, CAMPO, VALOR_ANTERIOR, VALOR_ATUAL FROM QELTA.LOG_QELTA");
+    ASSERT_EQ(log.rows.size(), 1);
+    EXPECT_EQ(log.value(0, "FORM").toString(), "F_ProgramacaoOrdemProducaoDetalhe");
+    EXPECT_EQ(log.value(0, "ACTION").toString(), "UPDATE");
+    EXPECT_EQ(log.value(0, "OBSERVACAO").toString(),
+              QString::fromUtf8("Ordem de Produção: 1001; Produto: P1 - Picanha"));
+    EXPECT_EQ(log.value(0, "CAMPO").toString(), "REGISTRO_ROTULO");
+    EXPECT_EQ(log.value(0, "VALOR_ANTERIOR").toString(), "SIF 1/2024");
+    EXPECT_EQ(log.value(0, "VALOR_ATUAL").toString(), "SIF 2/2024");
+}
