@@ -727,7 +727,8 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaProduto() {
             "P.QUANTIDADE_MINIMA_PECAS, "
             "P.QUANTIDADE_MAXIMA_PECAS, P.FATOR_RASTREABILIDADE_DESOSSA, P.ID_IDIOMA_ETIQUETA, "
             "P.DIAS_VALIDADE, "
-            "P.CALCULA_VALIDADE_SOBRE, P.REGISTRO_ROTULO, L.CODIGO_LINHA, L.ORIGEM, ID.DESCRICAO AS "
+            "P.CALCULA_VALIDADE_SOBRE, P.REGISTRO_ROTULO, P.ID_FICHA_TECNICA, L.CODIGO_LINHA, L.ORIGEM, "
+            "ID.DESCRICAO AS "
             "DESCRICAO_IDIOMA "
             "FROM QELTA_VEN.PRODUTO P LEFT JOIN QELTA_VEN.LINHA L ON L.SEQUENCIAL_LINHA = P.SEQUENCIAL_LINHA "
             "LEFT JOIN QELTA_PCP.IDIOMA ID ON ID.ID_IDIOMA = P.ID_IDIOMA_ETIQUETA "
@@ -787,6 +788,14 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaProduto() {
         set("PRIORIDADE_PRODUCAO", numero(maior) + 1);
     }
     m_produtoAnterior = codigo;
+    // The sheet and the validity follow the product.
+    if (it.fieldIndex(QStringLiteral("ID_FICHA_TECNICA")) >= 0)
+        set("ID_FICHA_TECNICA", v("ID_FICHA_TECNICA"));
+    if (it.fieldByName(QStringLiteral("CALCULA_VALIDADE_SOBRE")).asString() == QLatin1String("A"))
+        ValidaDataAbate();
+    else
+        AtualizaValidade();
+    CarregaFichaTecnica();
 }
 
 void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaLote() {
