@@ -178,8 +178,7 @@ private:
     QString utilizaWF() const;
     bool linhaQuadro(const char* column) const; // the board's selected line's flag is 1
     bool linhaOrdem(const char* column) const;  // the order's line flag is 1
-    bool pedePermissao(const char* tipos, const QString& semPermissao);
-    void gravaLiberacao(double liberado, const QDateTime& quando, const QString& usuario);
+    void pedePermissao(bool liberar);
     void tabVisivel(QWidget* tab, bool visible);
     bool tabEhVisivel(QWidget* tab) const;
 
