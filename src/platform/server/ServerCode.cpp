@@ -24,6 +24,7 @@ struct Registry {
         registerLayoutCode(add);
         registerBoxCode(add);
         registerStationCode(add);
+        registerPlanningCode(add);
     }
 };
 
