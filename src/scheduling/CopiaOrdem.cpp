@@ -160,6 +160,19 @@ double criaMae(db::Connection& c, const Mae& mae, const QString& usuario) {
     return id;
 }
 
+void atualizaMae(db::Connection& c, double idMae, const Mae& mae) {
+    db::Transaction tx(c);
+    c.execute(
+        QStringLiteral(
+            "UPDATE QELTA_PCP.TABELA_PCP_MAE SET DESCRICAO = :d, DATA_PROGRAMACAO = :dt, ID_FAMILIA = :f "
+            "WHERE ID_TABELA_PCP_MAE = :id"),
+        {{QStringLiteral("d"), mae.descricao},
+         {QStringLiteral("dt"), data(mae.dataProgramacao)},
+         {QStringLiteral("f"), mae.idFamilia},
+         {QStringLiteral("id"), idMae}});
+    tx.commit();
+}
+
 QString verificaVinculo(const QDate& dataProgramacao, const QVariant& idFamilia) {
     if (!dataProgramacao.isValid())
         return QStringLiteral("É necessário informar a data de programação!");

@@ -51,6 +51,8 @@ struct Mae {
 };
 // Stores a new mother order and returns its id.
 double criaMae(db::Connection& c, const Mae& mae, const QString& usuario);
+// Stores the typed header of a mother order (description, date and family).
+void atualizaMae(db::Connection& c, double idMae, const Mae& mae);
 // The checks before an order is linked (information messages, empty when it may).
 QString verificaVinculo(const QDate& dataProgramacao, const QVariant& idFamilia);
 // Links an order of the mother's line, company, family and date that has no mother; an order that

@@ -1069,7 +1069,8 @@ void TF_ProgramacaoOrdemProducaoDetalhe::pedePermissao(bool liberar) {
         ui::warning(u8("ATENÇÃO! Informe usuário e senha corretamente!"));
         throw db::Abort();
     }
-    LiberacaoOrdem::verificaPermissao(MainTable->connection(), dialog->Edit1->text(), liberar);
+    LiberacaoOrdem::verificaPermissao((MainTable ? MainTable.data() : m_board->MainTable.get())->connection(),
+                                      dialog->Edit1->text(), liberar);
 }
 
 // The release and its undoing follow the button's caption; their rules are in LiberacaoOrdem, the

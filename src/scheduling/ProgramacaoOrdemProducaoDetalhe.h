@@ -156,6 +156,10 @@ public:
 
     // Permission dialog, created when needed.
     TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao* permissaoLiberacao();
+    // Asks who authorises and checks that user's permission to release (or undo); the board's
+    // bulk release asks the same way. Nobody signed in: warning and Abort; a user without the
+    // permission: RecusaItem.
+    void pedePermissao(bool liberar);
 
 private:
     void montaTela();
@@ -178,7 +182,6 @@ private:
     QString utilizaWF() const;
     bool linhaQuadro(const char* column) const; // the board's selected line's flag is 1
     bool linhaOrdem(const char* column) const;  // the order's line flag is 1
-    void pedePermissao(bool liberar);
     void tabVisivel(QWidget* tab, bool visible);
     bool tabEhVisivel(QWidget* tab) const;
 
