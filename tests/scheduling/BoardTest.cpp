@@ -3,12 +3,16 @@
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Schema.h"
+#include "platform/ui/ErrorBoundary.h"
 #include "platform/server/ServerCode.h"
 #include "scheduling/ControleProducaoMotivo.h"
 #include "scheduling/GradeIndustrializados.h"
 #include "scheduling/Planner.h"
 #include "scheduling/ProgramacaoOrdemProducao.h"
 #include "scheduling/ProgramacaoOrdemProducaoCopiar.h"
+#include "scheduling/ProgramacaoOrdemProducaoDetalheMae.h"
+#include <QLabel>
+#include <QTableWidget>
 #include "scheduling/ProgramacaoOrdemProducaoDetalhe.h"
 #include "shell/CommonRoutines.h"
 #include "shell/Erro.h"
@@ -741,6 +745,69 @@ TEST_P(BoardActionsTest, ProgrammingSheetInThePreview) {
     };
     board->B_PrintClick();
     EXPECT_EQ(paginas, 1);
+}
+
+TEST_P(BoardActionsTest, MotherOrderEditorCreatesAndKeepsFamilyAndDateWhileOrdersAreLinked) {
+    ordem(501, 2, dia(2024, 3, 15), "I");
+    auto board = abreIndustrializados();
+    using scheduling::TF_ProgramacaoOrdemProducaoDetalheMae;
+    messages.onModal = [&](QWidget& w) {
+        auto* m = dynamic_cast<TF_ProgramacaoOrdemProducaoDetalheMae*>(&w);
+        if (!m)
+            return 0;
+        EXPECT_EQ(m->edLinha->text(), "2");
+        EXPECT_TRUE(m->edFamilia->isEnabled());
+        m->btnAddOP->click();
+        EXPECT_EQ(messages.shown.last().text, QString::fromUtf8("É necessário informar a data de programação!"));
+        scheduling::TF_ProgramacaoOrdemProducaoCopiar::defineData(m->edProgramacao, QDate(2024, 3, 15));
+        m->btnAddOP->click();
+        EXPECT_EQ(messages.shown.last().text, QString::fromUtf8("É necessário informar a Família!"));
+        m->edFamilia->setText("XX");
+        ui::guarded([&] { m->edFamiliaExit(); });
+        EXPECT_EQ(messages.shown.last().text, QString::fromUtf8("Atenção! Família de rendimento não cadastrada no Sistema!"));
+        EXPECT_TRUE(m->edFamilia->text().isEmpty());
+        m->edFamilia->setText("BOI");
+        m->edFamiliaExit();
+        EXPECT_EQ(m->lbFamilia->text(), "Bovinos");
+        m->edDescricao->setText("Cozidos do dia");
+        m->SpeedButton2Click();
+        return m->result();
+    };
+    board->btnOPMae->click();
+    const db::ResultSet mae = conn().execute("SELECT ID_TABELA_PCP_MAE, ID_FAMILIA, DESCRICAO, ID_LINHA_PRODUCAO FROM QELTA_PCP.TABELA_PCP_MAE");
+    ASSERT_EQ(mae.rows.size(), 1);
+    EXPECT_EQ(mae.value(0, "ID_FAMILIA").toInt(), 7);
+    EXPECT_EQ(mae.value(0, "ID_LINHA_PRODUCAO").toInt(), 2);
+    EXPECT_EQ(mae.value(0, "DESCRICAO").toString(), "Cozidos do dia");
+    const double idMae = mae.value(0, "ID_TABELA_PCP_MAE").toDouble();
+    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET ID_TABELA_PCP_MAE = :m", {{"m", idMae}});
+
+    // Altering the mother row: with a related order its family and date stay; removing it frees them.
+    board->B_LocalizaClick();
+    db::DataSet& m = *board->MainTable;
+    for (int r = 0; r < m.recordCount(); ++r)
+        if (m.value(r, m.fieldIndex("TABELA_MAE")).toDouble() == 1)
+            m.moveTo(r);
+    ASSERT_EQ(m.fieldByName("TABELA_MAE").asInteger(), 1);
+    messages.onModal = [&](QWidget& w) {
+        auto* e = dynamic_cast<TF_ProgramacaoOrdemProducaoDetalheMae*>(&w);
+        if (!e)
+            return 0;
+        e->show();
+        QApplication::processEvents();
+        EXPECT_EQ(e->gridOps->rowCount(), 1);
+        EXPECT_FALSE(e->edFamilia->isEnabled());
+        EXPECT_FALSE(e->edProgramacao->isEnabled());
+        salva(*e, "op-mae.png");
+        e->gridOps->setCurrentCell(0, 0);
+        messages.answers = {ui::Yes};
+        e->btnExcluiOP->click();
+        EXPECT_EQ(e->gridOps->rowCount(), 0);
+        EXPECT_TRUE(e->edFamilia->isEnabled());
+        return 0;
+    };
+    board->B_AlteraClick();
+    EXPECT_TRUE(conn().execute("SELECT ID_TABELA_PCP_MAE FROM QELTA_PCP.TABELA_PCP").scalar().isNull());
 }
 
 // Input and output weighing from the industrialised grid.
