@@ -62,6 +62,8 @@ QVector<double> trocaTurno(db::Connection& c, const QVector<double>& ordens, con
 ResultadoLiberacao liberaOrdens(db::Connection& c, const QVector<double>& ordens, bool liberar,
                                 const QString& usuario, const QString& estacao, const QDateTime& quando) {
     ResultadoLiberacao resultado;
+    // One block: a refused order writes nothing, and a database error leaves every order as it was.
+    db::Transaction tx(c);
     for (double id : ordens) {
         const db::ResultSet ordem =
             c.execute(QStringLiteral(
@@ -89,11 +91,10 @@ ResultadoLiberacao liberaOrdens(db::Connection& c, const QVector<double>& ordens
             resultado.recusas.append({id, e.message(), e.kind});
             continue;
         }
-        db::Transaction tx(c);
         liberacao.grava(liberar, quando, usuario, estacao);
-        tx.commit();
         resultado.alteradas << id;
     }
+    tx.commit();
     return resultado;
 }
 

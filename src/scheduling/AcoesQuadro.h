@@ -40,9 +40,9 @@ struct ResultadoLiberacao {
 };
 
 // Releases (or undoes) the orders given, each with the release's own checks and history row, in
-// its own block: a refused order is named and left as it was, the others go on. The permission
-// of the user who authorised is checked before (LiberacaoOrdem::verificaPermissao). A database
-// error stops the walk there: the orders before it keep their new state.
+// one block: a refused order is named and left as it was, the others go on. The permission of
+// the user who authorised is checked before (LiberacaoOrdem::verificaPermissao). A database
+// error changes no order.
 ResultadoLiberacao liberaOrdens(db::Connection& c, const QVector<double>& ordens, bool liberar,
                                 const QString& usuario, const QString& estacao, const QDateTime& quando);
 

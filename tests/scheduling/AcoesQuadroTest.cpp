@@ -2,6 +2,7 @@
 #include "TestDb.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
+#include "platform/server/ServerCode.h"
 #include "scheduling/CopiaOrdem.h"
 #include "scheduling/RelatorioProgramacao.h"
 
@@ -124,6 +125,20 @@ TEST_P(AcoesQuadroTest, BulkReleaseNamesTheRefusedOrderAndReleasesTheOthers) {
     EXPECT_TRUE(valor("SELECT DATA_LIBERADO FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = 1001").isNull());
     EXPECT_EQ(conta("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP_LIBERACAO WHERE LIBERADO = 0"), 2);
     EXPECT_TRUE(aq::mensagemRecusas({}).isEmpty());
+
+    // A database error on the way leaves every order as it was.
+    const QString certificado = "QELTA_PCP.PKG_TABELA_PCP.ATUALIZAR_CERTIFICADO_RECEPCAO";
+    const server::Procedure original = server::find(certificado);
+    int chamadas = 0;
+    server::define(certificado, [&](db::Connection&, const QVariantList&) -> QVariant {
+        if (++chamadas == 2)
+            throw db::DbError("falha no servidor");
+        return {};
+    });
+    EXPECT_THROW(aq::liberaOrdens(conn(), {1001, 1003}, true, "PLANEJADOR", "ESTACAO1", quando), db::DbError);
+    server::define(certificado, original);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP WHERE LIBERADO = 1"), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP_LIBERACAO"), 4);
 }
 
 TEST_P(AcoesQuadroTest, ShiftSwitchingLeavesEndedOrdersAlone) {

@@ -640,6 +640,7 @@ TEST_P(BoardActionsTest, TheoreticalConsumptionButton) {
     conn().execute("UPDATE QELTA.CONFIG_QELTA SET GERAR_CONSUMO_TEORICO = 1");
     QString empresa;
     QDate base;
+    const server::Procedure original = server::find("QELTA_PCP.PKG_FICHA_TECNICA.CONSUMO_TEORICO");
     server::define("QELTA_PCP.PKG_FICHA_TECNICA.CONSUMO_TEORICO",
                    [&](db::Connection&, const QVariantList& a) {
                        empresa = db::valueText(a.value(0));
@@ -659,7 +660,7 @@ TEST_P(BoardActionsTest, TheoreticalConsumptionButton) {
     EXPECT_EQ(messages.texts().mid(messages.texts().size() - 2),
               (QStringList{QString::fromUtf8("Deseja gerar o Consumo Teórico?"),
                            QString::fromUtf8("Consumo Teórico gerado com sucesso!")}));
-    server::define("QELTA_PCP.PKG_FICHA_TECNICA.CONSUMO_TEORICO", {});
+    server::define("QELTA_PCP.PKG_FICHA_TECNICA.CONSUMO_TEORICO", original);
 }
 
 TEST_P(BoardActionsTest, CopyOfTheCheckedOrdersPassesMotherRowsOver) {

@@ -53,6 +53,12 @@ bool exists(const QString& name) {
     return r.procedures.contains(name.trimmed().toUpper());
 }
 
+Procedure find(const QString& name) {
+    Registry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    return r.procedures.value(name.trimmed().toUpper());
+}
+
 void define(const QString& name, Procedure procedure) {
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);
