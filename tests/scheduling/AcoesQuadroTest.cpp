@@ -175,11 +175,11 @@ TEST_P(AcoesQuadroTest, ShiftSwitchingLeavesEndedOrdersAlone) {
 }
 
 // A sheet of one kilogram of product: 0.02 kg of seasoning, a component sheet twice (each 0.5
-// of a film) and a packaging group with 0.1 of a box. 1200 kg to produce therefore take
-// 1200 x 0.02 = 24 of seasoning, 1200 x 2 x 0.5 = 1200 of film and 1200 x 1 x 0.1 = 120 boxes.
+// of a film) and a packaging group with 0.1 of a box. 1200 kg to produce of which 600 kg were
+// produced therefore plan 1200 x 0.02 = 24 of seasoning, 1200 x 2 x 0.5 = 1200 of film and
+// 1200 x 1 x 0.1 = 120 boxes, and consume in theory half of each: 12, 600 and 60.
 TEST_P(AcoesQuadroTest, TheoreticalConsumptionFollowsTheTechnicalSheet) {
     conn().executeScript(
-        "INSERT INTO QELTA_MAT.UNIDADE_MEDIDA (CODIGO_UNIDADE_MEDIDA, DESCRICAO) VALUES ('KG', 'Quilo');"
         "INSERT INTO QELTA_PCP.FICHA_TECNICA (ID_FICHA_TECNICA, DESCRICAO, TIPO) VALUES (1, 'Picanha "
         "temperada', 'P');"
         "INSERT INTO QELTA_PCP.FICHA_TECNICA (ID_FICHA_TECNICA, DESCRICAO, TIPO) VALUES (2, 'Filme', 'C');"
@@ -198,47 +198,41 @@ TEST_P(AcoesQuadroTest, TheoreticalConsumptionFollowsTheTechnicalSheet) {
         "ID_FICHA_TECNICA_ITEM_PAI, TIPO, "
         "ESPECIE, CODIGO_MATERIAL, QUANTIDADE, CODIGO_UNIDADE_MEDIDA) VALUES (5, 1, 4, 'M', 'E', 700, 0.1, "
         "'UN');"
-        "UPDATE QELTA_VEN.PRODUTO SET ID_FICHA_TECNICA = 1 WHERE SEQUENCIAL_PRODUTO IN (1, 3);");
+        "UPDATE QELTA_VEN.PRODUTO SET ID_FICHA_TECNICA = 1, MOVIMENTACAO_PRODUCAO = 'M' WHERE "
+        "SEQUENCIAL_PRODUTO = 1;");
     ordem(1001);
     item(1, 1001, 1, 1200);
-    item(2, 1001, 3, 999999999); // unlimited: no consumption
-    ordem(1002, 1, 0, 16);       // another date
-    item(3, 1002, 1, 10);
-    // An input added by hand keeps its row and gets its theoretical figure.
-    conn().execute("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP_INSUMO (ID_ITEM_TABELA_PCP_INSUMO, ID_TABELA_PCP, "
-                   "SEQUENCIAL_PRODUTO, CODIGO_MATERIAL, ORIGEM, CONSUMO_PREVISTO, CONSUMO_TEORICO) "
-                   "VALUES (1, 1001, 1, 500, 'M', 30, 99)");
-    for (int vez = 0; vez < 2; ++vez) { // computed afresh: the second run gives the same figures
+    conn().execute("UPDATE QELTA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIDA = 600");
+    ordem(1002, 1, 0, 16); // another date
+    item(2, 1002, 1, 10);
+    ordem(1003); // ended
+    item(3, 1003, 1, 10);
+    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET DATA_ENCERRAMENTO = :d WHERE ID_TABELA_PCP = 1003",
+                   {{"d", dia(15)}});
+    ordem(1004, 2); // another company
+    item(4, 1004, 1, 10);
+    for (int vez = 0; vez < 2; ++vez) { // worked out again: the second run gives the same rows
         aq::geraConsumoTeorico(conn(), 1, QDate(2024, 3, 15));
-        const db::ResultSet rs =
-            conn().execute("SELECT CODIGO_MATERIAL, CONSUMO_TEORICO, ORIGEM, CONSUMO_PREVISTO, ESPECIE FROM "
-                           "QELTA_PCP.ITEM_TABELA_PCP_INSUMO "
-                           "WHERE ID_TABELA_PCP = 1001 ORDER BY CODIGO_MATERIAL");
+        const db::ResultSet rs = conn().execute("SELECT CODIGO_MATERIAL, CONSUMO_PREVISTO, CONSUMO_TEORICO, "
+                                                "ORIGEM FROM QELTA_PCP.ITEM_TABELA_PCP_INSUMO "
+                                                "WHERE ID_TABELA_PCP = 1001 ORDER BY CODIGO_MATERIAL");
         ASSERT_EQ(rs.rows.size(), 3);
         const struct {
-            double material, teorico;
-            const char* origem;
-        } esperado[] = {{500, 24, "M"}, {600, 1200, "A"}, {700, 120, "A"}};
+            double material, previsto, teorico;
+        } esperado[] = {{500, 24, 12}, {600, 1200, 600}, {700, 120, 60}};
         for (int r = 0; r < 3; ++r) {
             SCOPED_TRACE(r);
             EXPECT_EQ(rs.value(r, "CODIGO_MATERIAL").toDouble(), esperado[r].material);
-            EXPECT_NEAR(rs.value(r, "CONSUMO_TEORICO").toDouble(), esperado[r].teorico, 1e-9);
-            EXPECT_EQ(rs.value(r, "ORIGEM").toString(), esperado[r].origem);
+            EXPECT_NEAR(rs.value(r, "CONSUMO_PREVISTO").toDouble(), esperado[r].previsto, 1e-6);
+            EXPECT_NEAR(rs.value(r, "CONSUMO_TEORICO").toDouble(), esperado[r].teorico, 1e-6);
+            EXPECT_EQ(rs.value(r, "ORIGEM").toString(), "A");
         }
-        EXPECT_EQ(rs.value(0, "CONSUMO_PREVISTO").toDouble(), 30);
-        EXPECT_EQ(rs.value(2, "ESPECIE").toString(), "E");
     }
-    EXPECT_EQ(conta("SELECT COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP_INSUMO WHERE ID_TABELA_PCP = 1002"), 0);
-    // A sheet that contains itself is an error, and the block changes nothing.
-    conn().execute("UPDATE QELTA_PCP.FICHA_TECNICA_ITEM SET ID_FICHA_TECNICA_COMPONENTE = 1 WHERE "
-                   "ID_FICHA_TECNICA_ITEM = 2");
-    conn().execute(
-        "UPDATE QELTA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIR = 1 WHERE ID_ITEM_TABELA_PCP = 1");
-    EXPECT_THROW(aq::geraConsumoTeorico(conn(), 1, QDate(2024, 3, 15)), db::DbError);
-    EXPECT_EQ(
-        valor("SELECT CONSUMO_TEORICO FROM QELTA_PCP.ITEM_TABELA_PCP_INSUMO WHERE CODIGO_MATERIAL = 700")
-            .toDouble(),
-        120);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP_INSUMO WHERE ID_TABELA_PCP <> 1001"), 0);
+    // Without company or date the server refuses, and nothing changes.
+    EXPECT_THROW(aq::geraConsumoTeorico(conn(), QVariant(), QDate(2024, 3, 15)), db::DbError);
+    EXPECT_THROW(aq::geraConsumoTeorico(conn(), 1, QDate()), db::DbError);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP_INSUMO"), 3);
 }
 
 TEST_P(AcoesQuadroTest, CopyToADateAndAnotherLine) {

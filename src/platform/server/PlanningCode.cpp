@@ -3,7 +3,6 @@
 #include "platform/server/StoredCode.h"
 
 #include <QHash>
-#include <QMap>
 #include <QSet>
 
 namespace qelta::server {
@@ -17,8 +16,6 @@ QVariant arg(const QVariantList& args, int i) {
 bool nulo(const QVariant& v) {
     return !v.isValid() || v.isNull() || db::valueText(v).trimmed().isEmpty();
 }
-
-constexpr double kQuantidadeIlimitada = 999999999;
 
 QVariant proximo(db::Connection& c, const char* sequencia) {
     return c.execute(c.dialect().nextValueSql(), {{QStringLiteral("SEQ"), QLatin1String(sequencia)}})
@@ -199,53 +196,9 @@ QVariant copiarOrdemProducao(db::Connection& c, const QVariantList& args) {
     return {};
 }
 
-// The materials a technical sheet consumes per unit of its product: leaves with a material add
-// their quantity; a component (C) brings its own sheet's materials and a group (G) its children's,
-// both multiplied by their quantity (1 when empty).
-struct Consumo {
-    double quantidade = 0;
-    QVariant unidade;
-    QVariant especie;
-};
-
-void expandeFicha(db::Connection& c, const QVariant& ficha, const QVariant& pai, double fator,
-                  int profundidade, QMap<double, Consumo>& out) {
-    if (profundidade > 20)
-        throw db::DbError(
-            QStringLiteral("Ficha técnica %1 com referência circular!").arg(db::valueText(ficha)));
-    const db::ResultSet rs = c.execute(
-        QStringLiteral(
-            "SELECT ID_FICHA_TECNICA_ITEM, ID_FICHA_TECNICA_COMPONENTE, TIPO, ESPECIE, CODIGO_MATERIAL, "
-            "QUANTIDADE, CODIGO_UNIDADE_MEDIDA FROM QELTA_PCP.FICHA_TECNICA_ITEM WHERE ID_FICHA_TECNICA = :f "
-            "AND %1 ORDER BY SEQUENCIA, ID_FICHA_TECNICA_ITEM")
-            .arg(nulo(pai) ? QStringLiteral("ID_FICHA_TECNICA_ITEM_PAI IS NULL")
-                           : QStringLiteral("ID_FICHA_TECNICA_ITEM_PAI = :pai")),
-        nulo(pai) ? db::Params{{QStringLiteral("f"), ficha}}
-                  : db::Params{{QStringLiteral("f"), ficha}, {QStringLiteral("pai"), pai}});
-    for (int r = 0; r < rs.rows.size(); ++r) {
-        const QString tipo = rs.value(r, QStringLiteral("TIPO")).toString();
-        const QVariant q = rs.value(r, QStringLiteral("QUANTIDADE"));
-        const double quantidade = fator * (nulo(q) ? 1.0 : q.toDouble());
-        if (tipo == QLatin1String("C") && !nulo(rs.value(r, QStringLiteral("ID_FICHA_TECNICA_COMPONENTE")))) {
-            expandeFicha(c, rs.value(r, QStringLiteral("ID_FICHA_TECNICA_COMPONENTE")), {}, quantidade,
-                         profundidade + 1, out);
-        } else if (tipo == QLatin1String("G")) {
-            expandeFicha(c, ficha, rs.value(r, QStringLiteral("ID_FICHA_TECNICA_ITEM")), quantidade,
-                         profundidade + 1, out);
-        } else if (!nulo(rs.value(r, QStringLiteral("CODIGO_MATERIAL")))) {
-            Consumo& k = out[rs.value(r, QStringLiteral("CODIGO_MATERIAL")).toDouble()];
-            k.quantidade += quantidade;
-            k.unidade = rs.value(r, QStringLiteral("CODIGO_UNIDADE_MEDIDA"));
-            k.especie = rs.value(r, QStringLiteral("ESPECIE"));
-        }
-    }
-}
-
-// The theoretical consumption of a company's open orders programmed for the base date: for each
-// item of limited quantity whose product has a technical sheet, the quantity to produce times the
-// sheet's quantity of each material, written as the item's input (CONSUMO_TEORICO; a computed
-// input, ORIGEM A, is added when the order has none for that product and material). The orders'
-// theoretical figures are computed afresh on each run.
+// The theoretical consumption of a company's open orders programmed for the base date: each
+// order's computed inputs worked out again from the technical sheets (planned from what is to be
+// produced, theoretical from what was produced), by the same stored code the editor's inputs use.
 QVariant consumoTeorico(db::Connection& c, const QVariantList& args) {
     const QVariant empresa = arg(args, 0);
     const QVariant base = arg(args, 1);
@@ -259,61 +212,9 @@ QVariant consumoTeorico(db::Connection& c, const QVariantList& args) {
         {{QStringLiteral("e"), empresa},
          {QStringLiteral("d0"), db::naive(dia)},
          {QStringLiteral("d1"), db::naive(dia.addDays(1))}});
-    const QVariant usuario = usuarioSessao(c);
-    const QVariant momento = agora(c);
-    for (const auto& linhaOrdem : ordens.rows) {
-        const QVariant op = linhaOrdem[0];
-        c.execute(
-            QStringLiteral(
-                "UPDATE QELTA_PCP.ITEM_TABELA_PCP_INSUMO SET CONSUMO_TEORICO = 0 WHERE ID_TABELA_PCP = :op"),
-            {{QStringLiteral("op"), op}});
-        const db::ResultSet itens = c.execute(
-            QStringLiteral(
-                "SELECT I.SEQUENCIAL_PRODUTO, SUM(I.QUANTIDADE_PRODUZIR) AS QUANTIDADE, P.ID_FICHA_TECNICA "
-                "FROM QELTA_PCP.ITEM_TABELA_PCP I JOIN QELTA_VEN.PRODUTO P "
-                "ON P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO WHERE I.ID_TABELA_PCP = :op "
-                "AND P.ID_FICHA_TECNICA IS NOT NULL AND I.QUANTIDADE_PRODUZIR < :ilimitado "
-                "GROUP BY I.SEQUENCIAL_PRODUTO, P.ID_FICHA_TECNICA ORDER BY I.SEQUENCIAL_PRODUTO"),
-            {{QStringLiteral("op"), op}, {QStringLiteral("ilimitado"), kQuantidadeIlimitada}});
-        for (int r = 0; r < itens.rows.size(); ++r) {
-            const QVariant produto = itens.value(r, QStringLiteral("SEQUENCIAL_PRODUTO"));
-            QMap<double, Consumo> consumo;
-            expandeFicha(c, itens.value(r, QStringLiteral("ID_FICHA_TECNICA")), {},
-                         itens.value(r, QStringLiteral("QUANTIDADE")).toDouble(), 0, consumo);
-            for (auto it = consumo.cbegin(); it != consumo.cend(); ++it) {
-                const db::Params chave{{QStringLiteral("op"), op},
-                                       {QStringLiteral("p"), produto},
-                                       {QStringLiteral("m"), it.key()},
-                                       {QStringLiteral("q"), it->quantidade}};
-                const qint64 alteradas =
-                    c.execute(
-                         QStringLiteral("UPDATE QELTA_PCP.ITEM_TABELA_PCP_INSUMO SET CONSUMO_TEORICO = :q "
-                                        "WHERE ID_TABELA_PCP = :op AND SEQUENCIAL_PRODUTO = :p AND "
-                                        "CODIGO_MATERIAL = :m"),
-                         chave)
-                        .rowsAffected;
-                if (alteradas > 0)
-                    continue;
-                c.execute(
-                    QStringLiteral("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP_INSUMO (ID_ITEM_TABELA_PCP_INSUMO, "
-                                   "ID_TABELA_PCP, "
-                                   "SEQUENCIAL_PRODUTO, CODIGO_MATERIAL, CODIGO_UNIDADE_MEDIDA, ESPECIE, "
-                                   "CONSUMO_TEORICO, "
-                                   "ORIGEM, PERMITE_ALTERACAO, DESCARTAR, REQUISICAO, USUARIO, DATA_CRIACAO) "
-                                   "VALUES (:id, :op, :p, :m, :u, :esp, :q, 'A', 0, 0, 0, :usuario, :agora)"),
-                    {{QStringLiteral("id"), proximo(c, "QELTA_PCP.SQ_ITEM_TABELA_PCP_INSUMO")},
-                     {QStringLiteral("op"), op},
-                     {QStringLiteral("p"), produto},
-                     {QStringLiteral("m"), it.key()},
-                     {QStringLiteral("u"), it->unidade},
-                     {QStringLiteral("esp"), it->especie},
-                     {QStringLiteral("q"), it->quantidade},
-                     {QStringLiteral("usuario"), usuario},
-                     {QStringLiteral("agora"), momento}});
-            }
-        }
-    }
-    return ordens.rows.size();
+    for (const auto& ordem : ordens.rows)
+        call(c, QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.CALC_FICHA_TECNICA_CONSUMIDO"), {ordem[0], 0});
+    return double(ordens.rows.size());
 }
 
 } // namespace

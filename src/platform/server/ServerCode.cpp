@@ -15,7 +15,9 @@ struct Registry {
     QHash<QString, Procedure> procedures;
 
     Registry() {
-        auto add = [this](const QString& name, Procedure p) { procedures.insert(name.toUpper(), std::move(p)); };
+        auto add = [this](const QString& name, Procedure p) {
+            procedures.insert(name.toUpper(), std::move(p));
+        };
         registerSessionCode(add);
         registerErrorCode(add);
         registerAccountingCode(add);
@@ -25,6 +27,7 @@ struct Registry {
         registerBoxCode(add);
         registerStationCode(add);
         registerPlanningCode(add);
+        registerInputsCode(add);
     }
 };
 
