@@ -1,6 +1,9 @@
 #include "scheduling/ConsultasItem.h"
 #include "TestDb.h"
+#include "platform/db/DataSet.h"
 #include "platform/db/DateTime.h"
+#include "platform/db/Schema.h"
+#include "scheduling/LiberacaoOrdem.h"
 
 using namespace qelta;
 using scheduling::ConsultasItem;
@@ -212,4 +215,33 @@ TEST_P(ConsultasItemTest, TechnicalSheetTreeExpandsEachComponentWhereItIsUsed) {
         arvore.join(" | ").toStdString(),
         "-1>C:Tempero | 0>C:Hamburguer | 0>M:Sal | -1>G:Massa | 3>C:Tempero | 4>C:Hamburguer | 4>M:Sal | "
         "3>M:Carne bovina");
+}
+
+// The demo plant's planned export order: its items pass every item rule, as the dialog saves
+// them, and the order may be released.
+class DemoItensTest : public test::BothBackends {};
+QELTA_BOTH_BACKENDS(DemoItensTest);
+
+TEST_P(DemoItensTest, PlannedItemsPassTheRulesAndTheOrderMayBeReleased) {
+    ASSERT_TRUE(db::Schema::loadDemo(conn()));
+    db::DataSet itens(conn());
+    itens.setSql(QStringList{"SELECT I.*, 0 AS TOTAL_ALOCADO, 0 AS SALDO_CONTRATO, 0 AS RENDIMENTO_PRODUTO",
+                             "FROM QELTA_PCP.ITEM_TABELA_PCP I WHERE I.ID_TABELA_PCP = 30 ORDER BY 1"});
+    itens.open();
+    ASSERT_EQ(itens.recordCount(), 2);
+    scheduling::RegrasItem regras(conn(), OrdemDoItem::le(conn(), 30));
+    for (int i = 0; i < 2; ++i) {
+        itens.edit();
+        try {
+            regras.valida(itens, {false, true, itens.fieldByName("QUANTIDADE_PRODUZIR").value()});
+        } catch (const RecusaItem& e) {
+            ADD_FAILURE() << "item " << itens.fieldByName("ID_ITEM_TABELA_PCP").asString().toStdString()
+                          << ": " << e.message().toStdString();
+        }
+        itens.cancel();
+        itens.next();
+    }
+    scheduling::LiberacaoOrdem liberacao(conn(), 30);
+    EXPECT_NO_THROW(liberacao.verificaAntesDaConfirmacao(false));
+    EXPECT_NO_THROW(liberacao.verificaLiberacao());
 }
