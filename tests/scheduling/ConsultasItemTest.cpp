@@ -1,4 +1,5 @@
 #include "scheduling/ConsultasItem.h"
+#include "Recusa.h"
 #include "TestDb.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DateTime.h"
@@ -60,14 +61,6 @@ protected:
             "1);");
     }
     ConsultasItem consultas() { return ConsultasItem(conn(), OrdemDoItem::le(conn(), 1001)); }
-    template <typename F> QString recusa(F&& f) {
-        try {
-            f();
-            return {};
-        } catch (const RecusaItem& e) {
-            return e.message();
-        }
-    }
     int linhas(const QString& sql) { return int(conn().execute(sql).rows.size()); }
 };
 QELTA_BOTH_BACKENDS(ConsultasItemTest);
@@ -79,13 +72,13 @@ TEST_P(ConsultasItemTest, ChambersAndAddressesOfTheLinesWarehouse) {
         "Endereço não cadastrado no sistema ou não pertence ao almoxarifado de produção: 10 "
         "configurado na linha de produção ou não está ativo! Verifique!");
     EXPECT_EQ(consultas().camara(1), "Estocagem 1");
-    EXPECT_EQ(recusa([&] { consultas().camara(2); }), semCamara); // inactive
-    EXPECT_EQ(recusa([&] { consultas().camara(3); }), semCamara); // another warehouse
-    EXPECT_EQ(recusa([&] { consultas().endereco({}, "A01"); }),
+    EXPECT_EQ(test::recusaDe([&] { consultas().camara(2); }), semCamara); // inactive
+    EXPECT_EQ(test::recusaDe([&] { consultas().camara(3); }), semCamara); // another warehouse
+    EXPECT_EQ(test::recusaDe([&] { consultas().endereco({}, "A01"); }),
               QString::fromUtf8("Atenção! É necessário informar a Câmara!"));
     EXPECT_EQ(consultas().endereco(1, " A01 ").id.toInt(), 11);
-    EXPECT_EQ(recusa([&] { consultas().endereco(1, "A02"); }), semEndereco); // inactive address
-    EXPECT_EQ(recusa([&] { consultas().endereco(1, "B01"); }), semEndereco); // another chamber's
+    EXPECT_EQ(test::recusaDe([&] { consultas().endereco(1, "A02"); }), semEndereco); // inactive address
+    EXPECT_EQ(test::recusaDe([&] { consultas().endereco(1, "B01"); }), semEndereco); // another chamber's
     // The searches offer the same.
     EXPECT_EQ(linhas(consultas().pesquisaCamara()), 1);
     EXPECT_EQ(linhas(consultas().pesquisaEndereco(1)), 1);
@@ -97,7 +90,7 @@ TEST_P(ConsultasItemTest, DestinationLinesAndTheOtherSearches) {
     ASSERT_EQ(destinos.size(), 1); // not the order's own line, not a line the user may not use
     EXPECT_EQ(destinos[0].second, "EMBUTIDOS");
     EXPECT_EQ(consultas().processosDestino(2).size(), 1);
-    EXPECT_EQ(recusa([&] { consultas().processo(1); }),
+    EXPECT_EQ(test::recusaDe([&] { consultas().processo(1); }),
               QString::fromUtf8("ATENÇÃO! Processo não localizado. Por favor verifique."));
     conn().executeScript(
         "INSERT INTO QELTA_PCP.PARAMETRO_LOTE (ID_PARAMETRO_LOTE, CODIGO_EMPRESA, NUMERO_LOTE, DESCRICAO, "
