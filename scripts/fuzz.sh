@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the scale engine's fuzz targets with clang (build/fuzz, or $QELTA_FUZZ_BUILD) and runs
+# Builds the fuzz targets (the scale engine's, one per model, and the label renderer's) with clang (build/fuzz, or $QELTA_FUZZ_BUILD) and runs
 # each for a bounded time on a copy of its seed corpus. Exits 1 when a target finds a crash,
 # a hang or a broken invariant; the input that did it is kept in <build>/crashes/.
 #
@@ -11,7 +11,7 @@ seconds=${1:-20}
 shift || true
 models=("$@")
 if [ ${#models[@]} -eq 0 ]; then
-  models=(generic lider toledo libratek digitron request)
+  models=(generic lider toledo libratek digitron request label)
 fi
 dir=${QELTA_FUZZ_BUILD:-build/fuzz}
 
@@ -27,8 +27,10 @@ run_one() { # model
   local model=$1 rc=0
   mkdir -p "$work/$model"
   cp fuzz/corpus/"$model"/* "$work/$model"/
+  local bin="$dir/fuzz_scale_$model"
+  if [ "$model" = label ]; then bin="$dir/fuzz_label_render"; fi
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$dir/fuzz_scale_$model" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
+    "$bin" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$dir/crashes/$model-" "$work/$model" \
     >"$work/$model.log" 2>&1 || rc=$?
   echo $rc >"$work/$model.rc"

@@ -11,6 +11,7 @@ PACKAGES=(
   libxlsxwriter-dev libzint-dev nlohmann-json3-dev libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   socat python3 python3-openpyxl python3-xlrd
+  zbar-tools dmtx-utils
   clang libclang-rt-14-dev
 )
 

@@ -2,12 +2,14 @@
 
 #include "labels/LabelMessages.h"
 #include "labels/LayoutParameters.h"
+#include "labels/LayoutPreview.h"
 #include "labels/LayoutStore.h"
 #include "labels/OracleMask.h"
 #include "labels/PrintFile.h"
 #include "labels/PrinterPort.h"
 #include "labels/RecordLayout.h"
 #include "labels/TemplateLayout.h"
+#include "labels/ZplRender.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
 #include "tool/Commands.h"
@@ -60,54 +62,6 @@ int tochar(Invocation& inv) {
     return kOk;
 }
 
-// The job values of a produced box, as the station fills them for its label.
-LayoutRequest boxRequest(db::Connection& c, const QString& numeroCaixa) {
-    const db::ResultSet rs = c.execute(
-        QStringLiteral(
-            "SELECT L.ID_LOTE_ENTRADA, L.NUMERO_CAIXA, L.ID_IDIOMA, L.DATA_IMPRESSA, L.DATA_PRODUCAO, "
-            "L.PESO, "
-            "L.DATA_VALIDADE, L.QUANTIDADE, L.TARA_CAIXA, L.TARA_EMBALAGEM, L.TARA_TOTAL, "
-            "L.SEQUENCIAL_PRODUTO, "
-            "L.DATA_ABATE, L.ID_PALLET, L.ID_TABELA_PCP, L.ID_ITEM_TABELA_PCP, L.NOME_TERMINAL, "
-            "L.ID_LINHA_PRODUCAO, P.CODIGO_PRODUTO, LP.CODIGO_EMPRESA, LP.CODIGO_FABRICA, PL.NUMERO_LOTE, "
-            "I.RASTREABILIDADE "
-            "FROM QELTA_PCP.LOTE_ENTRADA L "
-            "LEFT JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO "
-            "LEFT JOIN QELTA_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = L.ID_LINHA_PRODUCAO "
-            "LEFT JOIN QELTA_PCP.PARAMETRO_LOTE PL ON PL.ID_PARAMETRO_LOTE = L.ID_PARAMETRO_LOTE "
-            "LEFT JOIN QELTA_PCP.ITEM_TABELA_PCP I ON I.ID_ITEM_TABELA_PCP = L.ID_ITEM_TABELA_PCP "
-            "WHERE L.NUMERO_CAIXA = :numero"),
-        {{QStringLiteral("numero"), numeroCaixa}});
-    if (rs.empty())
-        throw Failure(QStringLiteral("a caixa %1 não existe").arg(numeroCaixa));
-    const auto v = [&](const char* column) { return rs.value(0, QLatin1String(column)); };
-    LayoutRequest r;
-    r.idLoteEntrada = v("ID_LOTE_ENTRADA");
-    r.numeroCaixa = v("NUMERO_CAIXA");
-    r.idIdioma = v("ID_IDIOMA");
-    r.dataImpressa = v("DATA_IMPRESSA");
-    r.dataProducao = v("DATA_PRODUCAO");
-    r.pesoLiquido = v("PESO");
-    r.dataValidade = v("DATA_VALIDADE");
-    r.qtdPC = v("QUANTIDADE");
-    r.taraCaixa = v("TARA_CAIXA");
-    r.taraEmbalagem = v("TARA_EMBALAGEM");
-    r.pesoBruto = v("PESO").toDouble() + v("TARA_TOTAL").toDouble();
-    r.sequencialProduto = v("SEQUENCIAL_PRODUTO");
-    r.dataAbate = v("DATA_ABATE");
-    r.idPallet = v("ID_PALLET");
-    r.idTabelaPcp = v("ID_TABELA_PCP");
-    r.idItemTabelaPcp = v("ID_ITEM_TABELA_PCP");
-    r.codigoProduto = v("CODIGO_PRODUTO");
-    r.codigoEmpresa = v("CODIGO_EMPRESA");
-    r.empresaConectada = v("CODIGO_EMPRESA");
-    r.codigoFabricaCodBar = v("CODIGO_FABRICA");
-    r.numeroLote = v("NUMERO_LOTE");
-    r.rastreabilidade = v("RASTREABILIDADE");
-    resolveStation(c, r, v("NOME_TERMINAL").toString(), v("ID_LINHA_PRODUCAO").toDouble());
-    return r;
-}
-
 // NAME=VALUE into the job, the value read as the parameter's type.
 void applyParam(LayoutRequest& r, const QString& assignment) {
     const int eq = int(assignment.indexOf(QLatin1Char('=')));
@@ -136,6 +90,30 @@ void applyParam(LayoutRequest& r, const QString& assignment) {
     setRequestValue(r, name, value);
 }
 
+// The pictures of the labels in the bytes: FILE for the first, FILE-2.png, FILE-3.png… for the
+// others; the renderer's warnings go to the error output.
+int writePictures(const QByteArray& bytes, int dpi, const QString& arquivo) {
+    const QVector<EtiquetaZpl> etiquetas = desenhaZpl(bytes, dpi);
+    if (etiquetas.isEmpty())
+        throw Failure(QStringLiteral("o layout não gerou nenhuma etiqueta ZPL (^XA … ^XZ) para desenhar"));
+    QString base = arquivo;
+    if (base.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        base.chop(4);
+    for (int i = 0; i < etiquetas.size(); ++i) {
+        const QString nome = i == 0 ? arquivo : QStringLiteral("%1-%2.png").arg(base).arg(i + 1);
+        for (const QString& aviso : etiquetas[i].avisos)
+            err(QStringLiteral("etiqueta %1: %2").arg(i + 1).arg(aviso));
+        if (!etiquetas[i].imagem.save(nome, "PNG"))
+            throw Failure(QStringLiteral("não foi possível gravar a imagem %1").arg(nome));
+        out(QStringLiteral("%1 (%2 x %3 pontos, %4 dpi)")
+                .arg(nome)
+                .arg(etiquetas[i].imagem.width())
+                .arg(etiquetas[i].imagem.height())
+                .arg(etiquetas[i].dpi));
+    }
+    return kOk;
+}
+
 int render(Invocation& inv) {
     if (!inv.args.positional().isEmpty())
         throw UsageError(QStringLiteral("argumento inesperado: %1").arg(inv.args.positional().first()));
@@ -153,51 +131,44 @@ int render(Invocation& inv) {
     LayoutRequest request;
     QString estacao;
     if (inv.args.has(QStringLiteral("--box"))) {
-        request = boxRequest(*c, inv.args.value(QStringLiteral("--box")));
-        estacao = c->execute(QStringLiteral(
-                                 "SELECT NOME_TERMINAL FROM QELTA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = :n"),
-                             {{QStringLiteral("n"), inv.args.value(QStringLiteral("--box"))}})
-                      .scalar()
-                      .toString();
+        const QString numero = inv.args.value(QStringLiteral("--box"));
+        const std::optional<LayoutRequest> caixa = pedidoDaCaixa(*c, numero, &estacao);
+        if (!caixa)
+            throw Failure(QStringLiteral("a caixa %1 não existe").arg(numero));
+        request = *caixa;
     }
     for (const QString& p : inv.args.values(QStringLiteral("--param")))
         applyParam(request, p);
 
     // Nothing of a preview stays in the database (a record layout's use is not recorded either).
     db::Transaction tx(*c);
-    const std::optional<LayoutExp> layout = loadLayout(*c, id);
-    if (layout && layout->novoLayout) {
-        const QString res =
-            !resolucao.isEmpty() ? resolucao : resolucaoImpressora(*c, request.codigoEmpresa, estacao);
-        const QStringList labels =
-            renderTemplateLayout(*c, templateLayoutParams(layout->sql, request), id, res);
-        if (labels.isEmpty())
-            throw Failure(
-                QLatin1String(mensagens::kMotivoSemDados) +
-                QStringLiteral("O SQL do Layout Etiqueta (%1) não retornou nenhuma linha.").arg(id));
-        for (const QString& label : labels)
-            outRaw(bytesTextoPorta(label));
+    const PreviaLayout previa = previaLayout(*c, id, request, resolucao, estacao);
+    const QByteArray& bytes = previa.bytes;
+    if (!inv.args.has(QStringLiteral("--png"))) {
+        outRaw(bytes);
         return kOk;
     }
-    const RecordLabel label = renderRecordLayout(*c, id, request);
-    if (label.outcome != RecordLabel::Outcome::Rendered)
-        throw Failure(label.motivo.isEmpty() ? label.message : label.motivo);
-    if (label.unicode) {
-        outRaw(bytesTextoPorta(label.unicodeText));
-        return kOk;
-    }
-    // Through a print file, as the station does: the code page and the joining are the port's.
-    QTemporaryDir dir;
-    PrintFileNaming naming;
-    naming.folder = dir.path();
-    const QString path = printFilePath(
-        request.numeroCaixa.toString().isEmpty() ? QStringLiteral("previa") : request.numeroCaixa.toString(),
-        naming);
-    QFile f(path);
-    if (path.isEmpty() || !writePrintFile(path, label.lines) || !f.open(QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("não foi possível gravar o arquivo de impressão em %1").arg(dir.path()));
-    outRaw(bytesArquivoPorta(f.readAll()));
-    return kOk;
+    return writePictures(bytes, dpiDaResolucao(previa.resolucao),
+                         inv.args.value(QStringLiteral("--png")));
+}
+
+// label draw: the picture of a ZPL file (or of the standard input) without a database.
+int draw(Invocation& inv) {
+    const QStringList& p = inv.args.positional();
+    if (p.size() > 1)
+        throw UsageError(QStringLiteral("argumento inesperado: %1").arg(p.at(1)));
+    if (!inv.args.has(QStringLiteral("--png")))
+        throw UsageError(QStringLiteral("informe --png ARQUIVO"));
+    const QString dpiTexto = inv.args.value(QStringLiteral("--dpi"), QStringLiteral("203"));
+    if (!QStringList{"203", "300", "600"}.contains(dpiTexto))
+        throw UsageError(QStringLiteral("--dpi espera 203, 300 ou 600"));
+    QFile f;
+    const bool entrada = p.isEmpty() || p.first() == QLatin1String("-");
+    if (entrada ? !f.open(stdin, QIODevice::ReadOnly)
+                : (f.setFileName(p.first()), !f.open(QIODevice::ReadOnly)))
+        throw Failure(
+            QStringLiteral("não foi possível ler %1").arg(entrada ? QStringLiteral("a entrada") : p.first()));
+    return writePictures(f.readAll(), dpiTexto.toInt(), inv.args.value(QStringLiteral("--png")));
 }
 
 } // namespace
@@ -218,7 +189,8 @@ QVector<Command> labelCommands() {
          {},
          tochar},
         {{QStringLiteral("label"), QStringLiteral("render")},
-         QStringLiteral("--layout ID [--box NÚMERO] [--param NOME=VALOR ...] [--resolution 1|2|3]"),
+         QStringLiteral(
+             "--layout ID [--box NÚMERO] [--param NOME=VALOR ...] [--resolution 1|2|3] [--png ARQUIVO]"),
          QStringLiteral("mostra os bytes que um layout mandaria para a impressora"),
          QStringLiteral(
              "Escreve na saída padrão, byte a byte, o que o layout enviaria à porta da impressora (layout\n"
@@ -227,11 +199,26 @@ QVector<Command> labelCommands() {
              "números com ponto. --resolution escolhe o modelo de 203, 300 ou 600 dpi (sem ela, o do\n"
              "terminal da caixa). As mensagens do layout (\"02-\" sem dados, \"03-\" na montagem) vão para\n"
              "a saída de erros, com saída 1. Nada é gravado no banco.\n"
-             "Exemplo: qelta-tool label render --layout 901 --box 000000101 > etiqueta.zpl"),
+             "Com --png ARQUIVO, desenha a etiqueta ZPL na resolução da impressora e grava a imagem\n"
+             "(ARQUIVO-2.png, ARQUIVO-3.png... para as seguintes); comandos desconhecidos e problemas dos\n"
+             "códigos de barras (dados GS1 incluídos) vão para a saída de erros como avisos.\n"
+             "Exemplos: qelta-tool label render --layout 901 --box 000000101 > etiqueta.zpl\n"
+             "          qelta-tool label render --layout 901 --box 000000101 --png etiqueta.png"),
          {QStringLiteral("--layout"), QStringLiteral("--box"), QStringLiteral("--param"),
-          QStringLiteral("--resolution")},
+          QStringLiteral("--resolution"), QStringLiteral("--png")},
          {},
          render},
+        {{QStringLiteral("label"), QStringLiteral("draw")},
+         QStringLiteral("[ARQUIVO.zpl | -] --png ARQUIVO [--dpi 203|300|600]"),
+         QStringLiteral("desenha as etiquetas de um arquivo ZPL numa imagem"),
+         QStringLiteral(
+             "Lê o ZPL do arquivo (ou da entrada padrão) e grava a imagem de cada etiqueta (^XA … ^XZ)\n"
+             "na resolução pedida (203 dpi sem --dpi). Comandos desconhecidos e problemas dos códigos de\n"
+             "barras vão para a saída de erros como avisos. Não usa o banco.\n"
+             "Exemplo: qelta-tool label draw etiqueta.zpl --png etiqueta.png --dpi 300"),
+         {QStringLiteral("--png"), QStringLiteral("--dpi")},
+         {},
+         draw},
     };
 }
 

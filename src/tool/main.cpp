@@ -7,8 +7,11 @@
 #include "tool/Commands.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <memory>
 
 using namespace qelta;
 using namespace qelta::tool;
@@ -55,7 +58,14 @@ const Command* findCommand(const QStringList& words, int& used) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Drawing label pictures needs fonts, hence a GUI application (without a display when none).
+    bool desenha = false;
+    for (int i = 1; i < argc; ++i)
+        desenha = desenha || std::strcmp(argv[i], "--png") == 0;
+    if (desenha && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app(desenha ? new QGuiApplication(argc, argv)
+                                                  : new QCoreApplication(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("qelta-tool"));
 
     // The database options may stand anywhere; everything else belongs to the command.

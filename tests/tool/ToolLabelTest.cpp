@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <fcntl.h>
@@ -92,6 +93,33 @@ TEST_P(ToolRender, DemoLayoutsAreByteExact) {
         EXPECT_EQ(r.out, readFile(QStringLiteral(QELTA_EXPECTED_DIR "/") + c.expected))
             << c.args.join(' ').toStdString();
     }
+}
+
+// The picture of a label: the demo template at both resolutions; a record layout that is no ZPL
+// is refused; a ZPL file drawn without a database lists what it did not know.
+TEST_P(ToolRender, PicturesOfLabels) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath("caixa.png");
+    for (const auto& [resolucao, tamanho] :
+         {std::pair{"1", QSize(812, 365)}, std::pair{"2", QSize(1200, 546)}}) {
+        const Outcome r =
+            render({"--layout", "901", "--box", "000000101", "--resolution", resolucao, "--png", png});
+        EXPECT_EQ(r.code, 0) << r.errors().toStdString();
+        EXPECT_EQ(QImage(png).size(), tamanho) << resolucao;
+    }
+    const Outcome registros = render({"--layout", "902", "--box", "000000101", "--png", png});
+    EXPECT_EQ(registros.code, 1);
+    EXPECT_TRUE(registros.errors().contains("nenhuma etiqueta ZPL")) << registros.errors().toStdString();
+
+    const Outcome desenho =
+        tool({"label", "draw", "-", "--png", png, "--dpi", "300"},
+             "^XA^FO10,10^A0N,30,30^FDA^FS^QQ^XZ^XA^FO10,10^BEN,50^FD7891234567894^FS^XZ");
+    EXPECT_EQ(desenho.code, 0) << desenho.errors().toStdString();
+    EXPECT_TRUE(QFile::exists(png) && QFile::exists(dir.filePath("caixa-2.png")));
+    EXPECT_TRUE(desenho.errors().contains("etiqueta 1: Comando desconhecido ignorado: ^QQ"))
+        << desenho.errors().toStdString();
+    EXPECT_TRUE(desenho.errors().contains("etiqueta 2: EAN-13 7891234567894: dígito verificador inválido"));
+    EXPECT_EQ(tool({"label", "draw", "-", "--png", png, "--dpi", "250"}).code, 2);
 }
 
 TEST_P(ToolRender, LayoutMessagesGoToStandardError) {
