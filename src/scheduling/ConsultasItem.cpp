@@ -113,6 +113,56 @@ QString ConsultasItem::pesquisaProduto() const {
     return sql;
 }
 
+ConsultasItem::ItemOrdemVenda ConsultasItem::ordemVenda(const QVariant& ordemVenda, const QVariant& produto,
+                                                        bool filtraEmpresa, bool mantida) {
+    const db::ResultSet rs = m_c.execute(
+        QStringLiteral(
+            "SELECT OV.DESCRICAO, OI.LAYOUT_TESTEIRA, LY.DESCRICAO AS DESCRICAO_LAYOUT, LY.ATIVO, "
+            "OV.SITUACAO_CONCLUSAO_EXPEDICAO, D.EXIGE_CONTROLE_CONTRA_MARCA FROM QELTA_VEN.ORDEM_VENDA OV "
+            "JOIN QELTA_VEN.ORDEM_VENDA_ITEM OI ON OI.ID_ORDEM_VENDA = OV.ID_ORDEM_VENDA "
+            "LEFT JOIN QELTA_VEN.LAYOUT_EXP LY ON LY.ID_LAYOUT_EXP = OI.LAYOUT_TESTEIRA "
+            "LEFT JOIN QELTA_PEC.DESTINO_ABATE D ON D.ID_DESTINO_ABATE = OV.ID_DESTINO_ABATE "
+            "WHERE OV.ID_ORDEM_VENDA = :ov AND OI.SEQUENCIAL_PRODUTO = :p AND (:e = 0 OR OV.CODIGO_EMPRESA = "
+            ":e) "
+            "ORDER BY OI.ID_ORDEM_VENDA_ITEM"),
+        {{QStringLiteral("ov"), ordemVenda},
+         {QStringLiteral("p"), produto},
+         {QStringLiteral("e"), filtraEmpresa ? m_ordem.codigoEmpresa : QVariant(0)}});
+    if (rs.empty())
+        recusa(QStringLiteral("Produto inexistente nesta ordem de venda !"), ui::MessageKind::Error);
+    auto v = [&](const char* coluna) { return rs.value(0, QLatin1String(coluna)); };
+    if (db::valueText(v("SITUACAO_CONCLUSAO_EXPEDICAO")) == QLatin1String("1") && !mantida)
+        recusa(QStringLiteral("Operação não Permitida!\r\nOrdem de Venda Expedida."));
+    ItemOrdemVenda item;
+    item.descricao = db::valueText(v("DESCRICAO"));
+    item.layout = v("LAYOUT_TESTEIRA");
+    item.descricaoLayout = db::valueText(v("DESCRICAO_LAYOUT"));
+    item.layoutAtivo = vazio(item.layout) || db::valueText(v("ATIVO")) != QLatin1String("0");
+    item.exigeContraMarca = db::valueText(v("EXIGE_CONTROLE_CONTRA_MARCA")) == QLatin1String("1");
+    return item;
+}
+
+QVariant ConsultasItem::unicaOrdemVenda(const QVariant& produto, bool filtraEmpresa) {
+    const db::ResultSet rs = m_c.execute(pesquisaOrdemVenda(produto, filtraEmpresa));
+    return rs.rows.size() == 1 ? rs.rows.first().value(0) : QVariant();
+}
+
+bool ConsultasItem::ordemVendaEditavel(const QString& situacaoItem, const QVariant& produto) {
+    const bool emCurso = situacaoItem == QLatin1String("A") || situacaoItem == QLatin1String("P") ||
+                         situacaoItem == QLatin1String("C");
+    if (vazio(m_ordem.dataProgramacao))
+        return !emCurso;
+    if (situacaoItem == QLatin1String("C") || situacaoItem == QLatin1String("P"))
+        return false;
+    if (situacaoItem != QLatin1String("A"))
+        return true;
+    return m_c.execute(QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA WHERE ID_TABELA_PCP = :op "
+                                      "AND SEQUENCIAL_PRODUTO = :p AND PRODUCAO = 1"),
+                       {{QStringLiteral("op"), m_ordem.id}, {QStringLiteral("p"), produto}})
+               .scalar()
+               .toInt() == 0;
+}
+
 QString ConsultasItem::camara(const QVariant& codigo) {
     const db::ResultSet rs = m_c.execute(
         QStringLiteral("SELECT C.DESCRICAO FROM QELTA_MAT.CAMARA C WHERE C.ID_CAMARA = :c AND C.ATIVO = 1 "

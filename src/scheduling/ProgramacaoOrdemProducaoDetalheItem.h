@@ -113,6 +113,7 @@ public:
     void ValidaLayout(framework::TDBEdit* campo, const char* descricao);
     void ValidaIdioma();
     void ValidaProcesso();
+    void ValidaOrdemVenda();
     void ValidaCamara();
     void ValidaEndereco();
     void ValidaDataAbate();

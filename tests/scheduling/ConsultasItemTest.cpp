@@ -238,3 +238,51 @@ TEST_P(DemoItensTest, PlannedItemsPassTheRulesAndTheOrderMayBeReleased) {
     EXPECT_NO_THROW(liberacao.verificaAntesDaConfirmacao(false));
     EXPECT_NO_THROW(liberacao.verificaLiberacao());
 }
+
+TEST_P(ConsultasItemTest, SalesOrderOfTheItem) {
+    conn().executeScript(
+        "INSERT INTO QELTA_VEN.LINHA (SEQUENCIAL_LINHA, CODIGO_LINHA, DESCRICAO, ORIGEM) VALUES (1, 'INT', "
+        "'I', 'P');"
+        "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_LINHA) "
+        "VALUES (1, 'P1', 'Picanha', 1);"
+        "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_LINHA) "
+        "VALUES (2, 'P2', 'Alcatra', 1);"
+        "INSERT INTO QELTA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, ATIVO) VALUES (8, 'Antiga', 0);"
+        "INSERT INTO QELTA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, DESCRICAO, EXIGE_CONTROLE_CONTRA_MARCA) "
+        "VALUES (3, 'Com contra marca', 1);"
+        "INSERT INTO QELTA_VEN.ORDEM_VENDA (ID_ORDEM_VENDA, CODIGO_EMPRESA, DESCRICAO, ID_DESTINO_ABATE) "
+        "VALUES (50, 1, 'Chile', 3);"
+        "INSERT INTO QELTA_VEN.ORDEM_VENDA (ID_ORDEM_VENDA, CODIGO_EMPRESA, DESCRICAO, "
+        "SITUACAO_CONCLUSAO_EXPEDICAO) "
+        "VALUES (51, 1, 'Embarcada', '1');"
+        "INSERT INTO QELTA_VEN.ORDEM_VENDA_ITEM (ID_ORDEM_VENDA_ITEM, ID_ORDEM_VENDA, SEQUENCIAL_PRODUTO, "
+        "LAYOUT_TESTEIRA) VALUES (1, 50, 1, 8);"
+        "INSERT INTO QELTA_VEN.ORDEM_VENDA_ITEM (ID_ORDEM_VENDA_ITEM, ID_ORDEM_VENDA, SEQUENCIAL_PRODUTO) "
+        "VALUES (2, 51, 1);"
+        "INSERT INTO QELTA_VEN.ORDEM_VENDA_ITEM (ID_ORDEM_VENDA_ITEM, ID_ORDEM_VENDA, SEQUENCIAL_PRODUTO) "
+        "VALUES (3, 51, 2);");
+    const auto oi = consultas().ordemVenda(50, 1, true, false);
+    EXPECT_EQ(oi.descricao, "Chile");
+    EXPECT_EQ(oi.layout.toInt(), 8);
+    EXPECT_FALSE(oi.layoutAtivo);
+    EXPECT_TRUE(oi.exigeContraMarca);
+    EXPECT_EQ(test::recusaDe([&] { consultas().ordemVenda(50, 2, true, false); }),
+              "Produto inexistente nesta ordem de venda !");
+    EXPECT_EQ(test::recusaDe([&] { consultas().ordemVenda(51, 1, true, false); }),
+              QString::fromUtf8("Operação não Permitida!\r\nOrdem de Venda Expedida."));
+    EXPECT_EQ(test::recusaDe([&] { consultas().ordemVenda(51, 1, true, true); }), ""); // kept by an edit
+    // One open sales order fills the item; none leaves it empty.
+    EXPECT_EQ(consultas().unicaOrdemVenda(1, true).toInt(), 50);
+    EXPECT_TRUE(consultas().unicaOrdemVenda(2, true).isNull());
+
+    // When the sales order may still change.
+    EXPECT_TRUE(consultas().ordemVendaEditavel("", 1)); // no programme yet, an item not started
+    EXPECT_FALSE(consultas().ordemVendaEditavel("A", 1));
+    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET DATA_PROGRAMACAO = '2024-03-10 00:00:00'");
+    EXPECT_TRUE(consultas().ordemVendaEditavel("A", 1));
+    EXPECT_FALSE(consultas().ordemVendaEditavel("P", 1));
+    conn().execute("INSERT INTO QELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, "
+                   "ID_TABELA_PCP, PESO, PRODUCAO) VALUES (1, '1', 1, 1001, 12.5, 1)");
+    EXPECT_FALSE(consultas().ordemVendaEditavel("A", 1)); // boxes of the product
+    EXPECT_TRUE(consultas().ordemVendaEditavel("A", 2));
+}
