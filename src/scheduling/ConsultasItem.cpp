@@ -105,12 +105,44 @@ QString ConsultasItem::pesquisaProduto() const {
     QString sql = QStringLiteral("SELECT P.CODIGO_PRODUTO AS \"Código\", P.DESCRICAO AS \"Descrição\" "
                                  "FROM QELTA_VEN.PRODUTO P JOIN QELTA_VEN.LINHA L ON L.SEQUENCIAL_LINHA = "
                                  "P.SEQUENCIAL_LINHA WHERE L.ORIGEM IN ('P', 'M', 'E', 'I', 'T')");
+    if (db::valueText(
+            m_c.execute(QStringLiteral("SELECT UTILIZA_RENDIMENTO FROM QELTA.CONFIG_QELTA")).scalar()) ==
+        QLatin1String("1"))
+        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM QELTA_PCP.GRUPO G WHERE G.ID_GRUPO = P.ID_GRUPO "
+                              "AND G.ID_FAMILIA IS NOT NULL%1)")
+                   .arg(vazio(m_ordem.idFamilia)
+                            ? QString()
+                            : QStringLiteral(
+                                  " AND (G.ID_FAMILIA = %1 OR COALESCE(P.PERTENCE_VARIAS_FAMILIAS, 0) = 1)")
+                                  .arg(numeroSql(m_ordem.idFamilia)));
     if (!vazio(m_ordem.idOrdemVenda))
         sql += QStringLiteral(
                    " AND EXISTS (SELECT 1 FROM QELTA_VEN.ORDEM_VENDA_ITEM OI WHERE OI.ID_ORDEM_VENDA = %1 "
                    "AND OI.SEQUENCIAL_PRODUTO = P.SEQUENCIAL_PRODUTO)")
                    .arg(numeroSql(m_ordem.idOrdemVenda));
     return sql;
+}
+
+void ConsultasItem::verificaFamiliaRendimento(const QString& codigo) {
+    if (m_ordem.origem != QLatin1String("P"))
+        return;
+    const QString origem = db::valueText(
+        m_c.execute(QStringLiteral("SELECT L.ORIGEM FROM QELTA_VEN.PRODUTO P JOIN QELTA_VEN.LINHA L "
+                                   "ON L.SEQUENCIAL_LINHA = P.SEQUENCIAL_LINHA WHERE P.CODIGO_PRODUTO = :c"),
+                    {{QStringLiteral("c"), codigo.trimmed()}})
+            .scalar());
+    if (!QStringList{QStringLiteral("P"), QStringLiteral("M"), QStringLiteral("E"), QStringLiteral("I"),
+                     QStringLiteral("T")}
+             .contains(origem))
+        throw RecusaItem(
+            QStringLiteral("Operação não permitida! \rA linha informada no cadastro do produto não é de "
+                           "origem Miúdos, Tendal, Embutidos e Industrializados."),
+            ui::MessageKind::Warning, QStringLiteral("Programação de Produção"));
+    if (m_c.execute(pesquisaProduto() + QStringLiteral(" AND P.CODIGO_PRODUTO = :c"),
+                    {{QStringLiteral("c"), codigo.trimmed()}})
+            .empty())
+        recusa(QStringLiteral("Produto não cadastrado para a familia de rendimento! Verifique o cadastro de "
+                              "produto ou linha."));
 }
 
 ConsultasItem::ItemOrdemVenda ConsultasItem::ordemVenda(const QVariant& ordemVenda, const QVariant& produto,

@@ -40,7 +40,12 @@ public:
     QString pesquisaProcesso() const;
     // Products made here: finished goods of a production origin, of the order's sales order
     // when it has one.
+    // With the plant's yield control, of a family's group (the order's family unless the product
+    // belongs to several).
     QString pesquisaProduto() const;
+    // On boning orders a product must come from a line of a production origin and be offered by
+    // the product search.
+    void verificaFamiliaRendimento(const QString& codigo);
 
     // The item of a sales order for the product: its description, box layout (with the
     // layout's description and whether it is active) and whether the sales order's destination

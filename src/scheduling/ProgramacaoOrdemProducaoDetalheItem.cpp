@@ -766,6 +766,15 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaProduto() {
     if (codigo.isEmpty())
         return;
     db::Connection& c = it.connection();
+    // Boning orders take products of a production origin offered by the product search.
+    try {
+        consultas().verificaFamiliaRendimento(codigo);
+    } catch (const RecusaItem& r) {
+        it.fieldByName(QStringLiteral("CODIGO_PRODUTO")).clear();
+        it.fieldByName(QStringLiteral("NOME_PRODUTO")).clear();
+        ui::messages().message(r.kind, r.message(), ui::Ok, r.caption);
+        throw db::Abort();
+    }
     const db::ResultSet p = c.execute(
         QStringLiteral(
             "SELECT P.SEQUENCIAL_PRODUTO, P.DESCRICAO, P.RENDIMENTO_PADRAO, P.PESO_BRUTO, "

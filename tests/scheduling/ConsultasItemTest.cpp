@@ -130,6 +130,18 @@ TEST_P(ConsultasItemTest, DestinationLinesAndTheOtherSearches) {
     EXPECT_EQ(linhas(ConsultasItem::pesquisaLayout(false)), 2);
     EXPECT_EQ(linhas(ConsultasItem::pesquisaIdioma(1)), 1);
     EXPECT_EQ(linhas(consultas().pesquisaProcesso()), 0); // the order's line has no steps
+
+    // Boning orders: a product of a production origin, in a yield family when the plant uses yields.
+    EXPECT_EQ(test::recusaDe([&] { consultas().verificaFamiliaRendimento("P2"); }),
+              QString::fromUtf8(
+                  "Operação não permitida! \rA linha informada no cadastro do produto não é de origem "
+                  "Miúdos, Tendal, Embutidos e Industrializados."));
+    EXPECT_EQ(test::recusaDe([&] { consultas().verificaFamiliaRendimento("P1"); }), "");
+    conn().execute("INSERT INTO QELTA.CONFIG_QELTA (ID_CONFIG, UTILIZA_RENDIMENTO) VALUES (1, 1)");
+    EXPECT_EQ(test::recusaDe([&] { consultas().verificaFamiliaRendimento("P1"); }),
+              QString::fromUtf8(
+                  "Produto não cadastrado para a familia de rendimento! Verifique o cadastro de produto "
+                  "ou linha."));
 }
 
 TEST_P(ConsultasItemTest, TraceabilityCodeTakesTheOrdersFirstSlaughterLot) {
