@@ -658,12 +658,7 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaProcesso() {
         escreve("NOME_PROCESSO", {});
         return;
     }
-    try {
-        escreve("NOME_PROCESSO", consultas().processo(id));
-    } catch (const RecusaItem& r) {
-        escreve("NOME_PROCESSO", {});
-        recusa(r.message(), ui::MessageKind::Warning);
-    }
+    descreve("NOME_PROCESSO", [&] { return consultas().processo(id); });
 }
 
 void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaCamara() {
@@ -674,10 +669,15 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaCamara() {
             escreve(campo, {});
         return;
     }
+    descreve("DESCRICAO_CAMARA", [&] { return consultas().camara(camara); });
+}
+
+void TF_ProgramacaoOrdemProducaoDetalheItem::descreve(const char* campo,
+                                                      const std::function<QVariant()>& le) {
     try {
-        escreve("DESCRICAO_CAMARA", consultas().camara(camara));
+        escreve(campo, le());
     } catch (const RecusaItem& r) {
-        escreve("DESCRICAO_CAMARA", {});
+        escreve(campo, {});
         recusa(r.message(), ui::MessageKind::Warning);
     }
 }
