@@ -597,7 +597,8 @@ void RegrasItem::valida(db::DataSet& item, const EdicaoItem& edicao) {
                            .arg(dias));
         }
         // f. Another product starts its production count anew.
-        if (!edicao.inserindo && v("SEQUENCIAL_PRODUTO") != f("SEQUENCIAL_PRODUTO").oldValue()) {
+        if (!edicao.inserindo &&
+            numero(v("SEQUENCIAL_PRODUTO")) != numero(f("SEQUENCIAL_PRODUTO").oldValue())) {
             m_c.execute(QStringLiteral("UPDATE QELTA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIDA = NULL "
                                        "WHERE ID_ITEM_TABELA_PCP = :i"),
                         {{QStringLiteral("i"), v("ID_ITEM_TABELA_PCP")}});
@@ -686,7 +687,7 @@ void RegrasItem::valida(db::DataSet& item, const EdicaoItem& edicao) {
 
     // 27. A running order keeps the product, process and consumption of its items.
     if (!edicao.inserindo &&
-        (v("SEQUENCIAL_PRODUTO") != f("SEQUENCIAL_PRODUTO").oldValue() ||
+        (numero(v("SEQUENCIAL_PRODUTO")) != numero(f("SEQUENCIAL_PRODUTO").oldValue()) ||
          numero(v("GERA_CONSUMO_AUTO_OP_DESTINO")) != numero(f("GERA_CONSUMO_AUTO_OP_DESTINO").oldValue()) ||
          numero(v("ID_PROCESSO")) != numero(f("ID_PROCESSO").oldValue())) &&
         ativaNoControleProducao(m_c, m_ordem.id))
