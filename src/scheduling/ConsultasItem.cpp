@@ -105,12 +105,94 @@ QString ConsultasItem::pesquisaProduto() const {
     QString sql = QStringLiteral("SELECT P.CODIGO_PRODUTO AS \"Código\", P.DESCRICAO AS \"Descrição\" "
                                  "FROM QELTA_VEN.PRODUTO P JOIN QELTA_VEN.LINHA L ON L.SEQUENCIAL_LINHA = "
                                  "P.SEQUENCIAL_LINHA WHERE L.ORIGEM IN ('P', 'M', 'E', 'I', 'T')");
+    if (db::valueText(
+            m_c.execute(QStringLiteral("SELECT UTILIZA_RENDIMENTO FROM QELTA.CONFIG_QELTA")).scalar()) ==
+        QLatin1String("1"))
+        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM QELTA_PCP.GRUPO G WHERE G.ID_GRUPO = P.ID_GRUPO "
+                              "AND G.ID_FAMILIA IS NOT NULL%1)")
+                   .arg(vazio(m_ordem.idFamilia)
+                            ? QString()
+                            : QStringLiteral(
+                                  " AND (G.ID_FAMILIA = %1 OR COALESCE(P.PERTENCE_VARIAS_FAMILIAS, 0) = 1)")
+                                  .arg(numeroSql(m_ordem.idFamilia)));
     if (!vazio(m_ordem.idOrdemVenda))
         sql += QStringLiteral(
                    " AND EXISTS (SELECT 1 FROM QELTA_VEN.ORDEM_VENDA_ITEM OI WHERE OI.ID_ORDEM_VENDA = %1 "
                    "AND OI.SEQUENCIAL_PRODUTO = P.SEQUENCIAL_PRODUTO)")
                    .arg(numeroSql(m_ordem.idOrdemVenda));
     return sql;
+}
+
+void ConsultasItem::verificaFamiliaRendimento(const QString& codigo) {
+    if (m_ordem.origem != QLatin1String("P"))
+        return;
+    const QString origem = db::valueText(
+        m_c.execute(QStringLiteral("SELECT L.ORIGEM FROM QELTA_VEN.PRODUTO P JOIN QELTA_VEN.LINHA L "
+                                   "ON L.SEQUENCIAL_LINHA = P.SEQUENCIAL_LINHA WHERE P.CODIGO_PRODUTO = :c"),
+                    {{QStringLiteral("c"), codigo.trimmed()}})
+            .scalar());
+    if (!QStringList{QStringLiteral("P"), QStringLiteral("M"), QStringLiteral("E"), QStringLiteral("I"),
+                     QStringLiteral("T")}
+             .contains(origem))
+        throw RecusaItem(
+            QStringLiteral("Operação não permitida! \rA linha informada no cadastro do produto não é de "
+                           "origem Miúdos, Tendal, Embutidos e Industrializados."),
+            ui::MessageKind::Warning, QStringLiteral("Programação de Produção"));
+    if (m_c.execute(pesquisaProduto() + QStringLiteral(" AND P.CODIGO_PRODUTO = :c"),
+                    {{QStringLiteral("c"), codigo.trimmed()}})
+            .empty())
+        recusa(QStringLiteral("Produto não cadastrado para a familia de rendimento! Verifique o cadastro de "
+                              "produto ou linha."));
+}
+
+ConsultasItem::ItemOrdemVenda ConsultasItem::ordemVenda(const QVariant& ordemVenda, const QVariant& produto,
+                                                        bool filtraEmpresa, bool mantida) {
+    const db::ResultSet rs = m_c.execute(
+        QStringLiteral(
+            "SELECT OV.DESCRICAO, OI.LAYOUT_TESTEIRA, LY.DESCRICAO AS DESCRICAO_LAYOUT, LY.ATIVO, "
+            "OV.SITUACAO_CONCLUSAO_EXPEDICAO, D.EXIGE_CONTROLE_CONTRA_MARCA FROM QELTA_VEN.ORDEM_VENDA OV "
+            "JOIN QELTA_VEN.ORDEM_VENDA_ITEM OI ON OI.ID_ORDEM_VENDA = OV.ID_ORDEM_VENDA "
+            "LEFT JOIN QELTA_VEN.LAYOUT_EXP LY ON LY.ID_LAYOUT_EXP = OI.LAYOUT_TESTEIRA "
+            "LEFT JOIN QELTA_PEC.DESTINO_ABATE D ON D.ID_DESTINO_ABATE = OV.ID_DESTINO_ABATE "
+            "WHERE OV.ID_ORDEM_VENDA = :ov AND OI.SEQUENCIAL_PRODUTO = :p AND (:e = 0 OR OV.CODIGO_EMPRESA = "
+            ":e) "
+            "ORDER BY OI.ID_ORDEM_VENDA_ITEM"),
+        {{QStringLiteral("ov"), ordemVenda},
+         {QStringLiteral("p"), produto},
+         {QStringLiteral("e"), filtraEmpresa ? m_ordem.codigoEmpresa : QVariant(0)}});
+    if (rs.empty())
+        recusa(QStringLiteral("Produto inexistente nesta ordem de venda !"), ui::MessageKind::Error);
+    auto v = [&](const char* coluna) { return rs.value(0, QLatin1String(coluna)); };
+    if (db::valueText(v("SITUACAO_CONCLUSAO_EXPEDICAO")) == QLatin1String("1") && !mantida)
+        recusa(QStringLiteral("Operação não Permitida!\r\nOrdem de Venda Expedida."));
+    ItemOrdemVenda item;
+    item.descricao = db::valueText(v("DESCRICAO"));
+    item.layout = v("LAYOUT_TESTEIRA");
+    item.descricaoLayout = db::valueText(v("DESCRICAO_LAYOUT"));
+    item.layoutAtivo = vazio(item.layout) || db::valueText(v("ATIVO")) != QLatin1String("0");
+    item.exigeContraMarca = db::valueText(v("EXIGE_CONTROLE_CONTRA_MARCA")) == QLatin1String("1");
+    return item;
+}
+
+QVariant ConsultasItem::unicaOrdemVenda(const QVariant& produto, bool filtraEmpresa) {
+    const db::ResultSet rs = m_c.execute(pesquisaOrdemVenda(produto, filtraEmpresa));
+    return rs.rows.size() == 1 ? rs.rows.first().value(0) : QVariant();
+}
+
+bool ConsultasItem::ordemVendaEditavel(const QString& situacaoItem, const QVariant& produto) {
+    const bool emCurso = situacaoItem == QLatin1String("A") || situacaoItem == QLatin1String("P") ||
+                         situacaoItem == QLatin1String("C");
+    if (vazio(m_ordem.dataProgramacao))
+        return !emCurso;
+    if (situacaoItem == QLatin1String("C") || situacaoItem == QLatin1String("P"))
+        return false;
+    if (situacaoItem != QLatin1String("A"))
+        return true;
+    return m_c.execute(QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA WHERE ID_TABELA_PCP = :op "
+                                      "AND SEQUENCIAL_PRODUTO = :p AND PRODUCAO = 1"),
+                       {{QStringLiteral("op"), m_ordem.id}, {QStringLiteral("p"), produto}})
+               .scalar()
+               .toInt() == 0;
 }
 
 QString ConsultasItem::camara(const QVariant& codigo) {

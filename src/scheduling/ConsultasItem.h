@@ -40,7 +40,32 @@ public:
     QString pesquisaProcesso() const;
     // Products made here: finished goods of a production origin, of the order's sales order
     // when it has one.
+    // With the plant's yield control, of a family's group (the order's family unless the product
+    // belongs to several).
     QString pesquisaProduto() const;
+    // On boning orders a product must come from a line of a production origin and be offered by
+    // the product search.
+    void verificaFamiliaRendimento(const QString& codigo);
+
+    // The item of a sales order for the product: its description, box layout (with the
+    // layout's description and whether it is active) and whether the sales order's destination
+    // wants counter-marks. Refuses a product the sales order does not have, and a shipped sales
+    // order unless `mantida` (an edit that keeps the item's sales order).
+    struct ItemOrdemVenda {
+        QString descricao;
+        QVariant layout;
+        QString descricaoLayout;
+        bool layoutAtivo = true;
+        bool exigeContraMarca = false;
+    };
+    ItemOrdemVenda ordemVenda(const QVariant& ordemVenda, const QVariant& produto, bool filtraEmpresa,
+                              bool mantida);
+    // The only open sales order that has the product (none when there are none or several).
+    QVariant unicaOrdemVenda(const QVariant& produto, bool filtraEmpresa);
+    // Whether the item's sales order may be typed: an unprogrammed order only for an item not
+    // yet active, paused or concluded; otherwise never for a concluded or paused item, and for an
+    // active one only while nothing was produced for the order and product.
+    bool ordemVendaEditavel(const QString& situacaoItem, const QVariant& produto);
 
     // The chamber's description: active, with active addresses in the line's production
     // warehouse of a permitted company.

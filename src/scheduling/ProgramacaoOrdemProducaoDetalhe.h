@@ -2,6 +2,7 @@
 
 #include "framework/DataControls.h"
 #include "framework/DetailGrid5.h"
+#include "scheduling/ProgramacaoOrdemProducaoDetalhePermissaoLiberacao.h"
 
 #include <QStringList>
 #include <array>
@@ -17,32 +18,6 @@ class TF_ProgramacaoOrdemProducao;
 class AbaItens;
 class AbaInsumos;
 class AbaFechamento;
-
-// Who may release an order: asks a user name and password and checks them by opening a session
-// of its own as that user.
-class TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao : public framework::TFilter5 {
-    Q_OBJECT
-public:
-    explicit TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao(QWidget* parent = nullptr);
-
-    QLineEdit* Edit1 = nullptr; // "Usuário"
-    QLineEdit* Edit2 = nullptr; // "Senha"
-    int Conectou = 0;
-    qint64 CodigoUsuario = 0;
-
-    // Checks a user and password against the database; replaceable (a site with another way of
-    // signing in, or a test). By default: a PostgreSQL session opened as that user. SQLite keeps
-    // no accounts, so there any non-empty password is taken.
-    static std::function<bool(const QString& user, const QString& password)> Autentica;
-
-    // Tries the typed user and password; on success the dialog closes with Conectou = 1.
-    void tentaConectar();
-    void SpeedButton2Click() override;
-    void SpeedButton1Click() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-};
 
 // The editor of one production order. It has no record of its own: every header control is
 // bound to the board's current order (MainTable), in insert state for a new order and in edit

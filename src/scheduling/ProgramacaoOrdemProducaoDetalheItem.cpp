@@ -293,6 +293,7 @@ TF_ProgramacaoOrdemProducaoDetalheItem::TF_ProgramacaoOrdemProducaoDetalheItem(A
     DBEditProduto->OnExit = [this](QWidget*) { ValidaProduto(); };
     DBEditLote->OnExit = [this](QWidget*) { ValidaLote(); };
     DBEditProcesso->OnExit = [this](QWidget*) { ValidaProcesso(); };
+    DBEditOrdemVenda->OnExit = [this](QWidget*) { ValidaOrdemVenda(); };
     DBEditCamara->OnExit = [this](QWidget*) { ValidaCamara(); };
     DBEditEndereco->OnExit = [this](QWidget*) { ValidaEndereco(); };
     DBEditDataAbate->OnExit = [this](QWidget*) { ValidaDataAbate(); };
@@ -536,6 +537,11 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::mostra() {
         for (QWidget* w : std::initializer_list<QWidget*>{rgSituacao, DBEditQuantidade, cbEtiquetaPallet})
             trava(w, true);
     GroupPallet->setEnabled(numero(v("IMPRIME_ETIQUETA_PALLET")) == 1 && cbEtiquetaPallet->isEnabled());
+    // The sales order may change only while the item has not started producing for it.
+    const bool ordemVenda = !vDesabilitaTodosCamposParaEdicao && vazio(ordem.idOrdemVenda) &&
+                            consultas().ordemVendaEditavel(v("SITUACAO").toString(), v("SEQUENCIAL_PRODUTO"));
+    DBEditOrdemVenda->setEnabled(ordemVenda);
+    b_OrdemVenda->setEnabled(ordemVenda);
     regraContraMarca();
     // "Modificar Tara" stays for a read-only item the line lets change its tare.
     const bool editaTara =
@@ -607,18 +613,52 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::regraContraMarca() {
     b_ContraMarca->setEnabled(exige && b_OrdemVenda->isEnabled());
 }
 
+// The sales order typed: it must have the product; it brings its description, its box layout
+// (which then stays) and whether counter-marks come from its list.
+void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaOrdemVenda() {
+    db::DataSet& it = item();
+    if (it.state() == db::DataSet::State::Browse)
+        return;
+    const QVariant ov = it.fieldByName(QStringLiteral("ID_ORDEM_VENDA")).value();
+    const bool concluido = it.fieldByName(QStringLiteral("SITUACAO")).asString() == QLatin1String("C");
+    if (vazio(ov)) {
+        for (const char* campo : {"ID_OV_CONTRA_MARCA_ITEM", "DESCRICAO_ORDEM_VENDA"})
+            escreve(campo, {});
+        rgUnidade->setEnabled(!concluido && !vDesabilitaTodosCamposParaEdicao);
+        if (!vDesabilitaTodosCamposParaEdicao && !concluido) {
+            DBEditLayout->setEnabled(true);
+            DBEditLayoutSecundario->setEnabled(true);
+        }
+        regraContraMarca();
+        return;
+    }
+    rgUnidade->setEnabled(false);
+    const bool mantida = it.state() == db::DataSet::State::Edit &&
+                         it.fieldByName(QStringLiteral("ID_ORDEM_VENDA")).oldValue() == ov;
+    const ConsultasItem::ItemOrdemVenda oi = mostrando([&] {
+        return consultas().ordemVenda(ov, it.fieldByName(QStringLiteral("SEQUENCIAL_PRODUTO")).value(),
+                                      numero(parametro("FILTRAR_ORDEM_VENDA_LINHA")) == 1, mantida);
+    });
+    escreve("DESCRICAO_ORDEM_VENDA", oi.descricao);
+    if (!vDesabilitaTodosCamposParaEdicao && !vazio(oi.layout)) {
+        if (!oi.layoutAtivo)
+            recusa(QStringLiteral("O Layout (%1) encontra-se inativo! Por favor, verifique! ")
+                       .arg(db::valueText(oi.layout)));
+        escreve("ID_LAYOUT_EXP", oi.layout);
+        escreve("DESCRICAO_LAYOUT", oi.descricaoLayout);
+        DBEditLayout->setEnabled(false);
+        DBEditLayoutSecundario->setEnabled(false);
+    }
+    regraContraMarca();
+}
+
 void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaProcesso() {
     const QVariant id = item().fieldByName(QStringLiteral("ID_PROCESSO")).value();
     if (vazio(id)) {
         escreve("NOME_PROCESSO", {});
         return;
     }
-    try {
-        escreve("NOME_PROCESSO", consultas().processo(id));
-    } catch (const RecusaItem& r) {
-        escreve("NOME_PROCESSO", {});
-        recusa(r.message(), ui::MessageKind::Warning);
-    }
+    descreve("NOME_PROCESSO", [&] { return consultas().processo(id); });
 }
 
 void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaCamara() {
@@ -629,10 +669,15 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaCamara() {
             escreve(campo, {});
         return;
     }
+    descreve("DESCRICAO_CAMARA", [&] { return consultas().camara(camara); });
+}
+
+void TF_ProgramacaoOrdemProducaoDetalheItem::descreve(const char* campo,
+                                                      const std::function<QVariant()>& le) {
     try {
-        escreve("DESCRICAO_CAMARA", consultas().camara(camara));
+        escreve(campo, le());
     } catch (const RecusaItem& r) {
-        escreve("DESCRICAO_CAMARA", {});
+        escreve(campo, {});
         recusa(r.message(), ui::MessageKind::Warning);
     }
 }
@@ -721,6 +766,15 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaProduto() {
     if (codigo.isEmpty())
         return;
     db::Connection& c = it.connection();
+    // Boning orders take products of a production origin offered by the product search.
+    try {
+        consultas().verificaFamiliaRendimento(codigo);
+    } catch (const RecusaItem& r) {
+        it.fieldByName(QStringLiteral("CODIGO_PRODUTO")).clear();
+        it.fieldByName(QStringLiteral("NOME_PRODUTO")).clear();
+        ui::messages().message(r.kind, r.message(), ui::Ok, r.caption);
+        throw db::Abort();
+    }
     const db::ResultSet p = c.execute(
         QStringLiteral(
             "SELECT P.SEQUENCIAL_PRODUTO, P.DESCRICAO, P.RENDIMENTO_PADRAO, P.PESO_BRUTO, "
@@ -786,6 +840,15 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaProduto() {
                   {QStringLiteral("item"), it.fieldByName(QStringLiteral("ID_ITEM_TABELA_PCP")).value()}})
                 .scalar();
         set("PRIORIDADE_PRODUCAO", numero(maior) + 1);
+    }
+    // A product of exactly one open sales order is made for it.
+    if (mudou && DBEditOrdemVenda->isEnabled()) {
+        const QVariant unica = consultas().unicaOrdemVenda(
+            v("SEQUENCIAL_PRODUTO"), numero(parametro("FILTRAR_ORDEM_VENDA_LINHA")) == 1);
+        if (!vazio(unica)) {
+            set("ID_ORDEM_VENDA", unica);
+            ValidaOrdemVenda();
+        }
     }
     m_produtoAnterior = codigo;
     // The sheet and the validity follow the product.

@@ -113,6 +113,7 @@ public:
     void ValidaLayout(framework::TDBEdit* campo, const char* descricao);
     void ValidaIdioma();
     void ValidaProcesso();
+    void ValidaOrdemVenda();
     void ValidaCamara();
     void ValidaEndereco();
     void ValidaDataAbate();
@@ -129,6 +130,8 @@ private:
     void somenteLeitura();
     QToolButton* pesquisa(framework::TDBEdit* campo, std::function<QString()> sql);
     void escreve(const char* campo, const QVariant& valor);
+    // Writes a looked-up field's description; a refusal clears the description and is shown.
+    void descreve(const char* campo, const std::function<QVariant()>& le);
     QVariant parametro(const char* coluna) const; // of the item's company
     AbaItens& m_aba;
     QVariant m_produtoAnterior; // the product code when its field was entered

@@ -51,7 +51,8 @@ OrdemDoItem OrdemDoItem::le(db::Connection& c, const QVariant& idTabelaPcp) {
         c.execute(QStringLiteral(
                       "SELECT T.ID_TABELA_PCP, T.CODIGO_EMPRESA, T.ID_LINHA_PRODUCAO, T.DATA_PROGRAMACAO, "
                       "T.ID_ORDEM_VENDA, "
-                      "T.OPERACAO, T.SITUACAO, T.LIBERADO, T.QUANTIDADE, T.TURNO1, T.TURNO2, T.TURNO3, "
+                      "T.OPERACAO, T.SITUACAO, T.LIBERADO, T.ORIGEM, T.ID_FAMILIA, T.QUANTIDADE, T.TURNO1, "
+                      "T.TURNO2, T.TURNO3, "
                       "T.TURNO4, T.LOTE_ABATE_ETIQUETA, "
                       "F.PESO_MEDIO, L.CODIGO_EMPRESA AS CODIGO_EMPRESA_LINHA, E.SIF, L.INFORMAR_QTDE_PECAS, "
                       "L.DATA_PRODUCAO_IGUAL_PROGRAM, L.LOTE_ABATE_ETIQUETA AS LOTE_ABATE_LINHA, "
@@ -74,6 +75,8 @@ OrdemDoItem OrdemDoItem::le(db::Connection& c, const QVariant& idTabelaPcp) {
     o.idOrdemVenda = v("ID_ORDEM_VENDA");
     o.operacao = v("OPERACAO").toString();
     o.situacao = v("SITUACAO").toString();
+    o.origem = v("ORIGEM").toString();
+    o.idFamilia = v("ID_FAMILIA");
     o.liberado = um(v("LIBERADO"));
     o.pesoTotal = numero(v("QUANTIDADE")) * numero(v("PESO_MEDIO"));
     for (int i = 0; i < 4; ++i)
@@ -594,7 +597,8 @@ void RegrasItem::valida(db::DataSet& item, const EdicaoItem& edicao) {
                            .arg(dias));
         }
         // f. Another product starts its production count anew.
-        if (!edicao.inserindo && v("SEQUENCIAL_PRODUTO") != f("SEQUENCIAL_PRODUTO").oldValue()) {
+        if (!edicao.inserindo &&
+            numero(v("SEQUENCIAL_PRODUTO")) != numero(f("SEQUENCIAL_PRODUTO").oldValue())) {
             m_c.execute(QStringLiteral("UPDATE QELTA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIDA = NULL "
                                        "WHERE ID_ITEM_TABELA_PCP = :i"),
                         {{QStringLiteral("i"), v("ID_ITEM_TABELA_PCP")}});
@@ -683,7 +687,7 @@ void RegrasItem::valida(db::DataSet& item, const EdicaoItem& edicao) {
 
     // 27. A running order keeps the product, process and consumption of its items.
     if (!edicao.inserindo &&
-        (v("SEQUENCIAL_PRODUTO") != f("SEQUENCIAL_PRODUTO").oldValue() ||
+        (numero(v("SEQUENCIAL_PRODUTO")) != numero(f("SEQUENCIAL_PRODUTO").oldValue()) ||
          numero(v("GERA_CONSUMO_AUTO_OP_DESTINO")) != numero(f("GERA_CONSUMO_AUTO_OP_DESTINO").oldValue()) ||
          numero(v("ID_PROCESSO")) != numero(f("ID_PROCESSO").oldValue())) &&
         ativaNoControleProducao(m_c, m_ordem.id))

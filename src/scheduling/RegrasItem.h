@@ -27,6 +27,8 @@ struct OrdemDoItem {
     QString operacao; // 'P' production, 'R' reprocessing, 'C' reclassification
     QString situacao;
     bool liberado = false;
+    QString origem;     // the line's kind: 'P' boning, 'M', 'T', 'E', 'I', 'B'
+    QVariant idFamilia; // the yield family
     double pesoTotal = 0;
     std::array<bool, 4> turnos{};
     bool loteAbateEtiqueta = false;

@@ -1,6 +1,10 @@
 #include "scheduling/ConsultasItem.h"
+#include "Recusa.h"
 #include "TestDb.h"
+#include "platform/db/DataSet.h"
 #include "platform/db/DateTime.h"
+#include "platform/db/Schema.h"
+#include "scheduling/LiberacaoOrdem.h"
 
 using namespace qelta;
 using scheduling::ConsultasItem;
@@ -57,14 +61,6 @@ protected:
             "1);");
     }
     ConsultasItem consultas() { return ConsultasItem(conn(), OrdemDoItem::le(conn(), 1001)); }
-    template <typename F> QString recusa(F&& f) {
-        try {
-            f();
-            return {};
-        } catch (const RecusaItem& e) {
-            return e.message();
-        }
-    }
     int linhas(const QString& sql) { return int(conn().execute(sql).rows.size()); }
 };
 QELTA_BOTH_BACKENDS(ConsultasItemTest);
@@ -76,13 +72,13 @@ TEST_P(ConsultasItemTest, ChambersAndAddressesOfTheLinesWarehouse) {
         "Endereço não cadastrado no sistema ou não pertence ao almoxarifado de produção: 10 "
         "configurado na linha de produção ou não está ativo! Verifique!");
     EXPECT_EQ(consultas().camara(1), "Estocagem 1");
-    EXPECT_EQ(recusa([&] { consultas().camara(2); }), semCamara); // inactive
-    EXPECT_EQ(recusa([&] { consultas().camara(3); }), semCamara); // another warehouse
-    EXPECT_EQ(recusa([&] { consultas().endereco({}, "A01"); }),
+    EXPECT_EQ(test::recusaDe([&] { consultas().camara(2); }), semCamara); // inactive
+    EXPECT_EQ(test::recusaDe([&] { consultas().camara(3); }), semCamara); // another warehouse
+    EXPECT_EQ(test::recusaDe([&] { consultas().endereco({}, "A01"); }),
               QString::fromUtf8("Atenção! É necessário informar a Câmara!"));
     EXPECT_EQ(consultas().endereco(1, " A01 ").id.toInt(), 11);
-    EXPECT_EQ(recusa([&] { consultas().endereco(1, "A02"); }), semEndereco); // inactive address
-    EXPECT_EQ(recusa([&] { consultas().endereco(1, "B01"); }), semEndereco); // another chamber's
+    EXPECT_EQ(test::recusaDe([&] { consultas().endereco(1, "A02"); }), semEndereco); // inactive address
+    EXPECT_EQ(test::recusaDe([&] { consultas().endereco(1, "B01"); }), semEndereco); // another chamber's
     // The searches offer the same.
     EXPECT_EQ(linhas(consultas().pesquisaCamara()), 1);
     EXPECT_EQ(linhas(consultas().pesquisaEndereco(1)), 1);
@@ -94,7 +90,7 @@ TEST_P(ConsultasItemTest, DestinationLinesAndTheOtherSearches) {
     ASSERT_EQ(destinos.size(), 1); // not the order's own line, not a line the user may not use
     EXPECT_EQ(destinos[0].second, "EMBUTIDOS");
     EXPECT_EQ(consultas().processosDestino(2).size(), 1);
-    EXPECT_EQ(recusa([&] { consultas().processo(1); }),
+    EXPECT_EQ(test::recusaDe([&] { consultas().processo(1); }),
               QString::fromUtf8("ATENÇÃO! Processo não localizado. Por favor verifique."));
     conn().executeScript(
         "INSERT INTO QELTA_PCP.PARAMETRO_LOTE (ID_PARAMETRO_LOTE, CODIGO_EMPRESA, NUMERO_LOTE, DESCRICAO, "
@@ -134,6 +130,18 @@ TEST_P(ConsultasItemTest, DestinationLinesAndTheOtherSearches) {
     EXPECT_EQ(linhas(ConsultasItem::pesquisaLayout(false)), 2);
     EXPECT_EQ(linhas(ConsultasItem::pesquisaIdioma(1)), 1);
     EXPECT_EQ(linhas(consultas().pesquisaProcesso()), 0); // the order's line has no steps
+
+    // Boning orders: a product of a production origin, in a yield family when the plant uses yields.
+    EXPECT_EQ(test::recusaDe([&] { consultas().verificaFamiliaRendimento("P2"); }),
+              QString::fromUtf8(
+                  "Operação não permitida! \rA linha informada no cadastro do produto não é de origem "
+                  "Miúdos, Tendal, Embutidos e Industrializados."));
+    EXPECT_EQ(test::recusaDe([&] { consultas().verificaFamiliaRendimento("P1"); }), "");
+    conn().execute("INSERT INTO QELTA.CONFIG_QELTA (ID_CONFIG, UTILIZA_RENDIMENTO) VALUES (1, 1)");
+    EXPECT_EQ(test::recusaDe([&] { consultas().verificaFamiliaRendimento("P1"); }),
+              QString::fromUtf8(
+                  "Produto não cadastrado para a familia de rendimento! Verifique o cadastro de produto "
+                  "ou linha."));
 }
 
 TEST_P(ConsultasItemTest, TraceabilityCodeTakesTheOrdersFirstSlaughterLot) {
@@ -212,4 +220,81 @@ TEST_P(ConsultasItemTest, TechnicalSheetTreeExpandsEachComponentWhereItIsUsed) {
         arvore.join(" | ").toStdString(),
         "-1>C:Tempero | 0>C:Hamburguer | 0>M:Sal | -1>G:Massa | 3>C:Tempero | 4>C:Hamburguer | 4>M:Sal | "
         "3>M:Carne bovina");
+}
+
+// The demo plant's planned export order: its items pass every item rule, as the dialog saves
+// them, and the order may be released.
+class DemoItensTest : public test::BothBackends {};
+QELTA_BOTH_BACKENDS(DemoItensTest);
+
+TEST_P(DemoItensTest, PlannedItemsPassTheRulesAndTheOrderMayBeReleased) {
+    ASSERT_TRUE(db::Schema::loadDemo(conn()));
+    db::DataSet itens(conn());
+    itens.setSql(QStringList{"SELECT I.*, 0 AS TOTAL_ALOCADO, 0 AS SALDO_CONTRATO, 0 AS RENDIMENTO_PRODUTO",
+                             "FROM QELTA_PCP.ITEM_TABELA_PCP I WHERE I.ID_TABELA_PCP = 30 ORDER BY 1"});
+    itens.open();
+    ASSERT_EQ(itens.recordCount(), 2);
+    scheduling::RegrasItem regras(conn(), OrdemDoItem::le(conn(), 30));
+    for (int i = 0; i < 2; ++i) {
+        itens.edit();
+        try {
+            regras.valida(itens, {false, true, itens.fieldByName("QUANTIDADE_PRODUZIR").value()});
+        } catch (const RecusaItem& e) {
+            ADD_FAILURE() << "item " << itens.fieldByName("ID_ITEM_TABELA_PCP").asString().toStdString()
+                          << ": " << e.message().toStdString();
+        }
+        itens.cancel();
+        itens.next();
+    }
+    scheduling::LiberacaoOrdem liberacao(conn(), 30);
+    EXPECT_NO_THROW(liberacao.verificaAntesDaConfirmacao(false));
+    EXPECT_NO_THROW(liberacao.verificaLiberacao());
+}
+
+TEST_P(ConsultasItemTest, SalesOrderOfTheItem) {
+    conn().executeScript(
+        "INSERT INTO QELTA_VEN.LINHA (SEQUENCIAL_LINHA, CODIGO_LINHA, DESCRICAO, ORIGEM) VALUES (1, 'INT', "
+        "'I', 'P');"
+        "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_LINHA) "
+        "VALUES (1, 'P1', 'Picanha', 1);"
+        "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_LINHA) "
+        "VALUES (2, 'P2', 'Alcatra', 1);"
+        "INSERT INTO QELTA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, ATIVO) VALUES (8, 'Antiga', 0);"
+        "INSERT INTO QELTA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, DESCRICAO, EXIGE_CONTROLE_CONTRA_MARCA) "
+        "VALUES (3, 'Com contra marca', 1);"
+        "INSERT INTO QELTA_VEN.ORDEM_VENDA (ID_ORDEM_VENDA, CODIGO_EMPRESA, DESCRICAO, ID_DESTINO_ABATE) "
+        "VALUES (50, 1, 'Chile', 3);"
+        "INSERT INTO QELTA_VEN.ORDEM_VENDA (ID_ORDEM_VENDA, CODIGO_EMPRESA, DESCRICAO, "
+        "SITUACAO_CONCLUSAO_EXPEDICAO) "
+        "VALUES (51, 1, 'Embarcada', '1');"
+        "INSERT INTO QELTA_VEN.ORDEM_VENDA_ITEM (ID_ORDEM_VENDA_ITEM, ID_ORDEM_VENDA, SEQUENCIAL_PRODUTO, "
+        "LAYOUT_TESTEIRA) VALUES (1, 50, 1, 8);"
+        "INSERT INTO QELTA_VEN.ORDEM_VENDA_ITEM (ID_ORDEM_VENDA_ITEM, ID_ORDEM_VENDA, SEQUENCIAL_PRODUTO) "
+        "VALUES (2, 51, 1);"
+        "INSERT INTO QELTA_VEN.ORDEM_VENDA_ITEM (ID_ORDEM_VENDA_ITEM, ID_ORDEM_VENDA, SEQUENCIAL_PRODUTO) "
+        "VALUES (3, 51, 2);");
+    const auto oi = consultas().ordemVenda(50, 1, true, false);
+    EXPECT_EQ(oi.descricao, "Chile");
+    EXPECT_EQ(oi.layout.toInt(), 8);
+    EXPECT_FALSE(oi.layoutAtivo);
+    EXPECT_TRUE(oi.exigeContraMarca);
+    EXPECT_EQ(test::recusaDe([&] { consultas().ordemVenda(50, 2, true, false); }),
+              "Produto inexistente nesta ordem de venda !");
+    EXPECT_EQ(test::recusaDe([&] { consultas().ordemVenda(51, 1, true, false); }),
+              QString::fromUtf8("Operação não Permitida!\r\nOrdem de Venda Expedida."));
+    EXPECT_EQ(test::recusaDe([&] { consultas().ordemVenda(51, 1, true, true); }), ""); // kept by an edit
+    // One open sales order fills the item; none leaves it empty.
+    EXPECT_EQ(consultas().unicaOrdemVenda(1, true).toInt(), 50);
+    EXPECT_TRUE(consultas().unicaOrdemVenda(2, true).isNull());
+
+    // When the sales order may still change.
+    EXPECT_TRUE(consultas().ordemVendaEditavel("", 1)); // no programme yet, an item not started
+    EXPECT_FALSE(consultas().ordemVendaEditavel("A", 1));
+    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET DATA_PROGRAMACAO = '2024-03-10 00:00:00'");
+    EXPECT_TRUE(consultas().ordemVendaEditavel("A", 1));
+    EXPECT_FALSE(consultas().ordemVendaEditavel("P", 1));
+    conn().execute("INSERT INTO QELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, "
+                   "ID_TABELA_PCP, PESO, PRODUCAO) VALUES (1, '1', 1, 1001, 12.5, 1)");
+    EXPECT_FALSE(consultas().ordemVendaEditavel("A", 1)); // boxes of the product
+    EXPECT_TRUE(consultas().ordemVendaEditavel("A", 2));
 }

@@ -1,4 +1,5 @@
 #include "scheduling/LiberacaoOrdem.h"
+#include "Recusa.h"
 #include "TestDb.h"
 #include "platform/db/DateTime.h"
 #include "scheduling/RegrasItem.h"
@@ -32,14 +33,6 @@ protected:
             "INSERT INTO QELTA_PCP.PARAMETRO_USUARIO_LIBERACAO (USUARIO, TIPO_PERMISSAO) VALUES ('AMBOS', "
             "'A');");
     }
-    template <typename F> QString recusa(F&& f) {
-        try {
-            f();
-            return {};
-        } catch (const RecusaItem& e) {
-            return e.message();
-        }
-    }
     QVariant valor(const char* sql) { return conn().execute(sql).scalar(); }
 };
 QELTA_BOTH_BACKENDS(LiberacaoOrdemTest);
@@ -59,7 +52,7 @@ TEST_P(LiberacaoOrdemTest, PermissionsByKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.usuario);
-        EXPECT_EQ(recusa([&] { LiberacaoOrdem::verificaPermissao(conn(), c.usuario, c.liberar); }),
+        EXPECT_EQ(test::recusaDe([&] { LiberacaoOrdem::verificaPermissao(conn(), c.usuario, c.liberar); }),
                   c.message);
     }
 }
@@ -70,16 +63,16 @@ TEST_P(LiberacaoOrdemTest, ReleaseWritesTheOrderAndItsHistoryAndUndoRefusesClose
         "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, "
         "SITUACAO) VALUES (1, 1001, 2, 'A')");
     EXPECT_EQ(
-        recusa([&] { liberacao.verificaAntesDaConfirmacao(true); }),
+        test::recusaDe([&] { liberacao.verificaAntesDaConfirmacao(true); }),
         QString::fromUtf8("Operação não Permitida! É Necessário informar o campo Ordem de Recebimento para a "
                           "Matéria-Prima!"));
-    EXPECT_EQ(recusa([&] { liberacao.verificaAntesDaConfirmacao(false); }), "");
-    EXPECT_EQ(recusa([&] { liberacao.verificaLiberacao(); }),
+    EXPECT_EQ(test::recusaDe([&] { liberacao.verificaAntesDaConfirmacao(false); }), "");
+    EXPECT_EQ(test::recusaDe([&] { liberacao.verificaLiberacao(); }),
               QString::fromUtf8(
                   "O Produto P2 pertence a uma linha de exportação, sendo obrigatório informar a Ordem "
                   "de Venda para produção!"));
     conn().execute("DELETE FROM QELTA_PCP.ITEM_TABELA_PCP");
-    EXPECT_EQ(recusa([&] { liberacao.verificaLiberacao(); }), "");
+    EXPECT_EQ(test::recusaDe([&] { liberacao.verificaLiberacao(); }), "");
 
     const QDateTime quando = db::naive(QDate(2024, 3, 10), QTime(7, 30));
     liberacao.grava(true, quando, "LIBERA", "TERMINAL-1");
@@ -95,11 +88,11 @@ TEST_P(LiberacaoOrdemTest, ReleaseWritesTheOrderAndItsHistoryAndUndoRefusesClose
     EXPECT_EQ(historia.value(1, "USUARIO").toString(), "DESFAZ");
     EXPECT_EQ(historia.value(1, "LIBERADO").toInt(), 0);
 
-    EXPECT_EQ(recusa([&] { liberacao.verificaDesfazer(); }), "");
+    EXPECT_EQ(test::recusaDe([&] { liberacao.verificaDesfazer(); }), "");
     conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET SITUACAO = 'C'");
-    EXPECT_EQ(recusa([&] { liberacao.verificaDesfazer(); }),
+    EXPECT_EQ(test::recusaDe([&] { liberacao.verificaDesfazer(); }),
               QString::fromUtf8("Atenção! Operação não permitida a Ordem de Produção está Encerrada"));
     conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET DATA_FECHAMENTO = '2024-03-11 00:00:00'");
-    EXPECT_EQ(recusa([&] { liberacao.verificaDesfazer(); }),
+    EXPECT_EQ(test::recusaDe([&] { liberacao.verificaDesfazer(); }),
               QString::fromUtf8("Atenção! Operação não permitida a Ordem de Produção está Fechada"));
 }
