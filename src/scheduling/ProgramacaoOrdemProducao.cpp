@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -710,6 +711,16 @@ void TF_ProgramacaoOrdemProducao::expandeSeIndustrializados() {
         cxGrid2->expandAll();
 }
 
+void TF_ProgramacaoOrdemProducao::reabreNaOrdem() {
+    const QVariant id = MainTable->active() && !MainTable->isEmpty()
+                            ? valor(*MainTable, MainTable->recNo(), "ID_TABELA_PCP")
+                            : QVariant();
+    B_LocalizaClick();
+    if (id.isValid())
+        MainTable->locate(QStringLiteral("ID_TABELA_PCP"), id);
+    expandeSeIndustrializados();
+}
+
 void TF_ProgramacaoOrdemProducao::B_NovoClick() {
     F_ProgramacaoOrdemProducaoDetalhe->NovoRegistro(*MainTable);
     B_LocalizaClick();
@@ -721,20 +732,7 @@ void TF_ProgramacaoOrdemProducao::B_AlteraClick() {
     if (!MainTable->active() || MainTable->isEmpty())
         return;
     // The main query is read again afterwards, also when the editor failed.
-    struct Reabre {
-        TF_ProgramacaoOrdemProducao* t;
-        ~Reabre() {
-            ui::guarded([this] {
-                const QVariant id = t->MainTable->active() && !t->MainTable->isEmpty()
-                                        ? valor(*t->MainTable, t->MainTable->recNo(), "ID_TABELA_PCP")
-                                        : QVariant();
-                t->B_LocalizaClick();
-                if (id.isValid())
-                    t->MainTable->locate(QStringLiteral("ID_TABELA_PCP"), id);
-                t->expandeSeIndustrializados();
-            });
-        }
-    } reabre{this};
+    const auto reabre = qScopeGuard([this] { ui::guarded([this] { reabreNaOrdem(); }); });
     if (!ordemCorrente()) {
         TF_ProgramacaoOrdemProducaoDetalheMae mae(this);
         mae.vTipo = valor(*MainTable, MainTable->recNo(), "TIPO").toString();
@@ -824,30 +822,21 @@ void TF_ProgramacaoOrdemProducao::btnLiberarOPClick() {
     if (!btnLiberarOP->isEnabled())
         return;
     const bool liberar = btnLiberarOP->text() == kLiberar;
-    // The selection is emptied whatever happens.
-    struct Esvazia {
-        TF_ProgramacaoOrdemProducao* t;
-        ~Esvazia() {
-            ui::guarded([this] {
-                const QVariant id = t->ordemCorrente()
-                                        ? valor(*t->MainTable, t->MainTable->recNo(), "ID_TABELA_PCP")
-                                        : QVariant();
-                t->B_LocalizaClick();
-                if (id.isValid())
-                    t->MainTable->locate(QStringLiteral("ID_TABELA_PCP"), id);
-                t->expandeSeIndustrializados();
-                t->esvaziaSelecao();
-                t->atualizaBarra();
-            });
-        }
-    };
+
     if (!ui::question(
             liberar ? QString::fromUtf8("Confirma a liberação da Programação de todas as Ordens de Produção "
                                         "selecionadas para iniciar os processos de produção?")
                     : QString::fromUtf8(
                           "Confirma Desabilitar Programação de todas as Ordens de Produção selecionadas?")))
         return;
-    const Esvazia esvazia{this};
+    // The grid shows what was stored and the selection is emptied, whatever happens.
+    const auto esvazia = qScopeGuard([this] {
+        ui::guarded([this] {
+            reabreNaOrdem();
+            esvaziaSelecao();
+            atualizaBarra();
+        });
+    });
     try {
         F_ProgramacaoOrdemProducaoDetalhe->pedePermissao(liberar);
     } catch (const RecusaItem& recusa) {
@@ -947,15 +936,7 @@ void TF_ProgramacaoOrdemProducao::b_copiarClick() {
 void TF_ProgramacaoOrdemProducao::btnOPMaeClick() {
     if (!MainTable->active() || MainTable->isEmpty())
         return;
-    struct Reabre {
-        TF_ProgramacaoOrdemProducao* t;
-        ~Reabre() {
-            ui::guarded([this] {
-                t->B_LocalizaClick();
-                t->expandeSeIndustrializados();
-            });
-        }
-    } reabre{this};
+    const auto reabre = qScopeGuard([this] { ui::guarded([this] { reabreNaOrdem(); }); });
     TF_ProgramacaoOrdemProducaoDetalheMae mae(this);
     mae.vTipo = valor(*MainTable, MainTable->recNo(), "TIPO").toString();
     mae.novaMae(linha(QStringLiteral("CODIGO_EMPRESA")),

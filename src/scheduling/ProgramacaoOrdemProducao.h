@@ -139,6 +139,8 @@ protected:
 private:
     void montaTela();
     void mostraTurnos();
+    // Reads the main query again and goes back to the order that was current.
+    void reabreNaOrdem();
     QImage logotipo();
     QImage m_logotipo;
     QSet<int> m_turnosExistentes{1, 2, 3, 4}; // ids of QELTA_PCP.TURNO_PRODUCAO (1 to 4)
