@@ -27,7 +27,9 @@ struct Registry {
         registerBoxCode(add);
         registerStationCode(add);
         registerPlanningCode(add);
+        registerOrderClosingCode(add);
         registerInputsCode(add);
+        registerRawMaterialCode(add);
     }
 };
 
