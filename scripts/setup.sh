@@ -11,7 +11,7 @@ PACKAGES=(
   libxlsxwriter-dev libzint-dev nlohmann-json3-dev libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   socat python3 python3-openpyxl python3-xlrd
-  zbar-tools dmtx-utils
+  zbar-tools dmtx-utils openssl
   clang libclang-rt-14-dev
 )
 

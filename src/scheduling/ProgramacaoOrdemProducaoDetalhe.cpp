@@ -8,9 +8,12 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
-#include "scheduling/ProgramacaoOrdemProducao.h"
+#include "scheduling/AbaFechamento.h"
+#include "scheduling/AbaInsumos.h"
 #include "scheduling/AbaItens.h"
 #include "scheduling/LiberacaoOrdem.h"
+#include "scheduling/ProgramacaoOrdemProducao.h"
+#include "scheduling/RegrasFechamento.h"
 #include "scheduling/RegrasItem.h"
 #include "shell/CommonRoutines.h"
 #include "shell/Library.h"
@@ -43,20 +46,26 @@ const QString kDesfazer = QString::fromUtf8("&Desfazer Liberação");
 db::DataSet* novoDataSet(QObject* parent) {
     if (db::Database* database = db::Database::find(QStringLiteral("Data_Base")))
         return new db::DataSet(*database, parent);
-    return new db::DataSet([]() -> db::Connection& { return db::Database::connectionOf(QStringLiteral("Data_Base")); },
-                           parent);
+    return new db::DataSet(
+        []() -> db::Connection& { return db::Database::connectionOf(QStringLiteral("Data_Base")); }, parent);
 }
 
-bool vazio(const QVariant& v) { return !v.isValid() || v.isNull() || db::valueText(v).trimmed().isEmpty(); }
+bool vazio(const QVariant& v) {
+    return !v.isValid() || v.isNull() || db::valueText(v).trimmed().isEmpty();
+}
 
 QVariant primeiro(const db::DataSet& ds, const char* column) {
     const int c = ds.fieldIndex(QLatin1String(column));
     return !ds.active() || ds.isEmpty() || c < 0 ? QVariant() : ds.value(ds.recNo() < 0 ? 0 : ds.recNo(), c);
 }
 
-bool um(const QVariant& v) { return !vazio(v) && v.toDouble() == 1; }
+bool um(const QVariant& v) {
+    return !vazio(v) && v.toDouble() == 1;
+}
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString u8(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 // The toolbar keeps hidden buttons out of its layout only through their actions.
 void mostraNaBarra(QToolBar* bar, QWidget* button, bool visible) {
@@ -82,22 +91,27 @@ TF_ProgramacaoOrdemProducaoDetalhe::TF_ProgramacaoOrdemProducaoDetalhe(TF_Progra
     Q_ParametroMateriais.reset(novoDataSet(this));
     Q_Turno.reset(novoDataSet(this));
     Q_Status.reset(novoDataSet(this));
-    Q_Linha->setSql(QStringList{
-        "SELECT CODIGO_EMPRESA, TIPO_PROCESSO, LOTE_ABATE_ETIQUETA, LOTE_ABATE_ETIQUETA_OP, LOTE_ABATE_ETIQUETA_OP_DEFAULT,",
-        "       INFORMAR_QTDE_PECAS, POSSUI_ETAPAS_PRODUCAO, GERA_MATERIA_PRIMA_PRODUTO, UTILIZA_UN_MEDIDA_INSUMO_CONS,",
-        "       UTILIZA_TURNO_PRODUCAO, UTILIZA_MIX_CORTE, EDITAR_MODIFICAR_TARA, CONTROLAR_INSUMO, PRODUCAO_CONJUNTA",
-        "FROM QELTA_PCP.LINHA_PRODUCAO WHERE ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO"});
+    Q_Linha->setSql(
+        QStringList{"SELECT CODIGO_EMPRESA, TIPO_PROCESSO, LOTE_ABATE_ETIQUETA, LOTE_ABATE_ETIQUETA_OP, "
+                    "LOTE_ABATE_ETIQUETA_OP_DEFAULT,",
+                    "       INFORMAR_QTDE_PECAS, POSSUI_ETAPAS_PRODUCAO, GERA_MATERIA_PRIMA_PRODUTO, "
+                    "UTILIZA_UN_MEDIDA_INSUMO_CONS,",
+                    "       UTILIZA_TURNO_PRODUCAO, UTILIZA_MIX_CORTE, EDITAR_MODIFICAR_TARA, "
+                    "CONTROLAR_INSUMO, PRODUCAO_CONJUNTA",
+                    "FROM QELTA_PCP.LINHA_PRODUCAO WHERE ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO"});
     Q_Parametros->setSql(QStringList{
         "SELECT FINALIZA_ORDEM_AUTOMATICO, USA_ORDEM_PRODUCAO_GENERICA, FILTRAR_ORDEM_VENDA_LINHA,",
         "       RELACIONA_RECEPCAO_COM_OP, EXIGE_PRODUTO_MATERIA_PRIMA_OP, IMPRIME_LOTE_ABATE_TESTEIRA,",
         "       CONTROLA_PRODUCAO_TERMINAL, LOCALIZA_MATERIA_PRIMA_DESOSSA, CERTIFICADO_RECEPCAO_ETIQUETA",
         "FROM QELTA_PCP.PARAMETROS WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"});
-    Q_ParametroMateriais->setSql(QStringList{
-        "SELECT COALESCE(UTILIZA_NORMATIVA_BRC, 0) AS UTILIZA_NORMATIVA_BRC FROM QELTA_MAT.PARAMETRO_MATERIAIS",
-        "WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"});
-    Q_Turno->setSql(QStringList{"SELECT ID_TURNO_PRODUCAO, DESCRICAO FROM QELTA_PCP.TURNO_PRODUCAO ORDER BY ID_TURNO_PRODUCAO"});
-    Q_Status->setSql(QStringList{"SELECT DATA_ENCERRAMENTO, DATA_FECHAMENTO, USUARIO_FECHAMENTO FROM QELTA_PCP.TABELA_PCP",
-                                 "WHERE ID_TABELA_PCP = :ID_TABELA_PCP"});
+    Q_ParametroMateriais->setSql(QStringList{"SELECT COALESCE(UTILIZA_NORMATIVA_BRC, 0) AS "
+                                             "UTILIZA_NORMATIVA_BRC FROM QELTA_MAT.PARAMETRO_MATERIAIS",
+                                             "WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"});
+    Q_Turno->setSql(QStringList{
+        "SELECT ID_TURNO_PRODUCAO, DESCRICAO FROM QELTA_PCP.TURNO_PRODUCAO ORDER BY ID_TURNO_PRODUCAO"});
+    Q_Status->setSql(
+        QStringList{"SELECT DATA_ENCERRAMENTO, DATA_FECHAMENTO, USUARIO_FECHAMENTO FROM QELTA_PCP.TABELA_PCP",
+                    "WHERE ID_TABELA_PCP = :ID_TABELA_PCP"});
     montaTela();
     OnShow = [this] {
         m_turnoAlterado = {};
@@ -115,13 +129,17 @@ TF_ProgramacaoOrdemProducaoDetalhe::~TF_ProgramacaoOrdemProducaoDetalhe() = defa
 void TF_ProgramacaoOrdemProducaoDetalhe::montaTela() {
     db::DataSet* header = m_board->MainTable.get();
 
-    B_Fechar = adicionaBotao(QStringLiteral("B_Fechar"), QStringLiteral("&Fechar"), u8("Fechar Ordem de Produção"));
-    B_EncerrarProducao = adicionaBotao(QStringLiteral("B_EncerrarProducao"), u8("Encerrar Produção"), QString());
-    btnLiberarOP = adicionaBotao(QStringLiteral("btnLiberarOP"), kLiberar, u8("Liberar a OP para a Produção"));
+    B_Fechar =
+        adicionaBotao(QStringLiteral("B_Fechar"), QStringLiteral("&Fechar"), u8("Fechar Ordem de Produção"));
+    B_EncerrarProducao =
+        adicionaBotao(QStringLiteral("B_EncerrarProducao"), u8("Encerrar Produção"), QString());
+    btnLiberarOP =
+        adicionaBotao(QStringLiteral("btnLiberarOP"), kLiberar, u8("Liberar a OP para a Produção"));
     B_Fechar->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     B_EncerrarProducao->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
     btnLiberarOP->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    connect(btnLiberarOP, &QToolButton::clicked, this, ui::guard([this] { btnLiberarOPClick(btnLiberarOP); }));
+    connect(btnLiberarOP, &QToolButton::clicked, this,
+            ui::guard([this] { btnLiberarOPClick(btnLiberarOP); }));
     connect(B_EncerrarProducao, &QToolButton::clicked, this, [this] {
         if (btnEncerrar->isEnabled())
             btnEncerrar->click();
@@ -290,7 +308,8 @@ void TF_ProgramacaoOrdemProducaoDetalhe::montaTela() {
         return p;
     };
     Panel_LoteAbate = painel("Panel_LoteAbate");
-    cbLoteAbateEtiqueta = new framework::TDBCheckBox(u8("Obrigatório Lote Abate nas Etiquetas produzidas"), Panel_LoteAbate);
+    cbLoteAbateEtiqueta =
+        new framework::TDBCheckBox(u8("Obrigatório Lote Abate nas Etiquetas produzidas"), Panel_LoteAbate);
     cbLoteAbateEtiqueta->setObjectName(QStringLiteral("cbLoteAbateEtiqueta"));
     cbLoteAbateEtiqueta->setDataField(header, QStringLiteral("LOTE_ABATE_ETIQUETA"));
     Panel_LoteAbate->layout()->addWidget(cbLoteAbateEtiqueta);
@@ -339,14 +358,31 @@ void TF_ProgramacaoOrdemProducaoDetalhe::montaTela() {
     aba(TabSobras, "TabSobras", "Sobras");
     abaItens = new AbaItens(*this, TabItens);
     TabItens->layout()->addWidget(abaItens);
-    btnEncerrar = new QToolButton(TabFechamento);
-    btnEncerrar->setObjectName(QStringLiteral("btnEncerrar"));
-    btnEncerrar->setText(u8("&Encerrar Produção"));
-    btnEncerrar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    btnEncerrar->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
-    auto* fechamento = static_cast<QVBoxLayout*>(TabFechamento->layout());
-    fechamento->addWidget(btnEncerrar, 0, Qt::AlignLeft);
-    fechamento->addStretch(1);
+    abaInsumos = new AbaInsumos(*this, TabInsumos);
+    TabInsumos->layout()->addWidget(abaInsumos);
+    abaFechamento = new AbaFechamento(*this, TabFechamento);
+    TabFechamento->layout()->addWidget(abaFechamento);
+    btnEncerrar = abaFechamento->btnEncerrar;
+    connect(B_Fechar, &QToolButton::clicked, this, ui::guard([this] { abaFechamento->B_FecharClick(); }));
+    // The items tab reads its list again after every item saved or deleted: the computed inputs
+    // follow (not while the editor opens).
+    connect(abaItens->Q_ItemTabelaPCP.get(), &db::DataSet::opened, this, ui::guard([this] {
+                if (isVisible() && !m_abrindo &&
+                    (tabEhVisivel(TabInsumos) || tabEhVisivel(TabInsumosConjunta)))
+                    abaInsumos->recalcula(false);
+            }));
+    connect(PageControl1, &QTabWidget::currentChanged, this, ui::guard([this] {
+                if (!isVisible() || !MainTable || !MainTable->active())
+                    return;
+                QWidget* atual = PageControl1->currentWidget();
+                if (atual == TabFechamento)
+                    abaFechamento->carrega();
+                else if ((atual == TabInsumos || atual == TabInsumosConjunta) &&
+                         abaInsumos->Panel_Encerramento->isVisible()) {
+                    abaInsumos->abreEncerramentos();
+                    abaInsumos->abre();
+                }
+            }));
     ClientLayout->addWidget(PageControl1, 1);
 
     // Field checks and search buttons.
@@ -357,7 +393,8 @@ void TF_ProgramacaoOrdemProducaoDetalhe::montaTela() {
     connect(b_familia, &QToolButton::clicked, this, ui::guard([this] { b_familiaClick(); }));
     connect(b_recepcao, &QToolButton::clicked, this, ui::guard([this] { b_recepcaoClick(); }));
     // F3 in a field runs its search button.
-    const std::pair<QLineEdit*, QToolButton*> pesquisas[] = {{DBEdit6, b_linha}, {DBEdit3, b_familia}, {DBEditRecepcao, b_recepcao}};
+    const std::pair<QLineEdit*, QToolButton*> pesquisas[] = {
+        {DBEdit6, b_linha}, {DBEdit3, b_familia}, {DBEditRecepcao, b_recepcao}};
     for (const auto& [field, button] : pesquisas) {
         auto* f3 = new QAction(field);
         f3->setShortcut(Qt::Key_F3);
@@ -375,7 +412,8 @@ void TF_ProgramacaoOrdemProducaoDetalhe::montaTela() {
 // Helpers
 
 bool TF_ProgramacaoOrdemProducaoDetalhe::editando() const {
-    return MainTable && (MainTable->state() == db::DataSet::State::Edit || MainTable->state() == db::DataSet::State::Insert);
+    return MainTable && (MainTable->state() == db::DataSet::State::Edit ||
+                         MainTable->state() == db::DataSet::State::Insert);
 }
 
 bool TF_ProgramacaoOrdemProducaoDetalhe::inserindoCabecalho() const {
@@ -403,9 +441,13 @@ QString TF_ProgramacaoOrdemProducaoDetalhe::utilizaWF() const {
     return db::valueText(shell::LeConfiguracao(QStringLiteral("UTILIZA_WF_PRODUCAO"))).trimmed();
 }
 
-bool TF_ProgramacaoOrdemProducaoDetalhe::linhaQuadro(const char* column) const { return um(m_board->linha(QLatin1String(column))); }
+bool TF_ProgramacaoOrdemProducaoDetalhe::linhaQuadro(const char* column) const {
+    return um(m_board->linha(QLatin1String(column)));
+}
 
-bool TF_ProgramacaoOrdemProducaoDetalhe::linhaOrdem(const char* column) const { return um(primeiro(*Q_Linha, column)); }
+bool TF_ProgramacaoOrdemProducaoDetalhe::linhaOrdem(const char* column) const {
+    return um(primeiro(*Q_Linha, column));
+}
 
 void TF_ProgramacaoOrdemProducaoDetalhe::tabVisivel(QWidget* tab, bool visible) {
     PageControl1->setTabVisible(PageControl1->indexOf(tab), visible);
@@ -421,6 +463,11 @@ bool TF_ProgramacaoOrdemProducaoDetalhe::tabEhVisivel(QWidget* tab) const {
 void TF_ProgramacaoOrdemProducaoDetalhe::AbreEditor() {
     if (!MainTable || !MainTable->active())
         return;
+    m_abrindo = true;
+    struct Fim {
+        bool& f;
+        ~Fim() { f = false; }
+    } fim{m_abrindo};
     const bool novo = inserindoCabecalho();
     // 1. The order's line, the operation choices.
     Q_Linha->close();
@@ -432,10 +479,12 @@ void TF_ProgramacaoOrdemProducaoDetalhe::AbreEditor() {
     v_versao_controle_estoque = shell::LeConfiguracao(QStringLiteral("VERSAO_CONTROLE_ESTOQUE")).toDouble();
     alterou_Item = false;
     vFormaEntradaPadrao = cab("FORMA_ENTRADA_PADRAO").toString();
-    habilitadoUE = um(shell::Data_Base()
-                          .execute(QStringLiteral("SELECT HABILITADO_UE FROM QELTA_PEC.PARAMETROS WHERE CODIGO_EMPRESA = :e"),
-                                   {{QStringLiteral("e"), m_board->linha(QStringLiteral("CODIGO_EMPRESA"))}})
-                          .scalar());
+    habilitadoUE =
+        um(shell::Data_Base()
+               .execute(
+                   QStringLiteral("SELECT HABILITADO_UE FROM QELTA_PEC.PARAMETROS WHERE CODIGO_EMPRESA = :e"),
+                   {{QStringLiteral("e"), m_board->linha(QStringLiteral("CODIGO_EMPRESA"))}})
+               .scalar());
     sender_insert = false;
     inserindo = false;
     vid_linha_producao = 0;
@@ -491,6 +540,27 @@ void TF_ProgramacaoOrdemProducaoDetalhe::AbreEditor() {
     Panel_Recepcao->setVisible(um(primeiro(*Q_Parametros, "CERTIFICADO_RECEPCAO_ETIQUETA")));
     abreStatus();
     abaItens->abre();
+    abaInsumos->abreEncerramentos();
+    abaInsumos->abre();
+    if (tabEhVisivel(TabFechamento))
+        abaFechamento->carrega();
+    if (!inserindoCabecalho())
+        B_Fechar->setText(
+            RegrasFechamento(MainTable->connection(), cab("ID_TABELA_PCP")).legendaBotaoFechar());
+}
+
+void TF_ProgramacaoOrdemProducaoDetalhe::atualizaEstado() {
+    const QString situacao = cab("SITUACAO").toString();
+    btnEncerrar->setText(situacao == QLatin1String("C") ? u8("&Reativar Produção")
+                                                        : u8("&Encerrar Produção"));
+    B_EncerrarProducao->setText(btnEncerrar->text());
+    B_Fechar->setText(RegrasFechamento(MainTable->connection(), cab("ID_TABELA_PCP")).legendaBotaoFechar());
+    habilitaBotaoEncerrar();
+    abreStatus();
+    corSituacao();
+    legendaLiberacao();
+    HabilitaDesabilitaControles();
+    RegrasReprocesso();
 }
 
 void TF_ProgramacaoOrdemProducaoDetalhe::montaOperacoes() {
@@ -566,9 +636,12 @@ void TF_ProgramacaoOrdemProducaoDetalhe::HabilitaDesabilitaControles() {
         w->setEnabled(habilita);
     Novo1->setEnabled(habilita);
     Grava1->setEnabled(habilita);
-    for (QWidget* tab : {TabMixCorte, TabItens, TabMateriaPrima, TabInsumos, TabInsumosConjunta, TabBeneficiamento, TabSobras})
+    for (QWidget* tab : {TabMixCorte, TabItens, TabMateriaPrima, TabInsumos, TabInsumosConjunta,
+                         TabBeneficiamento, TabSobras})
         shell::HabilitaControles(tab, habilita);
     abaItens->habilita(habilita);
+    abaInsumos->habilita(habilita);
+    abaFechamento->habilita(situacao != QLatin1String("X") && situacao != QLatin1String("C"));
     if (situacao == QLatin1String("X"))
         btnEncerrar->setEnabled(false);
     // Fields that are never typed in stay read-only.
@@ -699,7 +772,8 @@ void TF_ProgramacaoOrdemProducaoDetalhe::DecideAbaMateriaPrima() {
 }
 
 void TF_ProgramacaoOrdemProducaoDetalhe::DecideAbaEscalaAbate() {
-    const bool escala = cab("TIPO_PROCESSO").toString() == QLatin1String("M") && cab("OPERACAO").toString() == QLatin1String("P");
+    const bool escala = cab("TIPO_PROCESSO").toString() == QLatin1String("M") &&
+                        cab("OPERACAO").toString() == QLatin1String("P");
     tabVisivel(TabEscalaAbate, escala);
     if (escala)
         tabVisivel(TabMateriaPrima, false);
@@ -710,6 +784,13 @@ void TF_ProgramacaoOrdemProducaoDetalhe::DecideAbasInsumos() {
     const bool conjunta = linhaOrdem("PRODUCAO_CONJUNTA");
     tabVisivel(TabInsumos, controla && !conjunta);
     tabVisivel(TabInsumosConjunta, controla && conjunta);
+    // One list of inputs, shown in the tab the line uses.
+    QWidget* aba = conjunta ? TabInsumosConjunta : TabInsumos;
+    if (abaInsumos && abaInsumos->parentWidget() != aba) {
+        abaInsumos->setParent(aba);
+        aba->layout()->addWidget(abaInsumos);
+        abaInsumos->show();
+    }
 }
 
 void TF_ProgramacaoOrdemProducaoDetalhe::montaPainelLoteAbate() {
@@ -732,11 +813,13 @@ void TF_ProgramacaoOrdemProducaoDetalhe::montaPainelLoteAbate() {
     } else if (la.toDouble() == 1 && op.toDouble() == 1) {
         if (editando() && livre && vazio(cab("DESCRICAO")))
             defineCab("LOTE_ABATE_ETIQUETA", linhaOrdem("LOTE_ABATE_ETIQUETA_OP_DEFAULT") ? 1.0 : 0.0);
-        const int caixas = shell::Data_Base()
-                               .execute(QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA WHERE ID_TABELA_PCP = :op"),
-                                        {{QStringLiteral("op"), cab("ID_TABELA_PCP")}})
-                               .scalar()
-                               .toInt();
+        const int caixas =
+            shell::Data_Base()
+                .execute(
+                    QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA WHERE ID_TABELA_PCP = :op"),
+                    {{QStringLiteral("op"), cab("ID_TABELA_PCP")}})
+                .scalar()
+                .toInt();
         cbLoteAbateEtiqueta->setReadOnly(caixas > 0);
     }
 }
@@ -765,10 +848,13 @@ void TF_ProgramacaoOrdemProducaoDetalhe::propagaTurnos() {
     for (int turno = 1; turno <= 4; ++turno) {
         if (!m_turnoAlterado[turno - 1])
             continue;
-        const db::Params params{{QStringLiteral("v"), cab(qPrintable(QStringLiteral("TURNO%1").arg(turno))).toDouble()},
-                                {QStringLiteral("op"), cab("ID_TABELA_PCP")}};
+        const db::Params params{
+            {QStringLiteral("v"), cab(qPrintable(QStringLiteral("TURNO%1").arg(turno))).toDouble()},
+            {QStringLiteral("op"), cab("ID_TABELA_PCP")}};
         for (const char* table : {"QELTA_PCP.ITEM_TABELA_PCP", "QELTA_PCP.ORDEM_PRODUCAO"})
-            c.execute(QStringLiteral("UPDATE %1 SET TURNO%2 = :v WHERE ID_TABELA_PCP = :op").arg(QLatin1String(table)).arg(turno),
+            c.execute(QStringLiteral("UPDATE %1 SET TURNO%2 = :v WHERE ID_TABELA_PCP = :op")
+                          .arg(QLatin1String(table))
+                          .arg(turno),
                       params);
     }
 }
@@ -803,7 +889,8 @@ void TF_ProgramacaoOrdemProducaoDetalhe::legendaLiberacao() {
 
 void TF_ProgramacaoOrdemProducaoDetalhe::habilitaBotaoEncerrar() {
     const QString situacao = cab("SITUACAO").toString();
-    btnEncerrar->setEnabled(!inserindoCabecalho() && (situacao == QLatin1String("A") || situacao == QLatin1String("C")));
+    btnEncerrar->setEnabled(!inserindoCabecalho() &&
+                            (situacao == QLatin1String("A") || situacao == QLatin1String("C")));
     B_EncerrarProducao->setEnabled(btnEncerrar->isEnabled());
 }
 
@@ -826,8 +913,9 @@ void TF_ProgramacaoOrdemProducaoDetalhe::ValidaLinha() {
         {{QStringLiteral("linha"), id}});
     if (linha.empty() || linha.value(0, QStringLiteral("ATIVA")).toDouble() != 1) {
         ui::messages().message(ui::MessageKind::Warning,
-                               linha.empty() ? u8("Linha não Cadastrada no  Sistema!") : u8("Linha desativada!"), ui::Ok,
-                               u8("Atenção"));
+                               linha.empty() ? u8("Linha não Cadastrada no  Sistema!")
+                                             : u8("Linha desativada!"),
+                               ui::Ok, u8("Atenção"));
         defineCab("ID_LINHA_PRODUCAO", QVariant());
         defineCab("DESCRICAO_LINHA", QVariant());
         if (DBEdit6->isVisible())
@@ -838,9 +926,9 @@ void TF_ProgramacaoOrdemProducaoDetalhe::ValidaLinha() {
     defineCab("DESCRICAO_LINHA", v("DESCRICAO"));
     defineCab("TIPO_PROCESSO", v("TIPO_PROCESSO"));
     defineCab("CODIGO_EMPRESA_LINHA", v("CODIGO_EMPRESA"));
-    for (const char* c : {"PESAGEM", "CODIGO_ALMOXARIFADO_INSUMO", "CODIGO_OBJETO_CUSTO", "FORMA_ENTRADA_PADRAO",
-                          "DATA_PRODUCAO_IGUAL_PROGRAM", "VALIDA_DATA_ENCERRAMENTO_OP", "PRODUCAO_CONJUNTA",
-                          "OBRIGA_ORDEM_RECEBIMENTO_OP"})
+    for (const char* c : {"PESAGEM", "CODIGO_ALMOXARIFADO_INSUMO", "CODIGO_OBJETO_CUSTO",
+                          "FORMA_ENTRADA_PADRAO", "DATA_PRODUCAO_IGUAL_PROGRAM",
+                          "VALIDA_DATA_ENCERRAMENTO_OP", "PRODUCAO_CONJUNTA", "OBRIGA_ORDEM_RECEBIMENTO_OP"})
         defineCab(c, v(c));
     vFormaEntradaPadrao = v("FORMA_ENTRADA_PADRAO").toString();
     const QString tipo = v("TIPO_PROCESSO").toString();
@@ -869,15 +957,19 @@ void TF_ProgramacaoOrdemProducaoDetalhe::ValidaFamilia() {
     const QString tipo = cab("TIPO_PROCESSO").toString();
     const bool porTipo = tipo == QLatin1String("D") || tipo == QLatin1String("M");
     const auto familia = MainTable->connection().execute(
-        QStringLiteral("SELECT ID_FAMILIA, DESCRICAO, PESO_MEDIO, RENDIMENTO_TOTAL, COALESCE(ATIVO, 0) AS ATIVO "
-                       "FROM QELTA_PCP.FAMILIA WHERE CODIGO_FAMILIA = :codigo") +
+        QStringLiteral(
+            "SELECT ID_FAMILIA, DESCRICAO, PESO_MEDIO, RENDIMENTO_TOTAL, COALESCE(ATIVO, 0) AS ATIVO "
+            "FROM QELTA_PCP.FAMILIA WHERE CODIGO_FAMILIA = :codigo") +
             (porTipo ? QStringLiteral(" AND TIPO_PROCESSO = :tipo") : QString()),
-        porTipo ? db::Params{{QStringLiteral("codigo"), cab("CODIGO_FAMILIA")}, {QStringLiteral("tipo"), tipo}}
-                : db::Params{{QStringLiteral("codigo"), cab("CODIGO_FAMILIA")}});
+        porTipo
+            ? db::Params{{QStringLiteral("codigo"), cab("CODIGO_FAMILIA")}, {QStringLiteral("tipo"), tipo}}
+            : db::Params{{QStringLiteral("codigo"), cab("CODIGO_FAMILIA")}});
     if (familia.empty()) {
-        ui::warning(u8("Atenção! Família de rendimento não cadastrada no Sistema, ou não pertence ao tipo de processo da "
+        ui::warning(u8("Atenção! Família de rendimento não cadastrada no Sistema, ou não pertence ao tipo de "
+                       "processo da "
                        "linha de produção!"));
-        for (const char* c : {"DESCRICAO_FAMILIA", "PESO_MEDIO", "RENDIMENTO_TOTAL", "ID_FAMILIA", "CODIGO_FAMILIA"})
+        for (const char* c :
+             {"DESCRICAO_FAMILIA", "PESO_MEDIO", "RENDIMENTO_TOTAL", "ID_FAMILIA", "CODIGO_FAMILIA"})
             defineCab(c, QVariant());
         throw db::Abort();
     }
@@ -906,11 +998,13 @@ void TF_ProgramacaoOrdemProducaoDetalhe::ValidaRecepcao() {
         QStringLiteral("SELECT E.NOME FROM QELTA_VEN.RECEPCAO_PRODUTO R "
                        "JOIN QELTA_VEN.ENTIDADE E ON E.ID_ENTIDADE = R.ID_ENTIDADE_FORNECEDOR "
                        "WHERE R.ID_RECEPCAO_PRODUTO = :rec AND R.CODIGO_EMPRESA = :empresa"),
-        {{QStringLiteral("rec"), cab("ID_RECEPCAO_PRODUTO")}, {QStringLiteral("empresa"), cab("CODIGO_EMPRESA")}});
+        {{QStringLiteral("rec"), cab("ID_RECEPCAO_PRODUTO")},
+         {QStringLiteral("empresa"), cab("CODIGO_EMPRESA")}});
     if (rec.empty()) {
-        ui::messages().message(ui::MessageKind::Warning,
-                               u8("Ordem de Recebimento não cadastrada ou não pertence a Empresa da Ordem de Produção!"),
-                               ui::Ok, u8("Atenção"));
+        ui::messages().message(
+            ui::MessageKind::Warning,
+            u8("Ordem de Recebimento não cadastrada ou não pertence a Empresa da Ordem de Produção!"), ui::Ok,
+            u8("Atenção"));
         defineCab("NOME_FORNECEDOR", QVariant());
         return;
     }
@@ -936,15 +1030,18 @@ void TF_ProgramacaoOrdemProducaoDetalhe::b_linhaClick() {
 void TF_ProgramacaoOrdemProducaoDetalhe::b_familiaClick() {
     if (!editando())
         return;
-    const int itens = shell::Data_Base()
-                          .execute(QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP WHERE ID_TABELA_PCP = :op"),
-                                   {{QStringLiteral("op"), cab("ID_TABELA_PCP")}})
-                          .scalar()
-                          .toInt();
+    const int itens =
+        shell::Data_Base()
+            .execute(
+                QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP WHERE ID_TABELA_PCP = :op"),
+                {{QStringLiteral("op"), cab("ID_TABELA_PCP")}})
+            .scalar()
+            .toInt();
     if (itens > 0 && !vazio(cab("ID_FAMILIA"))) {
-        ui::messages().message(ui::MessageKind::Warning,
-                               u8("Operação não valida ! Exclua os dados dos Itens a produzir para localizar uma Famíla"),
-                               ui::Ok, u8(".:: Advertência ::."));
+        ui::messages().message(
+            ui::MessageKind::Warning,
+            u8("Operação não valida ! Exclua os dados dos Itens a produzir para localizar uma Famíla"),
+            ui::Ok, u8(".:: Advertência ::."));
         return;
     }
     const QString tipo = cab("TIPO_PROCESSO").toString();
@@ -952,11 +1049,13 @@ void TF_ProgramacaoOrdemProducaoDetalhe::b_familiaClick() {
     const QString porTipo = tipo == QLatin1String("D")   ? QStringLiteral(" AND TIPO_PROCESSO = 'D'")
                             : tipo == QLatin1String("M") ? QStringLiteral(" AND TIPO_PROCESSO = 'M'")
                                                          : QString();
-    const QVariant escolhida = shell::F_PesquisaGlobal5->Open(
-        u8("SELECT CODIGO_FAMILIA AS \"Código\", DESCRICAO AS \"Descrição\", RENDIMENTO_TOTAL AS \"Rendimento %\", "
-           "CASE WHEN ATIVO = 1 THEN 'Sim' ELSE 'Não' END AS \"Ativo\" FROM QELTA_PCP.FAMILIA WHERE ATIVO = 1") +
-            porTipo,
-        1, 2);
+    const QVariant escolhida =
+        shell::F_PesquisaGlobal5->Open(u8("SELECT CODIGO_FAMILIA AS \"Código\", DESCRICAO AS \"Descrição\", "
+                                          "RENDIMENTO_TOTAL AS \"Rendimento %\", "
+                                          "CASE WHEN ATIVO = 1 THEN 'Sim' ELSE 'Não' END AS \"Ativo\" FROM "
+                                          "QELTA_PCP.FAMILIA WHERE ATIVO = 1") +
+                                           porTipo,
+                                       1, 2);
     if (vazio(escolhida))
         return;
     defineCab("CODIGO_FAMILIA", escolhida);
@@ -969,7 +1068,8 @@ void TF_ProgramacaoOrdemProducaoDetalhe::b_recepcaoClick() {
     const QVariant escolhida = shell::F_PesquisaGlobal5->Open(
         u8("SELECT R.ID_RECEPCAO_PRODUTO AS \"Ordem Recebimento\", E.CODIGO_ENTIDADE AS \"Fornecedor\", "
            "E.NOME AS \"Razão Social\", R.CERTIFICADO_SANITARIO AS \"Certificado Sanitário\" "
-           "FROM QELTA_VEN.RECEPCAO_PRODUTO R JOIN QELTA_VEN.ENTIDADE E ON E.ID_ENTIDADE = R.ID_ENTIDADE_FORNECEDOR "
+           "FROM QELTA_VEN.RECEPCAO_PRODUTO R JOIN QELTA_VEN.ENTIDADE E ON E.ID_ENTIDADE = "
+           "R.ID_ENTIDADE_FORNECEDOR "
            "WHERE R.CODIGO_EMPRESA = %1 ORDER BY R.ID_RECEPCAO_PRODUTO DESC")
             .arg(qint64(cab("CODIGO_EMPRESA").toDouble())),
         1, 3);
@@ -982,7 +1082,8 @@ void TF_ProgramacaoOrdemProducaoDetalhe::b_recepcaoClick() {
 // ---------------------------------------------------------------------------------------------
 // Release
 
-TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao* TF_ProgramacaoOrdemProducaoDetalhe::permissaoLiberacao() {
+TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao*
+TF_ProgramacaoOrdemProducaoDetalhe::permissaoLiberacao() {
     if (!m_permissao)
         m_permissao = new TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao(this);
     return m_permissao;
@@ -1029,8 +1130,10 @@ void TF_ProgramacaoOrdemProducaoDetalhe::btnLiberarOPClick(QAbstractButton* send
                 pedePermissao(false);
         } else {
             const bool confirmou =
-                doQuadro || ui::question(u8("Confirma a liberação da Programação dessa Ordem Produção para iniciar os processos "
-                                            "de produção?"));
+                doQuadro ||
+                ui::question(
+                    u8("Confirma a liberação da Programação dessa Ordem Produção para iniciar os processos "
+                       "de produção?"));
             // These checks run whatever the answer.
             liberacao.verificaAntesDaConfirmacao(um(cab("OBRIGA_ORDEM_RECEBIMENTO_OP")));
             if (!confirmou) {
@@ -1053,7 +1156,8 @@ void TF_ProgramacaoOrdemProducaoDetalhe::btnLiberarOPClick(QAbstractButton* send
     const QDateTime quando = shell::DataHoraServidor();
     const QString usuario = shell::UsuarioAtual();
     const auto escreve = [&] { liberacao.grava(liberar, quando, usuario, shell::NomeComputador()); };
-    const QVariant novos[] = {liberado, liberar ? QVariant(quando) : QVariant(), liberar ? QVariant(usuario) : QVariant()};
+    const QVariant novos[] = {liberado, liberar ? QVariant(quando) : QVariant(),
+                              liberar ? QVariant(usuario) : QVariant()};
     const char* campos[] = {"LIBERADO", "DATA_LIBERADO", "USUARIO_LIBERADO"};
     if (!doQuadro && editando()) {
         QVariant antes[3];
@@ -1106,7 +1210,9 @@ void TF_ProgramacaoOrdemProducaoDetalhe::B_NovoClick() {
     habilitaBotaoEncerrar();
 }
 
-void TF_ProgramacaoOrdemProducaoDetalhe::B_SairClick() { TF_DetailGrid5::B_SairClick(); }
+void TF_ProgramacaoOrdemProducaoDetalhe::B_SairClick() {
+    TF_DetailGrid5::B_SairClick();
+}
 
 void TF_ProgramacaoOrdemProducaoDetalhe::done(int result) {
     // A field check still pending runs before the screen closes.

@@ -16,6 +16,8 @@ namespace qelta::scheduling {
 
 class TF_ProgramacaoOrdemProducao;
 class AbaItens;
+class AbaInsumos;
+class AbaFechamento;
 
 // The editor of one production order. It has no record of its own: every header control is
 // bound to the board's current order (MainTable), in insert state for a new order and in edit
@@ -76,14 +78,16 @@ public:
     QWidget* TabFechamento = nullptr;
     QWidget* TabBeneficiamento = nullptr;
     QWidget* TabSobras = nullptr;
-    QToolButton* btnEncerrar = nullptr; // the closing tab's end / reactivate button
+    AbaInsumos* abaInsumos = nullptr;       // the inputs tabs' contents (in whichever the line uses)
+    AbaFechamento* abaFechamento = nullptr; // the closing tab's contents
+    QToolButton* btnEncerrar = nullptr;     // the closing tab's end / reactivate button
 
     // Queries of the editor.
-    std::unique_ptr<db::DataSet> Q_Linha;            // the order's line
-    std::unique_ptr<db::DataSet> Q_Parametros;       // the session company's production parameters
+    std::unique_ptr<db::DataSet> Q_Linha;      // the order's line
+    std::unique_ptr<db::DataSet> Q_Parametros; // the session company's production parameters
     std::unique_ptr<db::DataSet> Q_ParametroMateriais;
-    std::unique_ptr<db::DataSet> Q_Turno;            // the shifts
-    std::unique_ptr<db::DataSet> Q_Status;           // end and closing of the order
+    std::unique_ptr<db::DataSet> Q_Turno;  // the shifts
+    std::unique_ptr<db::DataSet> Q_Status; // end and closing of the order
 
     // Editor state.
     double v_versao_controle_estoque = 0;
@@ -102,6 +106,9 @@ public:
     // Enables or disables the header and the detail editing by the order's state; offered to
     // the detail tabs.
     void HabilitaDesabilitaControles();
+    // After the stored order changed (ended, reactivated, closed): captions, colours, the status
+    // and the enabling follow the header as read again.
+    void atualizaEstado();
     // Puts the detail tabs in the order of the order's kind and operation; the first becomes
     // the active one.
     void OrdenaAbas();
@@ -160,6 +167,7 @@ private:
     TF_ProgramacaoOrdemProducao* m_board;
     TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao* m_permissao = nullptr;
     QList<QWidget*> m_abasOriginais;
+    bool m_abrindo = false; // the opening sequence is running
 };
 
 } // namespace qelta::scheduling

@@ -126,6 +126,11 @@ QStringList Dialect::translateDdl(const QString& statement) const {
             QStringLiteral("CREATE %1INDEX %2.%3 ON %2.%4 %5")
                 .arg(m.captured(1).toUpper(), m.captured(3), m.captured(2), m.captured(4), m.captured(5))};
     }
+    static const QRegularExpression alterType(
+        QStringLiteral(R"(^\s*ALTER\s+TABLE\s+\w+\.\w+\s+ALTER\s+COLUMN\s+\w+\s+TYPE\s)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (m_backend == Backend::Sqlite && alterType.match(statement).hasMatch())
+        return {}; // SQLite keeps any length in a text column: widening one changes nothing
     if (m_backend == Backend::Sqlite)
         return {statement};
     QString pg = statement;

@@ -15,7 +15,9 @@ struct Registry {
     QHash<QString, Procedure> procedures;
 
     Registry() {
-        auto add = [this](const QString& name, Procedure p) { procedures.insert(name.toUpper(), std::move(p)); };
+        auto add = [this](const QString& name, Procedure p) {
+            procedures.insert(name.toUpper(), std::move(p));
+        };
         registerSessionCode(add);
         registerErrorCode(add);
         registerAccountingCode(add);
@@ -24,6 +26,7 @@ struct Registry {
         registerLayoutCode(add);
         registerBoxCode(add);
         registerStationCode(add);
+        registerInputsCode(add);
     }
 };
 
