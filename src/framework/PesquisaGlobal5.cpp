@@ -117,9 +117,10 @@ void TPesquisaBase::reabre() {
     // The first row becomes current; in the multiple dialog it is not marked by that.
     if (!m_query->isEmpty())
         DBGrid1->selectionModel()->setCurrentIndex(
-            DBGrid1->model()->index(0, 0), DBGrid1->selectionMode() == QAbstractItemView::SingleSelection
-                                               ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
-                                               : QItemSelectionModel::NoUpdate);
+            DBGrid1->model()->index(0, 0),
+            DBGrid1->selectionMode() == QAbstractItemView::SingleSelection
+                ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                : QItemSelectionModel::NoUpdate);
 }
 
 bool TPesquisaBase::Executa(const QString& sql, int defaultField, int defaultOperator, bool wordSearch,
@@ -127,6 +128,8 @@ bool TPesquisaBase::Executa(const QString& sql, int defaultField, int defaultOpe
     m_wordSearch = wordSearch;
     m_query->close();
     m_query->setSql(montaTextoPesquisa(sql));
+    for (int i = 0; i < m_parametros.size(); ++i)
+        m_query->setParam(m_parametros.at(i).name, m_parametros.at(i).value);
     reabre();
     // The initial ordering names a column as the caller wrote it; PostgreSQL reports unquoted
     // names in lower case, so the query's own spelling of that column is used.
@@ -217,6 +220,15 @@ QVariant TF_PesquisaGlobal5::Open(const QString& sql, int resultField, int defau
     return result;
 }
 
+QVariant TF_PesquisaGlobal5::Open(const QString& sql, const db::Params& params, int resultField,
+                                  int defaultField, int defaultOperator, pgStyle style,
+                                  const QString& orderField) {
+    m_parametros = params;
+    const QVariant r = Open(sql, resultField, defaultField, defaultOperator, style, orderField);
+    m_parametros.clear();
+    return r;
+}
+
 TF_PesquisaMultiplaSelecao5::TF_PesquisaMultiplaSelecao5(QWidget* parent) : TPesquisaBase(parent) {
     setObjectName(QStringLiteral("F_PesquisaMultiplaSelecao5"));
     setStyleSheet(QStringLiteral("QDialog { background: white; }"));
@@ -248,11 +260,13 @@ void TF_PesquisaMultiplaSelecao5::umaLinhaEncontrada() {
     accept();
 }
 
-std::optional<QStringList> TF_PesquisaMultiplaSelecao5::Open(const QString& sql, int resultField, int defaultField,
-                                                             int defaultOperator, pgStyleMultiplaSelecao style,
+std::optional<QStringList> TF_PesquisaMultiplaSelecao5::Open(const QString& sql, int resultField,
+                                                             int defaultField, int defaultOperator,
+                                                             pgStyleMultiplaSelecao style,
                                                              const QString& orderField) {
     m_confirmedSingle = false;
-    const bool ok = Executa(sql, defaultField, defaultOperator, style == pgWordSearchMultiplaSelecao, orderField);
+    const bool ok =
+        Executa(sql, defaultField, defaultOperator, style == pgWordSearchMultiplaSelecao, orderField);
     std::optional<QStringList> result;
     if (ok) {
         result = QStringList();

@@ -53,9 +53,13 @@ public:
 
 protected:
     // Builds and opens the query and prepares the panel; false when the dialog was cancelled.
-    bool Executa(const QString& sql, int defaultField, int defaultOperator, bool wordSearch, const QString& orderField);
+    bool Executa(const QString& sql, int defaultField, int defaultOperator, bool wordSearch,
+                 const QString& orderField);
     virtual void umaLinhaEncontrada() { accept(); }
     void showEvent(QShowEvent* event) override;
+
+    // Values of the caller's named parameters, bound whenever the statement opens.
+    db::Params m_parametros;
 
 private:
     void reabre();
@@ -74,6 +78,9 @@ public:
     // The value of column `resultField` (1-based) of the chosen row; null when cancelled.
     QVariant Open(const QString& sql, int resultField = 1, int defaultField = 2, int defaultOperator = 3,
                   pgStyle style = pgWordSearch, const QString& orderField = {});
+    // The same over a statement with named parameters, bound with these values.
+    QVariant Open(const QString& sql, const db::Params& params, int resultField = 1, int defaultField = 2,
+                  int defaultOperator = 3, pgStyle style = pgWordSearch, const QString& orderField = {});
 };
 
 enum pgStyleMultiplaSelecao { pgSingleMultiplaSelecao, pgWordSearchMultiplaSelecao };
@@ -89,7 +96,8 @@ public:
     // The values (as texts) of column `resultField` of the marked rows, in marking order; none
     // when cancelled.
     std::optional<QStringList> Open(const QString& sql, int resultField = 1, int defaultField = 2,
-                                    int defaultOperator = 3, pgStyleMultiplaSelecao style = pgWordSearchMultiplaSelecao,
+                                    int defaultOperator = 3,
+                                    pgStyleMultiplaSelecao style = pgWordSearchMultiplaSelecao,
                                     const QString& orderField = {});
     void B_SelecionarTudoClick();
     const QVector<int>& linhasMarcadas() const { return m_marked; }

@@ -6,6 +6,7 @@
 #include "platform/settings/Settings.h"
 
 #include <QEventLoop>
+#include <QMutex>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -95,6 +96,84 @@ Troca envia(QNetworkAccessManager& rede, const ConfiguracaoHttp& http, const QUr
     }
     resposta->deleteLater();
     return t;
+}
+
+struct RegistroLog {
+    QString nomeApi, servico, identificador, chave, situacao, envio, resposta, mensagem, mensagemRecurso;
+    int resolver = 1;
+    QDateTime quando;
+};
+
+QMutex& adiadosMutex() {
+    static QMutex m;
+    return m;
+}
+QVector<RegistroLog>& adiados() {
+    static QVector<RegistroLog> rows;
+    return rows;
+}
+
+// Writes one log row on the session given, committing it; resolves the earlier pending rows of
+// the same identifier and key. A log that cannot be written is reported and never changes what
+// the exchange was.
+void gravaLog(db::Connection& s, const RegistroLog& r) {
+    try {
+        const db::ResultSet recurso =
+            s.execute(QStringLiteral(
+                          "SELECT R.ID_INTEGRACAO_RECURSO FROM QELTA_MAT.INTEGRACAO_RECURSO R "
+                          "JOIN QELTA_MAT.INTEGRACAO_API A ON A.ID_INTEGRACAO_API = R.ID_INTEGRACAO_API "
+                          "WHERE UPPER(A.NOME) LIKE '%' || UPPER(:api) || '%' "
+                          "AND UPPER(R.STORED_PROCEDURE) LIKE '%' || UPPER(:servico) || '%' "
+                          "ORDER BY CASE WHEN UPPER(R.STORED_PROCEDURE) = UPPER(:servico) THEN 0 ELSE 1 END, "
+                          "R.ID_INTEGRACAO_RECURSO"),
+                      {{QStringLiteral("api"), r.nomeApi}, {QStringLiteral("servico"), r.servico}});
+        if (recurso.empty())
+            return;
+        const QVariant idRecurso = recurso.rows.first().first();
+        db::Transaction tx(s);
+        const QVariant id =
+            s.execute(s.dialect().nextValueSql(),
+                      {{QStringLiteral("SEQ"), QStringLiteral("QELTA_MAT.SQ_INTEGRACAO_LOG")}})
+                .scalar();
+        const int resolvidas =
+            s.execute(
+                 QStringLiteral("UPDATE QELTA_MAT.INTEGRACAO_LOG SET ID_RESOLVE_INTEGRACAO = :novo, "
+                                "RESOLVE_INTEGRACAO = 0 WHERE ID_INTEGRACAO_RECURSO = :recurso "
+                                "AND ID_INTEGRACAO_LOG < :novo AND IDENTIFICADOR = :ident AND CHAVE = :chave "
+                                "AND RESOLVE_INTEGRACAO = 1"),
+                 {{QStringLiteral("novo"), id},
+                  {QStringLiteral("recurso"), idRecurso},
+                  {QStringLiteral("ident"), r.identificador},
+                  {QStringLiteral("chave"), r.chave}})
+                .rowsAffected;
+        const QDateTime agora = r.quando;
+        s.execute(QStringLiteral(
+                      "INSERT INTO QELTA_MAT.INTEGRACAO_LOG (ID_INTEGRACAO_LOG, ID_INTEGRACAO_RECURSO, "
+                      "TIMESTAMP_LOG, IDENTIFICADOR, CHAVE, SITUACAO, JSON_ENVIO, JSON_RETORNO, "
+                      "MENSAGEM_RETORNO, RESOLVE_INTEGRACAO) VALUES (:id, :recurso, :agora, :ident, :chave, "
+                      ":situacao, :envio, :resposta, :mensagem, :resolver)"),
+                  {{QStringLiteral("id"), id},
+                   {QStringLiteral("recurso"), idRecurso},
+                   {QStringLiteral("agora"), db::naive(agora)},
+                   {QStringLiteral("ident"), r.identificador},
+                   {QStringLiteral("chave"), r.chave},
+                   {QStringLiteral("situacao"), r.situacao},
+                   {QStringLiteral("envio"), r.envio},
+                   {QStringLiteral("resposta"), r.resposta},
+                   {QStringLiteral("mensagem"), r.mensagem.left(4000)},
+                   {QStringLiteral("resolver"), r.resolver}});
+        if (resolvidas == 0)
+            s.execute(QStringLiteral("UPDATE QELTA_MAT.INTEGRACAO_RECURSO SET PONTEIRO_INTEGRACAO = :agora, "
+                                     "ULTIMA_MENSAGEM = :mensagem WHERE ID_INTEGRACAO_RECURSO = :recurso"),
+                      {{QStringLiteral("agora"), agora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))},
+                       {QStringLiteral("mensagem"), r.mensagemRecurso},
+                       {QStringLiteral("recurso"), idRecurso}});
+        tx.commit();
+    } catch (const db::DbError& e) {
+        qWarning().noquote() << "Log de integração não gravado:" << e.serverMessage();
+    } catch (const db::UserError& e) {
+        qWarning().noquote() << "Log de integração não gravado:" << e.message();
+    }
 }
 
 } // namespace
@@ -286,67 +365,36 @@ void TConexao::GravaLogIntegracao(const QString& servico, QChar metodo, const QS
         situacao = QStringLiteral("ERRO DESCONHECIDO");
         mensagemRecurso = QStringLiteral("Integração com pendências");
     }
-    const QString mensagem = mensagemExtra.isEmpty() ? resposta : mensagemExtra;
-
-    // A log that cannot be written never changes what the exchange was: it is reported and left.
-    try {
-        db::Connection& s = *m_sessao;
-        const db::ResultSet recurso =
-            s.execute(QStringLiteral(
-                          "SELECT R.ID_INTEGRACAO_RECURSO FROM QELTA_MAT.INTEGRACAO_RECURSO R "
-                          "JOIN QELTA_MAT.INTEGRACAO_API A ON A.ID_INTEGRACAO_API = R.ID_INTEGRACAO_API "
-                          "WHERE UPPER(A.NOME) LIKE '%' || UPPER(:api) || '%' "
-                          "AND UPPER(R.STORED_PROCEDURE) LIKE '%' || UPPER(:servico) || '%' "
-                          "ORDER BY CASE WHEN UPPER(R.STORED_PROCEDURE) = UPPER(:servico) THEN 0 ELSE 1 END, "
-                          "R.ID_INTEGRACAO_RECURSO"),
-                      {{QStringLiteral("api"), nomeApi}, {QStringLiteral("servico"), servico}});
-        if (recurso.empty())
-            return;
-        const QVariant idRecurso = recurso.rows.first().first();
-        db::Transaction tx(s);
-        const QVariant id =
-            s.execute(s.dialect().nextValueSql(),
-                      {{QStringLiteral("SEQ"), QStringLiteral("QELTA_MAT.SQ_INTEGRACAO_LOG")}})
-                .scalar();
-        const int resolvidas =
-            s.execute(
-                 QStringLiteral("UPDATE QELTA_MAT.INTEGRACAO_LOG SET ID_RESOLVE_INTEGRACAO = :novo, "
-                                "RESOLVE_INTEGRACAO = 0 WHERE ID_INTEGRACAO_RECURSO = :recurso "
-                                "AND ID_INTEGRACAO_LOG < :novo AND IDENTIFICADOR = :ident AND CHAVE = :chave "
-                                "AND RESOLVE_INTEGRACAO = 1"),
-                 {{QStringLiteral("novo"), id},
-                  {QStringLiteral("recurso"), idRecurso},
-                  {QStringLiteral("ident"), ident},
-                  {QStringLiteral("chave"), chave}})
-                .rowsAffected;
-        const QDateTime agora = QDateTime::currentDateTime();
-        s.execute(QStringLiteral(
-                      "INSERT INTO QELTA_MAT.INTEGRACAO_LOG (ID_INTEGRACAO_LOG, ID_INTEGRACAO_RECURSO, "
-                      "TIMESTAMP_LOG, IDENTIFICADOR, CHAVE, SITUACAO, JSON_ENVIO, JSON_RETORNO, "
-                      "MENSAGEM_RETORNO, RESOLVE_INTEGRACAO) VALUES (:id, :recurso, :agora, :ident, :chave, "
-                      ":situacao, :envio, :resposta, :mensagem, :resolver)"),
-                  {{QStringLiteral("id"), id},
-                   {QStringLiteral("recurso"), idRecurso},
-                   {QStringLiteral("agora"), db::naive(agora)},
-                   {QStringLiteral("ident"), ident},
-                   {QStringLiteral("chave"), chave},
-                   {QStringLiteral("situacao"), situacao},
-                   {QStringLiteral("envio"), envio},
-                   {QStringLiteral("resposta"), resposta},
-                   {QStringLiteral("mensagem"), mensagem.left(4000)},
-                   {QStringLiteral("resolver"), resolver}});
-        if (resolvidas == 0)
-            s.execute(QStringLiteral("UPDATE QELTA_MAT.INTEGRACAO_RECURSO SET PONTEIRO_INTEGRACAO = :agora, "
-                                     "ULTIMA_MENSAGEM = :mensagem WHERE ID_INTEGRACAO_RECURSO = :recurso"),
-                      {{QStringLiteral("agora"), agora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))},
-                       {QStringLiteral("mensagem"), mensagemRecurso},
-                       {QStringLiteral("recurso"), idRecurso}});
-        tx.commit();
-    } catch (const db::DbError& e) {
-        qWarning().noquote() << "Log de integração não gravado:" << e.serverMessage();
-    } catch (const db::UserError& e) {
-        qWarning().noquote() << "Log de integração não gravado:" << e.message();
+    RegistroLog r;
+    r.nomeApi = nomeApi;
+    r.servico = servico;
+    r.identificador = ident;
+    r.chave = chave;
+    r.situacao = situacao;
+    r.envio = envio;
+    r.resposta = resposta;
+    r.mensagem = mensagemExtra.isEmpty() ? resposta : mensagemExtra;
+    r.mensagemRecurso = mensagemRecurso;
+    r.resolver = resolver;
+    r.quando = QDateTime::currentDateTime();
+    // The embedded plant has one writer at a time: while the caller's transaction holds it, the
+    // row waits until that transaction ends (gravaLogsAdiados).
+    if (m_compartilhada.backend() == db::Backend::Sqlite && m_compartilhada.inTransaction()) {
+        QMutexLocker trava(&adiadosMutex());
+        adiados().append(r);
+        return;
     }
+    gravaLog(*m_sessao, r);
+}
+
+void gravaLogsAdiados(db::Connection& c) {
+    QVector<RegistroLog> rows;
+    {
+        QMutexLocker trava(&adiadosMutex());
+        rows.swap(adiados());
+    }
+    for (const RegistroLog& r : rows)
+        gravaLog(c, r);
 }
 
 } // namespace qelta::integration

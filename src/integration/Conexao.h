@@ -39,6 +39,10 @@ QByteArray RetornaJsonErro(const QString& mensagem);
 // "delete" for 'D', "insert" for 'I', "update" for any other letter.
 QString RetornaOperacao(QChar operacao);
 
+// Writes the log rows kept back while an embedded (SQLite) plant's transaction held the single
+// writer; called when that transaction has ended, committed or undone.
+void gravaLogsAdiados(db::Connection& c);
+
 // One post: created, used for one request, freed. Lookups run on the shared session; the API
 // row, the log and the documents on a second session of its own (the integration session),
 // which commits every write at once, whatever the caller's transaction does.

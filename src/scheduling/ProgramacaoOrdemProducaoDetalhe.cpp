@@ -8,9 +8,12 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
+#include "scheduling/AbaEscalaAbate.h"
 #include "scheduling/AbaFechamento.h"
 #include "scheduling/AbaInsumos.h"
 #include "scheduling/AbaItens.h"
+#include "scheduling/AbaMateriaPrima.h"
+#include "scheduling/AbaMixCorte.h"
 #include "scheduling/LiberacaoOrdem.h"
 #include "scheduling/ProgramacaoOrdemProducao.h"
 #include "scheduling/RegrasFechamento.h"
@@ -383,6 +386,20 @@ void TF_ProgramacaoOrdemProducaoDetalhe::montaTela() {
                     abaInsumos->abre();
                 }
             }));
+    abaMateriaPrima = new AbaMateriaPrima(*this, false, TabMateriaPrima);
+    TabMateriaPrima->layout()->addWidget(abaMateriaPrima);
+    abaSobras = new AbaMateriaPrima(*this, true, TabSobras);
+    TabSobras->layout()->addWidget(abaSobras);
+    abaEscalaAbate = new AbaEscalaAbate(*this, TabEscalaAbate);
+    TabEscalaAbate->layout()->addWidget(abaEscalaAbate);
+    abaMixCorte = new AbaMixCorte(*this, TabMixCorte);
+    TabMixCorte->layout()->addWidget(abaMixCorte);
+    // Every tab change reads the raw material (or the leftovers) again.
+    connect(PageControl1, &QTabWidget::currentChanged, this, ui::guard([this] {
+                if (!MainTable || !abaMateriaPrima->Q_OrdemProducao->active())
+                    return;
+                (PageControl1->currentWidget() == TabSobras ? abaSobras : abaMateriaPrima)->abre();
+            }));
     ClientLayout->addWidget(PageControl1, 1);
 
     // Field checks and search buttons.
@@ -540,6 +557,9 @@ void TF_ProgramacaoOrdemProducaoDetalhe::AbreEditor() {
     Panel_Recepcao->setVisible(um(primeiro(*Q_Parametros, "CERTIFICADO_RECEPCAO_ETIQUETA")));
     abreStatus();
     abaItens->abre();
+    abaMateriaPrima->abre();
+    abaSobras->abre();
+    abaMixCorte->abre();
     abaInsumos->abreEncerramentos();
     abaInsumos->abre();
     if (tabEhVisivel(TabFechamento))
@@ -642,6 +662,9 @@ void TF_ProgramacaoOrdemProducaoDetalhe::HabilitaDesabilitaControles() {
     abaItens->habilita(habilita);
     abaInsumos->habilita(habilita);
     abaFechamento->habilita(situacao != QLatin1String("X") && situacao != QLatin1String("C"));
+    for (AbaMateriaPrima* aba : {abaMateriaPrima, abaSobras})
+        aba->habilita(habilita);
+    abaMixCorte->habilita(habilita);
     if (situacao == QLatin1String("X"))
         btnEncerrar->setEnabled(false);
     // Fields that are never typed in stay read-only.
@@ -777,6 +800,10 @@ void TF_ProgramacaoOrdemProducaoDetalhe::DecideAbaEscalaAbate() {
     tabVisivel(TabEscalaAbate, escala);
     if (escala)
         tabVisivel(TabMateriaPrima, false);
+    if (escala && !vazio(cab("DATA_PROGRAMACAO")))
+        abaEscalaAbate->abre();
+    else
+        abaEscalaAbate->fecha();
 }
 
 void TF_ProgramacaoOrdemProducaoDetalhe::DecideAbasInsumos() {

@@ -18,6 +18,9 @@ class TF_ProgramacaoOrdemProducao;
 class AbaItens;
 class AbaInsumos;
 class AbaFechamento;
+class AbaMateriaPrima;
+class AbaEscalaAbate;
+class AbaMixCorte;
 
 // The editor of one production order. It has no record of its own: every header control is
 // bound to the board's current order (MainTable), in insert state for a new order and in edit
@@ -71,6 +74,10 @@ public:
     QWidget* TabMixCorte = nullptr;
     QWidget* TabItens = nullptr;
     AbaItens* abaItens = nullptr; // the items tab's contents
+    AbaMateriaPrima* abaMateriaPrima = nullptr; // raw material, and the leftovers of "Sobras"
+    AbaMateriaPrima* abaSobras = nullptr;
+    AbaEscalaAbate* abaEscalaAbate = nullptr;
+    AbaMixCorte* abaMixCorte = nullptr;
     QWidget* TabMateriaPrima = nullptr;
     QWidget* TabEscalaAbate = nullptr;
     QWidget* TabInsumos = nullptr;

@@ -106,8 +106,11 @@ public:
     };
     QVector<Rendimento> rendimentos() const;
 
-private:
+    // The session user may end and reactivate orders, no approval is pending and the input
+    // consumption is not finalised.
     void verificaPermissao() const;
+
+private:
     void mudaSituacao(bool encerrar, const QDate& data);
     void recalculaInsumos(bool encerrando);
     void rele();

@@ -1,4 +1,5 @@
 #include "scheduling/RegrasItem.h"
+#include "scheduling/ApoioTelas.h"
 
 #include "platform/db/DataSet.h"
 #include "platform/db/DateTime.h"
@@ -218,24 +219,7 @@ void RegrasItem::calculaAlocacao(db::DataSet& item, const EdicaoItem& edicao) {
 }
 
 db::UpdateSql RegrasItem::gravacao(db::Connection& c) {
-    QStringList colunas, valores, atribuicoes;
-    for (const db::Column& coluna :
-         c.execute(QStringLiteral("SELECT * FROM QELTA_PCP.ITEM_TABELA_PCP WHERE 1 = 0")).columns) {
-        const QString nome = coluna.name.toUpper();
-        colunas << nome;
-        valores << QLatin1Char(':') + nome;
-        atribuicoes << nome + QStringLiteral(" = :") + nome;
-    }
-    db::UpdateSql u;
-    u.insertSql = {
-        QStringLiteral("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (%1)").arg(colunas.join(QStringLiteral(", "))),
-        QStringLiteral("VALUES (%1)").arg(valores.join(QStringLiteral(", ")))};
-    u.modifySql = {
-        QStringLiteral("UPDATE QELTA_PCP.ITEM_TABELA_PCP SET %1").arg(atribuicoes.join(QStringLiteral(", "))),
-        QStringLiteral("WHERE ID_ITEM_TABELA_PCP = :OLD_ID_ITEM_TABELA_PCP")};
-    u.deleteSql = {QStringLiteral(
-        "DELETE FROM QELTA_PCP.ITEM_TABELA_PCP WHERE ID_ITEM_TABELA_PCP = :OLD_ID_ITEM_TABELA_PCP")};
-    return u;
+    return apoio::gravacaoDaTabela(c, QStringLiteral("QELTA_PCP.ITEM_TABELA_PCP"), QStringLiteral("ID_ITEM_TABELA_PCP"));
 }
 
 QString RegrasItem::sqlDistribui(const QString& ov) {

@@ -162,6 +162,8 @@ void EstacaoCore::carregaBalancas() {
         m_leitor = std::make_unique<QSerialPort>();
         m_leitor->setObjectName(QStringLiteral("ComPortLeitor"));
         m_pacotesLeitor = std::make_unique<scales::PacketSplitter>();
+        connect(m_pacotesLeitor.get(), &scales::PacketSplitter::packet, this,
+                [this](const QByteArray& p) { pacoteLeitor(QString::fromLatin1(p)); });
         scales::abreDispositivoLeitor(*m_leitor, *m_pacotesLeitor, p, *this);
     }
     m_visao.chaveBalancaVisivel = !m_login.arquivo_balanca.isEmpty();
@@ -422,6 +424,20 @@ void EstacaoCore::executa(Acao acao) {
         if (m_visao.campoProduto)
             m_listener.focaProduto();
         break;
+    case Acao::LotePecas: // F3: the lot grid, else internal labels, else the pieces
+        if (m_visao.painelLoteVisivel) {
+            // Into the grid at the lot number; inside it, between lot number and pieces.
+            if (!m_visao.confirmaLote) {
+                entraPainelLote();
+                m_colunaLote = 0;
+            } else {
+                m_colunaLote = m_colunaLote == 0 ? 1 : 0;
+            }
+            m_listener.foca(QStringLiteral("lote"), m_linhaLote, m_colunaLote);
+        } else {
+            leEtiquetasInternas();
+        }
+        break;
     default:
         // The remaining actions belong to screens still to come; their buttons are disabled.
         break;
@@ -442,6 +458,7 @@ void EstacaoCore::trocaLinha(int indice) {
     m_login.selecionaLinha(indice);
     leParametros(false);
     vIdTabelaPcP = -1;
+    reiniciaSeletorOrdem();
     const TipoLinha* t = tipoLinha(linha().texto(QStringLiteral("TIPO_PROCESSO")));
     if (m_login.parametroPeriferico.protocoloBalancaPrix != 1) {
         const QString tipo = linha().texto(QStringLiteral("TIPO_PROCESSO"));
@@ -478,6 +495,7 @@ void EstacaoCore::trocaLinha(int indice) {
 void EstacaoCore::trocaProcesso(int indice) {
     m_login.selecionaProcesso(indice);
     vIdTabelaPcP = -1;
+    reiniciaSeletorOrdem();
     reinicia();
     m_engine.setPesagemAtiva(false);
     m_visao.producao = !m_balancas.isEmpty();

@@ -3,6 +3,7 @@
 #include "scales/ParametrizacaoPeriferico.h"
 #include "scales/ScaleListener.h"
 #include "scales/WeighingEngine.h"
+#include "station/CaixaAtual.h"
 #include "station/EstacaoDados.h"
 
 #include <QDate>
@@ -46,6 +47,42 @@ public:
     }
     // Focus the product field.
     virtual void focaProduto() {}
+
+    // Product entry and box inputs
+    // A yes/no question; true for yes.
+    virtual bool pergunta(const QString& texto) {
+        (void)texto;
+        return true;
+    }
+    // The station's large message (font size, with or without sound).
+    virtual void mensagemGrande(const QString& texto, int tamanhoFonte, bool som) {
+        (void)texto;
+        (void)tamanhoFonte;
+        (void)som;
+    }
+    // The product search in word-search mode over `sql` (line and company bound in `params`);
+    // the chosen product code, empty when cancelled.
+    virtual QString pesquisaProduto(const QString& sql, const db::Params& params) {
+        (void)sql;
+        (void)params;
+        return {};
+    }
+    // The internal-label conference: the order item, the labels read so far and a code typed in
+    // the product field; true when confirmed, with the labels read in `lidas`.
+    virtual bool conferenciaEtiquetas(double idItem, const QString& codigo,
+                                      QVector<TEtiquetaInterna>& lidas) {
+        (void)idItem;
+        (void)codigo;
+        (void)lidas;
+        return false;
+    }
+    // Focus a field of the product group: "pecas", "lote" (lot grid: row, column), "pesoPadrao",
+    // "confirmar", "recipiente".
+    virtual void foca(const QString& campo, int linha = 0, int coluna = 0) {
+        (void)campo;
+        (void)linha;
+        (void)coluna;
+    }
 };
 
 // Actions of the station's buttons and keys.
@@ -99,6 +136,29 @@ struct Visao {
     QString pesoBruto = QStringLiteral("0.000"), tara_ = QStringLiteral("0.000"),
             pesoLiquido = QStringLiteral("0.000");
     bool luzPronta = false, luzStatus = false, pesagemAutomatica = false;
+
+    // Product entry and box inputs
+    QStringList ordens; // the order selector's candidates ("id - description")
+    int ordemAtual = -1;
+    bool seletorOrdem = false, etqPallet = false;
+    bool loteVermelho = false;
+    QString descricaoLote;
+    QString taraEmbalagem = QStringLiteral("0.000"), taraPlastico = QStringLiteral("0.000"),
+            taraIndividual = QStringLiteral("0.000"), taraColetiva = QStringLiteral("0.000"),
+            carretilha = QStringLiteral("0.000"), gancheira = QStringLiteral("0.000"),
+            recipiente = QStringLiteral("0.000"), vara = QStringLiteral("0.000");
+    bool painelRecipienteVisivel = false;
+    bool campoProdutoSomenteLeitura = false; // bar-code mode with a serial reader, or pre-weighing
+    bool pesoPadrao = false, pesoPadraoHabilitado = false, multiplasEtiquetas = false,
+         multiplasEtiquetasHabilitado = false, pesoPadraoVariavel = false, pesoPadraoVariavelVisivel = false,
+         pesoPadraoVariavelHabilitado = false, pesagemAutomaticaHabilitada = true,
+         campoPesoPadraoVisivel = false, chaveBalanca = false, chaveBalancaHabilitada = true;
+    QString legendaPesoBruto = QStringLiteral("Peso Bruto");
+    bool checkDataImpressao = false, checkDataImpressaoHabilitado = true, checkDataImpressaoVisivel = true,
+         fixarHabilitado = true, fixarVisivel = true;
+    bool rastreabilidadeVisivel = false;
+    bool confirmaLote = false, pesosSomenteLeitura = false;
+    int alturaJanela = 0; // 757 while the lot panel is shown
 };
 
 // The label station without widgets: its state, its start-up and re-initialisation, the
@@ -130,6 +190,57 @@ public:
     void saiDataImpressao();
     // The scale switch of the weight-file mode.
     void chaveBalanca(bool ligada);
+
+    // Product entry and box inputs (EntradaProduto.cpp, InsumosCaixa.cpp)
+    void entraCampoProduto();           // entering "Produto"
+    void entraProduto();                // leaving "Produto" (Edit2Exit); the field text is caixa.produto
+    void digitaProduto(const QString&); // the product field's text changed
+    // A key pressed in the product field (text: what it types); true when the key was consumed.
+    bool teclaProduto(int tecla, const QString& texto);
+    void pacoteLeitor(const QString& pacote); // a serial bar-code reader packet
+    void localizaGtin(const QString& codigo); // the GTIN lookup of a scanned code
+    bool abreOrdensCandidatas();              // candidate orders of the product; current order/item
+    bool abreDetalhesProduto();               // product details of current order/item/product/origin
+    const Registro& detalhesProduto() const { return m_detalhes; }
+    const QVector<Registro>& ordensCandidatas() const { return m_candidatas; }
+    void escolheOrdem(int indice);              // the order selector
+    void pesquisaProduto();                     // "Pesquisa Produto"
+    void tileProduto(const QString& codigo);    // a product tile
+    void leEtiquetaOP(const QString& etiqueta); // leaving "Etiqueta O.P(F7)"
+    void atualizaLegendaLote();                 // lot caption (BuscaLote)
+    bool localizaProximaOrdem();                // the next order for the product field's text
+    // Box inputs.
+    void calculaTara();         // tare; fills caixa.p_tara etc.
+    void configuraRecipiente(); // the container panel for the product
+    void escolheRecipiente(int indice);
+    void alteraVaras(int varas);
+    void opcoesPesoPadrao();            // the standard-weight options
+    void pesoPadraoLigado(bool ligado); // "Peso Padrão" checked / unchecked
+    void preenchePesoPadrao();
+    void alteraPesoPadrao(double valor); // typing in the standard-weight field
+    void aplicaPesoPadrao();             // applying the standard weight (leaving the field)
+    void entraPecas();                   // entering "Peças (F3)"
+    void alteraPecas(double pecas);      // any change of the pieces
+    bool validaPecas();                  // the pieces check; false when refused
+    void configuraLoteAbate();           // lots per box: panels and the order's lots
+    void entraPainelLote();
+    void editaLote(int linha, int coluna, const QString& texto); // a lot-grid cell typed
+    bool gravaLinhaLote(int linha);                              // storing a row; false when refused
+    void teclaGradeLote(int tecla, Qt::KeyboardModifiers modificadores);
+    void confirmaLotes(); // "Confirma (F5)"
+    int linhaLote() const { return m_linhaLote; }
+    int colunaLote() const { return m_colunaLote; }
+    void leEtiquetasInternas(const QString& codigo = QString()); // F3 / a 22-character code
+    void atualizaRastreabilidade();
+    void atualizaDatasProducao();    // production and print dates before a label job
+    void regrasDataImpressao();      // print-date rules after entry and after each box
+    void marcaFixar(bool fixar);     // "&Fixar"
+    void aplicaPesoPadraoVariavel(); // clicking "&Peso Padrão Variável"
+    // A variable standard weight: the net weight read must lie within the product's window
+    // (each bound accepted); then it is kept as the real weight and the product's net weight
+    // is printed. False (with the message) outside.
+    bool validaPesoPadraoVariavel(double pesoLiquido);
+    CaixaAtual caixa;
 
     // Enable/disable routine: 1 ready for a product, 0 locked.
     void Habilita_Desabilita_Botoes(int situacao);
@@ -197,6 +308,37 @@ private:
     bool ehDesossaOuEmbutidos() const;
     const Registro& linha() const;
     void avisa() { m_listener.atualiza(); }
+
+    // Product entry and box inputs
+    bool modoCodigoBarras() const;
+    bool ehTendal() const;
+    QDate hojeServidor() const;
+    QDateTime agoraServidor() const;
+    void limpaLegendasLote();
+    void recusaProduto(const QString& texto, int tamanho);
+    void bloqueiaProduto();
+    void leDestinoAbate();
+    void validaLote();
+    void mostraTaras();
+    void mostraPesosPadrao();
+    void defineDescricao(const QString& d);
+    void definePecasEntrada();
+    void pesagemAtivaSemArquivo(bool ativa);
+    void limpaBufferBalanca();
+    void fimEntrada(bool vazio);
+    void abreLotesOrdem();
+    void somaPecasLotes();
+    void leitorExpirou();
+    QVector<Registro> m_candidatas;
+    Registro m_detalhes;
+    QString m_produtoResolvido, m_itemResolvido;
+    QTimer m_timerLeitor;
+    bool m_timerLeitorIniciado = false;
+    int m_linhaLote = 0, m_colunaLote = 0;
+    int m_reentradas = 0;
+    bool defineOrdem(const Registro& r);
+    ConsultaOrdens consultaOrdens(const QString& produto) const;
+    void reiniciaSeletorOrdem();
 
     db::Connection& m_conn;
     LoginEstacao& m_login;

@@ -24,6 +24,8 @@ public:
     // A flag is on only when it holds 1; null counts as 0.
     bool flag(const QString& coluna) const;
     bool vazio() const { return m_valores.isEmpty(); }
+    // Sets a column the query did not bring (a value computed by the station).
+    void define(const QString& coluna, const QVariant& valor) { m_valores.insert(coluna.toUpper(), valor); }
 
 private:
     QHash<QString, QVariant> m_valores;
@@ -83,5 +85,65 @@ QVector<Registro> produtosProcesso(db::Connection& c, const QVariant& idLinha, c
                                    const QString& terminal);
 // The terminal has output products configured for the line.
 bool terminalTemProdutos(db::Connection& c, const QVariant& idLinha, const QString& terminal);
+
+// Product entry and box inputs
+// The line, company, day and step the order queries are asked for.
+struct ConsultaOrdens {
+    QVariant idLinha, empresa, idProcesso; // idProcesso null: every step
+    QString produto;                       // empty: every product
+    QDateTime inicioDia, fimDia;           // the production day [inicio, fim)
+    bool controleProducao = false;         // only orders started in the order-hours control
+};
+// Default orders: active items of active orders, those programmed for the day first.
+QVector<Registro> ordensPadrao(db::Connection& c, const ConsultaOrdens& q);
+// Priority orders: the same, visible in the current shift, by order priority, item priority and
+// item label date.
+QVector<Registro> ordensPrioritarias(db::Connection& c, const ConsultaOrdens& q);
+// The orders under key 9 not programmed after the day, visible in the shift, each with its first
+// uncancelled item of the product (only the first row when the operator may not choose).
+QVector<Registro> ordensCandidatas(db::Connection& c, const QVariant& idLinha, const QString& produto,
+                                   const QDateTime& fimDia, bool permiteSelecionar);
+// Replaces the numbers under a key of QELTA.CLAUSULA_IN (this session's rows only).
+void preencheClausulaIn(db::Connection& c, int chave, const QVector<double>& valores);
+// Product details for order, item (0 when none), product code and station origin; empty when
+// the order's origin (or the product line's) is not the station's.
+Registro detalhesProduto(db::Connection& c, double ordem, double item, const QString& produto,
+                         const QString& origem);
+// The tare query for the product, the order item and the pieces (null: not passed).
+Registro taraProduto(db::Connection& c, const QString& produto, double item, const QVariant& pecas);
+// The product code of a bar code of the company (PADRAO 13 or 14 by the code's length).
+QString produtoPorGtin(db::Connection& c, const QVariant& empresa, const QString& codigo);
+// The product code of any bar code (any company, any standard), empty when none.
+QString produtoPorCodigoBarra(db::Connection& c, const QString& codigo);
+// The product row by code (empty when unknown).
+Registro produtoPorCodigo(db::Connection& c, const QString& codigo);
+bool produtoTemEan(db::Connection& c, const QVariant& sequencialProduto);
+bool materialBloqueado(db::Connection& c, const QVariant& codigoMaterial);
+QString situacaoOrdem(db::Connection& c, double ordem);
+// Lot parameter by company and number (empty when unknown).
+Registro parametroLote(db::Connection& c, const QVariant& empresa, const QVariant& numeroLote);
+// Lots offered for the caption: the item's lot when the user may use it, else the company's lots
+// of the origin and operation the user may use.
+QVector<Registro> lotesLegenda(db::Connection& c, const QVariant& empresa, const QString& origem,
+                               const QVariant& idParametroLoteItem, const QString& operacao,
+                               const QString& usuario);
+// The slaughter destination of a sales order, or the domestic default; empty when none.
+Registro destinoAbate(db::Connection& c, const QVariant& idOrdemVenda);
+// The order's slaughter lots (of its raw material), filtered by sequence when given, newest first.
+QVector<Registro> lotesAbateOrdem(db::Connection& c, double ordem, const QString& sequencia = QString());
+// Sequence and pieces of the slaughter lots of the last box of the product in the order.
+QVector<Registro> lotesUltimaCaixa(db::Connection& c, double ordem, const QVariant& sequencialProduto);
+QVector<Registro> recipientesIndustriais(db::Connection& c);
+// Container and rods of today's latest box of the product on the line; empty when none.
+Registro ultimoRecipiente(db::Connection& c, const QVariant& idLinha, const QVariant& sequencialProduto,
+                          const QDateTime& inicioDia, const QDateTime& fimDia);
+// Piece traceability figures of the order item and product.
+Registro rastreabilidadePecas(db::Connection& c, double item, const QVariant& sequencialProduto);
+// The search over the products of the line's running items (bound: :linha, :empresa, :processo).
+QString sqlPesquisaProduto(bool porProcesso, bool controleProducao);
+// The products an order label names: for a plain label the order's items of the step; for an
+// "OP" label the destination item fed from the product read.
+QVector<Registro> produtosEtiquetaOP(db::Connection& c, double ordem, const QVariant& idProcesso,
+                                     const QString& produto, bool etiquetaOP);
 
 } // namespace qelta::station

@@ -1,11 +1,15 @@
 #include "station/ImpressaoEtiquetas.h"
 
+#include "framework/PesquisaGlobal5.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
 #include "shell/CommonRoutines.h"
+#include "shell/Library.h"
+#include "shell/MensagemPadrao.h"
 #include "station/ImpressaoEtiquetasLogin.h"
 #include "station/ImpressaoEtiquetasMensagem.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -15,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -92,7 +98,126 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin& login, 
             ui::guard([this] { m_core->saiDataImpressao(); }));
     connect(Pesagem->chkBalanca, &QCheckBox::toggled, this,
             ui::guard([this](bool on) { m_core->chaveBalanca(on); }));
+    conectaEntrada();
     resize(1024, 740);
+}
+
+// Product entry and box inputs: the fields forward what the operator does to the core.
+void TF_ImpressaoEtiquetas::conectaEntrada() {
+    PainelPesagem* p = Pesagem;
+    connect(p->edtProduto, &QLineEdit::textEdited, this,
+            ui::guard([this](const QString& t) { m_core->digitaProduto(t); }));
+    connect(p->edtProduto, &QLineEdit::editingFinished, this, ui::guard([this] {
+                if (Pesagem->preenchendo || m_entrandoProduto)
+                    return;
+                m_entrandoProduto = true;
+                const auto fim = qScopeGuard([this] { m_entrandoProduto = false; });
+                m_core->entraProduto();
+            }));
+    connect(p->btnPesquisaProduto, &QToolButton::clicked, this,
+            ui::guard([this] { m_core->pesquisaProduto(); }));
+    connect(Produtos, &PainelProdutos::tileClicado, this,
+            ui::guard([this](const QString& codigo) { m_core->tileProduto(codigo); }));
+    connect(p->edtPecas, &QLineEdit::textEdited, this,
+            ui::guard([this](const QString& t) { m_core->alteraPecas(t.toDouble()); }));
+    connect(p->edtPecas, &QLineEdit::editingFinished, this, ui::guard([this] {
+                if (!Pesagem->preenchendo && !Pesagem->edtPecas->isReadOnly())
+                    m_core->validaPecas();
+            }));
+    connect(p->edtPesoPadrao, &QLineEdit::textEdited, this, ui::guard([this](const QString& t) {
+                m_core->alteraPesoPadrao(QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble());
+            }));
+    connect(p->edtPesoPadrao, &QLineEdit::editingFinished, this,
+            ui::guard([this] { m_core->aplicaPesoPadrao(); }));
+    connect(p->chkPesoPadrao, &QCheckBox::clicked, this,
+            ui::guard([this](bool on) { m_core->pesoPadraoLigado(on); }));
+    connect(p->chkPesoPadraoVariavel, &QCheckBox::clicked, this,
+            ui::guard([this] { m_core->aplicaPesoPadraoVariavel(); }));
+    connect(p->chkFixar, &QCheckBox::clicked, this, ui::guard([this](bool on) { m_core->marcaFixar(on); }));
+    connect(p->cmbRecipiente, &QComboBox::activated, this,
+            ui::guard([this](int i) { m_core->escolheRecipiente(i); }));
+    connect(p->edtVaras, &QLineEdit::editingFinished, this,
+            ui::guard([this] { m_core->alteraVaras(Pesagem->edtVaras->text().toInt()); }));
+    connect(p->btnConfirmaLote, &QPushButton::clicked, this, ui::guard([this] { m_core->confirmaLotes(); }));
+    connect(p->gridLoteAbate, &QTableWidget::itemChanged, this, ui::guard([this](QTableWidgetItem* it) {
+                if (!Pesagem->preenchendo)
+                    m_core->editaLote(it->row(), it->column(), it->text());
+            }));
+    connect(Cabecalho->cmbOrdemProducao, &QComboBox::activated, this, ui::guard([this](int i) {
+                if (!Cabecalho->preenchendo)
+                    m_core->escolheOrdem(i);
+            }));
+    connect(Cabecalho->edtEtiquetaOP, &QLineEdit::editingFinished, this, ui::guard([this] {
+                const QString t = Cabecalho->edtEtiquetaOP->text();
+                Cabecalho->edtEtiquetaOP->clear();
+                m_core->leEtiquetaOP(t);
+            }));
+}
+
+// The frame filters the application's events: entering the product and pieces fields is seen here.
+bool TF_ImpressaoEtiquetas::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == Pesagem->edtProduto)
+            ui::guarded([&] { m_core->entraCampoProduto(); });
+        else if (watched == Pesagem->edtPecas)
+            ui::guarded([&] { m_core->entraPecas(); });
+    }
+    return TF_Single_Form5::eventFilter(watched, event);
+}
+
+// Keys of the product field and of the lot grid go to the core before the frame's own Enter.
+bool TF_ImpressaoEtiquetas::teclaEntrada(QKeyEvent* event) {
+    QWidget* f = QApplication::focusWidget();
+    if (f == Pesagem->edtProduto)
+        return m_core->teclaProduto(event->key(), event->text());
+    // Enter in the rods field recomputes and moves to the container selector.
+    if (f == Pesagem->edtVaras && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        m_core->alteraVaras(Pesagem->edtVaras->text().toInt());
+        Pesagem->cmbRecipiente->setFocus();
+        return true;
+    }
+    QTableWidget* grade = Pesagem->gridLoteAbate;
+    if (!f || (f != grade && !grade->isAncestorOf(f)))
+        return false;
+    const int k = event->key();
+    const bool dele = k == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier);
+    if (k != Qt::Key_F2 && k != Qt::Key_Return && k != Qt::Key_Enter && k != Qt::Key_Left &&
+        k != Qt::Key_Right && k != Qt::Key_Up && k != Qt::Key_Down && !dele)
+        return false;
+    // An open cell editor gives its text first.
+    if (auto* editor = qobject_cast<QLineEdit*>(f))
+        m_core->editaLote(grade->currentRow(), grade->currentColumn(), editor->text());
+    grade->setFocus(); // closes the editor
+    m_core->teclaGradeLote(k, event->modifiers());
+    return true;
+}
+
+bool TF_ImpressaoEtiquetas::pergunta(const QString& texto) {
+    return ui::question(texto);
+}
+
+void TF_ImpressaoEtiquetas::mensagemGrande(const QString& texto, int tamanhoFonte, bool som) {
+    shell::ExibeMensagemPadrao(texto, tamanhoFonte, som);
+}
+
+QString TF_ImpressaoEtiquetas::pesquisaProduto(const QString& sql, const db::Params& params) {
+    if (!shell::F_PesquisaGlobal5)
+        return {};
+    return shell::F_PesquisaGlobal5->Open(sql, params, 1, 2, 3, framework::pgWordSearch).toString();
+}
+
+void TF_ImpressaoEtiquetas::foca(const QString& campo, int linha, int coluna) {
+    if (campo == QLatin1String("pecas"))
+        Pesagem->edtPecas->setFocus();
+    else if (campo == QLatin1String("pesoPadrao"))
+        Pesagem->edtPesoPadrao->setFocus();
+    else if (campo == QLatin1String("confirmar"))
+        Pesagem->btnConfirmar->setFocus();
+    else if (campo == QLatin1String("lote")) {
+        atualiza();
+        Pesagem->gridLoteAbate->setCurrentCell(linha, coluna);
+        Pesagem->gridLoteAbate->setFocus();
+    }
 }
 
 TF_ImpressaoEtiquetas::~TF_ImpressaoEtiquetas() {
@@ -122,6 +247,9 @@ void TF_ImpressaoEtiquetas::atualiza() {
     mostraBotao(btnSaldoProducao, !v.painelProdutosVisivel);
     btnSaldoProducao->setEnabled(v.saldoProducao && !v.somenteLeitura);
     btnLerPreEtiqueta->setEnabled(v.preEtiqueta && !v.somenteLeitura);
+    // The lot panel makes the window 757 pixels high.
+    if (v.alturaJanela > 0 && height() != v.alturaJanela && !isMaximized())
+        resize(width(), v.alturaJanela);
     m_atualizando = false;
 }
 
@@ -171,6 +299,11 @@ bool TF_ImpressaoEtiquetas::reservaTecla(QKeyEvent* event) {
 
 bool TF_ImpressaoEtiquetas::teclaPressionada(QKeyEvent* event) {
     bool tratada = false;
+    ui::guarded([&] { tratada = teclaEntrada(event); });
+    if (tratada) {
+        atualiza();
+        return true;
+    }
     ui::guarded([&] { tratada = m_core->teclaPressionada(event->key(), event->modifiers()); });
     return tratada || TF_Single_Form5::teclaPressionada(event);
 }

@@ -46,17 +46,26 @@ public:
     void aviso(const QString& titulo, const QString& texto) override;
     void erro(const QString& texto) override;
     void conexaoBalanca(bool conectada, const QString& mensagem) override;
+    // Product entry and box inputs
+    bool pergunta(const QString& texto) override;
+    void mensagemGrande(const QString& texto, int tamanhoFonte, bool som) override;
+    QString pesquisaProduto(const QString& sql, const db::Params& params) override;
+    void foca(const QString& campo, int linha, int coluna) override;
 
 protected:
     bool teclaPressionada(QKeyEvent* event) override;
     bool reservaTecla(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void conectaEntrada();
+    bool teclaEntrada(QKeyEvent* event);
     TF_ImpressaoEtiquetasLogin& m_loginTela;
     std::unique_ptr<EstacaoCore> m_core;
     TF_ImpressaoEtiquetasMensagem* m_mensagem = nullptr;
     bool m_atualizando = false;
+    bool m_entrandoProduto = false; // a message box of product entry takes the focus away
 };
 
 } // namespace qelta::station

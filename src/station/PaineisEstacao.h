@@ -109,6 +109,17 @@ public:
     QGroupBox* grupoLoteAbate = nullptr;
     QTableWidget* gridLoteAbate = nullptr;
     QPushButton* btnConfirmaLote = nullptr; // Confirma (F5)
+
+    // Product entry and box inputs
+    QLineEdit* edtTaras[8] =
+        {}; // Embalagem, Plástico, Recipiente, Vara, Individual, Coletiva, Carretilha, Gancheira
+    QComboBox* cmbRecipiente = nullptr;
+    QLineEdit* edtVaras = nullptr;
+    QGroupBox* grupoRastreabilidade = nullptr;
+    QLabel* lblRastreabilidade[4] = {}; // Peças Totais, Produzidas, Produzidas Grupo, Restante
+    bool preenchendo = false;
+    // Fills the lot grid from the core (signals blocked).
+    void mostraLotes(const EstacaoCore& core);
 };
 
 // Products per process: "Itens a Produzir", "Classificar por" and the tiles.

@@ -130,6 +130,12 @@ void PainelCabecalho::mostra(const EstacaoCore& core, LoginEstacao& login) {
     edtEtiquetaOP->setVisible(v.etiquetaOPVisivel);
     edtEtiquetaOP->setEnabled(v.etiquetaOP && !v.somenteLeitura);
     lblLote->setText(v.lote);
+    // Product entry: the candidate orders and the lot caption (red when the user chose the lot).
+    recarrega(cmbOrdemProducao, v.ordens);
+    cmbOrdemProducao->setCurrentIndex(v.ordemAtual);
+    cmbOrdemProducao->setEnabled(v.seletorOrdem && !v.ordens.isEmpty() && !v.somenteLeitura);
+    lblLote->setStyleSheet(v.loteVermelho ? QStringLiteral("color: #c00000") : QStringLiteral("color: navy"));
+    lblLote->setToolTip(v.descricaoLote);
     lblUsuario->setText(v.usuario);
     lblOrigem->setText(v.origem);
     cmbLinha->setEnabled(!v.somenteLeitura);

@@ -1,6 +1,7 @@
 #include "station/PaineisEstacao.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -103,8 +104,31 @@ PainelPesagem::PainelPesagem(QWidget* parent) : QWidget(parent) {
         e->setText(QStringLiteral("0.000"));
         e->setFocusPolicy(Qt::NoFocus);
         gt->addWidget(e, (i / 4) * 2 + 1, i % 4);
+        edtTaras[i] = e;
     }
+    // The container selector and the rods, shown for products in industrial containers.
+    cmbRecipiente = new QComboBox(grupoTaras);
+    cmbRecipiente->setObjectName(QStringLiteral("cmbRecipiente"));
+    edtVaras = campo(grupoTaras, "edtVaras");
+    edtVaras->setMaximumWidth(60);
+    gt->addWidget(cmbRecipiente, 4, 2);
+    gt->addWidget(edtVaras, 4, 3);
+    cmbRecipiente->hide();
+    edtVaras->hide();
     l->addWidget(grupoTaras);
+
+    grupoRastreabilidade = new QGroupBox(u8("Rastreabilidade Peças"), this);
+    grupoRastreabilidade->setObjectName(QStringLiteral("grupoRastreabilidade"));
+    auto* gr = new QGridLayout(grupoRastreabilidade);
+    const char* figuras[] = {"Peças Totais", "Produzidas", "Produzidas Grupo", "Restante"};
+    for (int i = 0; i < 4; ++i) {
+        gr->addWidget(new QLabel(u8(figuras[i]), grupoRastreabilidade), 0, i);
+        lblRastreabilidade[i] = new QLabel(QStringLiteral("0"), grupoRastreabilidade);
+        lblRastreabilidade[i]->setObjectName(QStringLiteral("lblRastreabilidade%1").arg(i));
+        gr->addWidget(lblRastreabilidade[i], 1, i);
+    }
+    grupoRastreabilidade->hide();
+    l->addWidget(grupoRastreabilidade);
 
     auto* grupoPesos = new QGroupBox(this);
     auto* gw = new QGridLayout(grupoPesos);
@@ -168,6 +192,8 @@ PainelPesagem::PainelPesagem(QWidget* parent) : QWidget(parent) {
     gridLoteAbate->setHorizontalHeaderLabels(
         {QString::fromUtf8("Número Lote"), QString::fromUtf8("Qtd de peças")});
     gridLoteAbate->verticalHeader()->hide();
+    gridLoteAbate->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                                   QAbstractItemView::EditKeyPressed);
     btnConfirmaLote = new QPushButton(QStringLiteral("Confirma (F5)"), grupoLoteAbate);
     btnConfirmaLote->setObjectName(QStringLiteral("btnConfirmaLote"));
     gla->addWidget(gridLoteAbate);
@@ -180,7 +206,7 @@ PainelPesagem::PainelPesagem(QWidget* parent) : QWidget(parent) {
 void PainelPesagem::mostra(const EstacaoCore& core) {
     const Visao& v = core.visao();
     edtProduto->setEnabled(v.campoProduto && !v.somenteLeitura);
-    edtProduto->setReadOnly(v.somenteLeitura);
+    edtProduto->setReadOnly(v.somenteLeitura || v.campoProdutoSomenteLeitura);
     cor(edtProduto, !v.campoProdutoCinza && v.campoProduto);
     btnPesquisaProduto->setEnabled(v.pesquisaProduto && !v.somenteLeitura);
     edtPecas->setEnabled(v.campoPecas && !v.somenteLeitura);
@@ -203,6 +229,76 @@ void PainelPesagem::mostra(const EstacaoCore& core) {
     luzPronta->liga(v.luzPronta);
     chkBalanca->setVisible(v.chaveBalancaVisivel);
     grupoLoteAbate->setVisible(v.painelLoteVisivel);
+
+    // Product entry and box inputs
+    preenchendo = true;
+    const CaixaAtual& c = core.caixa;
+    if (edtProduto->text() != c.produto)
+        edtProduto->setText(c.produto);
+    lblDescricao->setText(c.descricao);
+    QFont f = lblDescricao->font();
+    f.setPointSize(c.fonteDescricao * 2 / 3); // 24, 21, 18 of the old screen's scale
+    lblDescricao->setFont(f);
+    const QString pecas = QString::number(c.p_quantidade);
+    if (edtPecas->text() != pecas && !edtPecas->hasFocus())
+        edtPecas->setText(pecas);
+    edtPecas->setReadOnly(c.pecasSomenteLeitura || v.somenteLeitura);
+    cor(edtPecas, v.campoPecasBranco && !c.pecasSomenteLeitura);
+    const QString* taras[] = {&v.taraEmbalagem,  &v.taraPlastico, &v.recipiente, &v.vara,
+                              &v.taraIndividual, &v.taraColetiva, &v.carretilha, &v.gancheira};
+    for (int i = 0; i < 8; ++i)
+        edtTaras[i]->setText(*taras[i]);
+    cmbRecipiente->setVisible(v.painelRecipienteVisivel);
+    edtVaras->setVisible(v.painelRecipienteVisivel);
+    if (cmbRecipiente->count() != c.recipientes.size()) {
+        cmbRecipiente->clear();
+        for (const Registro& r : c.recipientes)
+            cmbRecipiente->addItem(r.texto(QStringLiteral("DESCRICAO")));
+    }
+    cmbRecipiente->setCurrentIndex(c.recipienteAtual);
+    if (!edtVaras->hasFocus())
+        edtVaras->setText(QString::number(c.qtdeVara));
+    chkPesoPadrao->setChecked(v.pesoPadrao);
+    chkPesoPadrao->setEnabled(v.pesoPadraoHabilitado && !v.somenteLeitura);
+    chkPesagemAutomatica->setEnabled(v.pesagemAutomaticaHabilitada && !v.somenteLeitura);
+    chkMultiplasEtiquetas->setEnabled(v.multiplasEtiquetasHabilitado && !v.somenteLeitura);
+    chkPesoPadraoVariavel->setChecked(v.pesoPadraoVariavel);
+    chkPesoPadraoVariavel->setVisible(v.pesoPadraoVariavelVisivel);
+    chkPesoPadraoVariavel->setEnabled(v.pesoPadraoVariavelHabilitado && !v.somenteLeitura);
+    edtPesoPadrao->setVisible(v.campoPesoPadraoVisivel);
+    if (!edtPesoPadrao->hasFocus())
+        edtPesoPadrao->setText(QString::number(c.pesoPadrao, 'f', 3));
+    chkDataImpressao->setChecked(v.checkDataImpressao);
+    chkDataImpressao->setEnabled(v.checkDataImpressaoHabilitado && !v.somenteLeitura);
+    chkDataImpressao->setVisible(v.checkDataImpressaoVisivel);
+    edtDataImpressao->setEnabled(v.checkDataImpressao && !c.leituraEtiquetaPorcionado && !v.somenteLeitura);
+    chkFixar->setChecked(c.fixarData);
+    chkFixar->setVisible(v.fixarVisivel);
+    chkFixar->setEnabled(v.fixarHabilitado && v.checkDataImpressao && !v.somenteLeitura);
+    grupoRastreabilidade->setVisible(v.rastreabilidadeVisivel);
+    const char* colunas[] = {"QUANTIDADE_PC_ENTRADA_CONV", "QUANTIDADE_PC_SAIDA_PRODUTO",
+                             "QUANTIDADE_PC_SAIDA_GRUPO", "QUANTIDADE_PC_RESTANTE"};
+    for (int i = 0; i < 4; ++i)
+        lblRastreabilidade[i]->setText(QString::number(c.rastreabilidade.numero(QLatin1String(colunas[i]))));
+    btnConfirmaLote->setEnabled(v.confirmaLote && !v.somenteLeitura);
+    gridLoteAbate->setEnabled(v.painelLoteVisivel && !v.somenteLeitura);
+    mostraLotes(core);
+    preenchendo = false;
+}
+
+void PainelPesagem::mostraLotes(const EstacaoCore& core) {
+    const QSignalBlocker b(gridLoteAbate);
+    const auto& lotes = core.caixa.lotesAbate;
+    gridLoteAbate->setRowCount(std::max<int>(4, int(lotes.size())));
+    for (int r = 0; r < gridLoteAbate->rowCount(); ++r)
+        for (int col = 0; col < 2; ++col) {
+            const QString t = r < lotes.size() ? (col == 0 ? lotes[r].SEQUENCIA : lotes[r].pecas) : QString();
+            QTableWidgetItem* it = gridLoteAbate->item(r, col);
+            if (!it)
+                gridLoteAbate->setItem(r, col, it = new QTableWidgetItem);
+            if (it->text() != t)
+                it->setText(t);
+        }
 }
 
 } // namespace qelta::station

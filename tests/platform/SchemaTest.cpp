@@ -68,3 +68,18 @@ TEST(SqliteLayout, OldFolderMovesIntoOneFileKeepingEveryRow) {
     auto again = Connection::openSqlite(folder, "OPERADOR");
     EXPECT_EQ(Schema::currentVersion(*again), Schema::latestVersion());
 }
+
+// A step that reaches a plant after a higher one was applied (branches merged out of order) is
+// still applied: steps run by what the plant recorded, not by the highest number.
+TEST(SchemaSteps, AStepBelowTheHighestAppliedStillRuns) {
+    QTemporaryDir dir;
+    auto c = Connection::openSqlite(dir.path(), "ROOT");
+    Schema::upgrade(*c, 12);
+    c->execute("INSERT INTO QELTA.SCHEMA_VERSION (VERSAO, NOME, DATA_APLICACAO) VALUES (14, 'adiante', qelta_sysdate())");
+    const QStringList applied = Schema::upgrade(*c);
+    ASSERT_FALSE(applied.isEmpty());
+    EXPECT_TRUE(applied.first().startsWith("0013_")) << applied.join(' ').toStdString();
+    EXPECT_FALSE(applied.join(' ').contains("0014_"));
+    EXPECT_NO_THROW(c->execute("SELECT CONTROLE_LOTE_POR_OP FROM QELTA_PEC.DESTINO_ABATE"));
+    EXPECT_TRUE(Schema::upgrade(*c).isEmpty());
+}

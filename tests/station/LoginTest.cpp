@@ -28,10 +28,9 @@ TEST_P(Login, LinesFollowTheRightsAndStepsFollowTheLine) {
             "UPDATE QELTA_RH.FUNCIONARIO SET IMPRIMIR_ETIQUETA_MIUDOS = 0, "
             "IMPRIMIR_ETIQUETA_TENDAL = 0, IMPRIMIR_ETIQ_INDUSTRIALIZADO = NULL WHERE USERNAME = :n"),
         {{QStringLiteral("n"), nome}});
-    // A line the user is not assigned to is not offered either.
+    // Lines the user is not assigned to are not offered either.
     conn().execute(
-        QStringLiteral(
-            "DELETE FROM QELTA_PCP.USUARIO_LINHA_PRODUCAO WHERE USUARIO = :n AND ID_LINHA_PRODUCAO = 7"),
+        QStringLiteral("DELETE FROM QELTA_PCP.USUARIO_LINHA_PRODUCAO WHERE USUARIO = :n AND ID_LINHA_PRODUCAO IN (7, 9)"),
         {{QStringLiteral("n"), nome}});
     LoginEstacao login(conn(), nome, QString::fromLatin1(kTerminal));
     login.mostra();

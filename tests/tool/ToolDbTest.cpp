@@ -43,6 +43,7 @@ TEST_P(ToolDb, CheckPassesOnAFreshDatabaseAndListsEveryDifference) {
     }
 }
 
+// The demo plant has 17 boxes: 16 produced, one received from a traced reception.
 TEST_P(ToolDb, DemoAddsHistoricalBoxesPastTheSequences) {
     Outcome r = tool(dbArgs(db()) << "db"
                                   << "demo"
@@ -53,7 +54,7 @@ TEST_P(ToolDb, DemoAddsHistoricalBoxesPastTheSequences) {
     ASSERT_EQ(r.code, 0) << r.errors().toStdString();
     EXPECT_TRUE(r.text().contains("Planta de demonstração carregada"));
     EXPECT_EQ(r.errors().count("caixas: "), 3) << r.errors().toStdString(); // a progress line per batch
-    EXPECT_EQ(count("SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA"), 16 + 2500);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA"), 17 + 2500);
     // Spread over items, terminals and past days; every box belongs to its item's order and product.
     EXPECT_GT(count("SELECT COUNT(DISTINCT ID_ITEM_TABELA_PCP) FROM QELTA_PCP.LOTE_ENTRADA"), 10);
     EXPECT_GT(count("SELECT COUNT(DISTINCT NOME_TERMINAL) FROM QELTA_PCP.LOTE_ENTRADA"), 3);
@@ -92,7 +93,7 @@ TEST_P(ToolDb, DemoAddsHistoricalBoxesPastTheSequences) {
                           << "10");
     EXPECT_EQ(r.code, 0) << r.errors().toStdString();
     EXPECT_TRUE(r.text().contains("já tem empresas"));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA"), 16 + 2510);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA"), 17 + 2510);
     EXPECT_EQ(tool(dbArgs(db()) << "db"
                                 << "check")
                   .code,

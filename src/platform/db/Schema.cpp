@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace qelta::db {
 
@@ -126,9 +127,14 @@ QStringList Schema::upgrade(Connection& c, int upTo) {
             c.executeScript(statement);
         tx.commit();
     }
-    const int current = currentVersion(c);
+    // Steps are applied by what is recorded, not by the highest number: a step merged after a
+    // higher one was already applied still runs.
+    QSet<int> recorded;
+    if (currentVersion(c) > 0)
+        for (const auto& row : c.execute(QStringLiteral("SELECT VERSAO FROM QELTA.SCHEMA_VERSION")).rows)
+            recorded.insert(row.value(0).toInt());
     for (const Step& step : shippedSteps()) {
-        if (step.number <= current)
+        if (recorded.contains(step.number))
             continue;
         if (upTo > 0 && step.number > upTo)
             break;

@@ -26,7 +26,9 @@ struct Registry {
         registerLayoutCode(add);
         registerBoxCode(add);
         registerStationCode(add);
+        registerOrderClosingCode(add);
         registerInputsCode(add);
+        registerRawMaterialCode(add);
     }
 };
 

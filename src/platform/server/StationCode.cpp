@@ -1,6 +1,8 @@
 #include "platform/db/Values.h"
 #include "platform/server/StoredCode.h"
 
+#include <cmath>
+
 namespace qelta::server {
 
 namespace {
@@ -22,10 +24,37 @@ QVariant visualizaOpTurno(db::Connection& c, const QVariantList& args) {
     return 1.0;
 }
 
+// Gross weight of a product (QELTA_VEN): product, net weight, pieces, boxes, order tare.
+// gross = net + boxes × (the order tare when positive, else the packaging weight)
+//         + pieces × individual packaging + boxes × collective packaging.
+// Pieces null: the product's pieces per package. Each term is rounded to grams.
+QVariant pesoBrutoProduto(db::Connection& c, const QVariantList& args) {
+    const db::ResultSet r = c.execute(
+        QStringLiteral(
+            "SELECT COALESCE(E.PESO, 0) AS PESO, COALESCE(P.QUANTIDADE_EMBALAGEM, 0) AS "
+            "QUANTIDADE_EMBALAGEM, COALESCE(P.EMBALAGEM_INDIVIDUAL, 0) AS EMBALAGEM_INDIVIDUAL, "
+            "COALESCE(P.EMBALAGEM_COLETIVA, 0) AS EMBALAGEM_COLETIVA FROM QELTA_VEN.PRODUTO P LEFT JOIN "
+            "QELTA_VEN.EMBALAGEM E ON E.ID_EMBALAGEM = P.ID_EMBALAGEM WHERE P.SEQUENCIAL_PRODUTO = :p"),
+        {{QStringLiteral("p"), arg(args, 0)}});
+    if (r.empty())
+        return {};
+    const auto g = [](double v) { return std::round(v * 1000) / 1000; };
+    const auto num = [&](const char* coluna) { return r.value(0, QLatin1String(coluna)).toDouble(); };
+    const QVariant pecasArg = arg(args, 2);
+    const double pecas =
+        pecasArg.isValid() && !pecasArg.isNull() ? pecasArg.toDouble() : num("QUANTIDADE_EMBALAGEM");
+    const double caixas = arg(args, 3).isNull() ? 1 : arg(args, 3).toDouble();
+    const double taraOrdem = arg(args, 4).toDouble();
+    const double embalagem = taraOrdem > 0 ? taraOrdem : num("PESO");
+    return g(g(arg(args, 1).toDouble()) + g(caixas * embalagem) + g(pecas * num("EMBALAGEM_INDIVIDUAL")) +
+             g(caixas * num("EMBALAGEM_COLETIVA")));
+}
+
 } // namespace
 
 void registerStationCode(const Add& add) {
     add(QStringLiteral("QELTA_PCP.PKG_LINHA_PRODUCAO.VISUALIZAOPTURNO"), visualizaOpTurno);
+    add(QStringLiteral("QELTA_VEN.PESO_BRUTO_PRODUTO"), pesoBrutoProduto);
 }
 
 } // namespace qelta::server
