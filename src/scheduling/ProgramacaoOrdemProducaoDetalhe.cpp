@@ -12,9 +12,9 @@
 #include "scheduling/AbaFechamento.h"
 #include "scheduling/AbaInsumos.h"
 #include "scheduling/AbaItens.h"
-#include "scheduling/LiberacaoOrdem.h"
 #include "scheduling/AbaMateriaPrima.h"
 #include "scheduling/AbaMixCorte.h"
+#include "scheduling/LiberacaoOrdem.h"
 #include "scheduling/ProgramacaoOrdemProducao.h"
 #include "scheduling/RegrasFechamento.h"
 #include "scheduling/RegrasItem.h"
@@ -1158,8 +1158,10 @@ void TF_ProgramacaoOrdemProducaoDetalhe::btnLiberarOPClick(QAbstractButton* send
                 pedePermissao(false);
         } else {
             const bool confirmou =
-                doQuadro || ui::question(u8("Confirma a liberação da Programação dessa Ordem Produção para iniciar os processos "
-                                            "de produção?"));
+                doQuadro ||
+                ui::question(
+                    u8("Confirma a liberação da Programação dessa Ordem Produção para iniciar os processos "
+                       "de produção?"));
             // These checks run whatever the answer.
             liberacao.verificaAntesDaConfirmacao(um(cab("OBRIGA_ORDEM_RECEBIMENTO_OP")));
             if (!confirmou) {
@@ -1182,7 +1184,8 @@ void TF_ProgramacaoOrdemProducaoDetalhe::btnLiberarOPClick(QAbstractButton* send
     const QDateTime quando = shell::DataHoraServidor();
     const QString usuario = shell::UsuarioAtual();
     const auto escreve = [&] { liberacao.grava(liberar, quando, usuario, shell::NomeComputador()); };
-    const QVariant novos[] = {liberado, liberar ? QVariant(quando) : QVariant(), liberar ? QVariant(usuario) : QVariant()};
+    const QVariant novos[] = {liberado, liberar ? QVariant(quando) : QVariant(),
+                              liberar ? QVariant(usuario) : QVariant()};
     const char* campos[] = {"LIBERADO", "DATA_LIBERADO", "USUARIO_LIBERADO"};
     if (!doQuadro && editando()) {
         QVariant antes[3];
