@@ -194,10 +194,12 @@ QVariant formataCodRastreabilidade(db::Connection& c, const QVariantList& args) 
 // when there are none.
 QVariant opAbertas(db::Connection& c, const QVariantList& args) {
     const db::ResultSet rs = c.execute(
-        QStringLiteral("SELECT T.ID_TABELA_PCP FROM QELTA_PCP.TABELA_PCP T WHERE T.ID_LINHA_PRODUCAO = :linha "
-                       "AND T.ID_TABELA_PCP <> :op AND T.DATA_ENCERRAMENTO IS NULL AND T.SITUACAO NOT IN ('C', 'X') "
-                       "AND EXISTS (SELECT 1 FROM QELTA_PCP.HISTORICO_HORAS_TABELA_PCP H WHERE H.ID_TABELA_PCP = T.ID_TABELA_PCP "
-                       "AND H.DATA_FIM IS NULL AND H.SITUACAO IN ('A', 'S')) ORDER BY T.ID_TABELA_PCP"),
+        QStringLiteral(
+            "SELECT T.ID_TABELA_PCP FROM QELTA_PCP.TABELA_PCP T WHERE T.ID_LINHA_PRODUCAO = :linha "
+            "AND T.ID_TABELA_PCP <> :op AND T.DATA_ENCERRAMENTO IS NULL AND T.SITUACAO NOT IN ('C', 'X') "
+            "AND EXISTS (SELECT 1 FROM QELTA_PCP.HISTORICO_HORAS_TABELA_PCP H WHERE H.ID_TABELA_PCP = "
+            "T.ID_TABELA_PCP "
+            "AND H.DATA_FIM IS NULL AND H.SITUACAO IN ('A', 'S')) ORDER BY T.ID_TABELA_PCP"),
         {{QStringLiteral("op"), arg(args, 0)}, {QStringLiteral("linha"), arg(args, 1)}});
     QStringList ops;
     for (const auto& row : rs.rows)
@@ -210,23 +212,40 @@ QVariant opAbertas(db::Connection& c, const QVariantList& args) {
 QVariant atualizarCertificadoRecepcao(db::Connection& c, const QVariantList& args) {
     c.execute(QStringLiteral(
                   "UPDATE QELTA_PCP.ORDEM_PRODUCAO SET NUMERO_CERTIFICADO = (SELECT R.CERTIFICADO_SANITARIO "
-                  "FROM QELTA_VEN.RECEPCAO_PRODUTO R WHERE R.ID_RECEPCAO_PRODUTO = QELTA_PCP.ORDEM_PRODUCAO.ID_RECEPCAO_PRODUTO) "
+                  "FROM QELTA_VEN.RECEPCAO_PRODUTO R WHERE R.ID_RECEPCAO_PRODUTO = "
+                  "QELTA_PCP.ORDEM_PRODUCAO.ID_RECEPCAO_PRODUTO) "
                   "WHERE ID_TABELA_PCP = :op AND ID_RECEPCAO_PRODUTO IS NOT NULL "
                   "AND (NUMERO_CERTIFICADO IS NULL OR TRIM(NUMERO_CERTIFICADO) = '')"),
               {{QStringLiteral("op"), arg(args, 0)}});
     return QVariant();
 }
 
+// 1 when the sales order's payment condition asks for an advance (a percentage of advance
+// above 0 in its export payment form), so that a prepayment "before production" is checked
+// when its items are planned; 0 otherwise, and for a sales order that does not exist.
+QVariant validaPrePagtoFaturamento(db::Connection& c, const QVariantList& args) {
+    const QVariant percentual =
+        c.execute(QStringLiteral("SELECT F.PERCENTUAL_ADIANTAMENTO FROM QELTA_VEN.ORDEM_VENDA OV "
+                                 "JOIN QELTA_VEN.FORMA_PAGAMENTO_EXPORTACAO F "
+                                 "ON F.ID_FORMA_PAGAMENTO_EXPORTACAO = OV.ID_FORMA_PAGAMENTO_EXPORTACAO "
+                                 "WHERE OV.ID_ORDEM_VENDA = :ov"),
+                  {{QStringLiteral("ov"), arg(args, 0)}})
+            .scalar();
+    return percentual.isValid() && !percentual.isNull() && percentual.toDouble() > 0 ? 1 : 0;
+}
+
 } // namespace
 
 void registerProductionCode(const Add& add) {
-    add(QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.ATUALIZAR_CERTIFICADO_RECEPCAO"), atualizarCertificadoRecepcao);
+    add(QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.ATUALIZAR_CERTIFICADO_RECEPCAO"),
+        atualizarCertificadoRecepcao);
     add(QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.OP_ABERTAS"), opAbertas);
     add(QStringLiteral("QELTA_PCP.PKG_HISTORICO_HORAS_TABELA_PCP.ATIVA_DESATIVA"), ativaDesativa);
     add(QStringLiteral("QELTA_PCP.PKG_HISTORICO_HORAS_TABELA_PCP.SITUACAO_TABELA_PCP"), situacaoTabelaPcp);
     add(QStringLiteral("QELTA_PCP.PKG_HISTORICO_HORAS_TABELA_PCP.SITUACAO_HISTORICO"), situacaoHistorico);
     add(QStringLiteral("QELTA_PCP.PKG_HISTORICO_HORAS_TABELA_PCP.TERMINO_PRODUCAO"), terminoProducao);
     add(QStringLiteral("QELTA_VEN.PKG_ORDEM_VENDA.TOTAL_ALOCADO"), totalAlocado);
+    add(QStringLiteral("QELTA_VEN.PKG_ORDEM_VENDA.VALIDA_PRE_PAGTO_FATURAMENTO"), validaPrePagtoFaturamento);
     add(QStringLiteral("QELTA_PCP.PKG_PARAMETROS.FORMATA_COD_RASTREABILIDADE"), formataCodRastreabilidade);
 }
 
