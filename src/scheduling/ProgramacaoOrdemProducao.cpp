@@ -145,6 +145,11 @@ void TF_ProgramacaoOrdemProducao::montaTela() {
     DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
     DBLookupComboBox1->setMinimumWidth(320);
     barra->addWidget(DBLookupComboBox1);
+    // What the board is waiting for (a close or reopen while the integration console answers).
+    lblAguarde = new QLabel(ClientArea);
+    lblAguarde->setObjectName(QStringLiteral("lblAguarde"));
+    lblAguarde->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold; padding-left: 12px;"));
+    barra->addWidget(lblAguarde);
     barra->addStretch(1);
     ClientLayout->insertLayout(0, barra);
 
@@ -325,6 +330,9 @@ void TF_ProgramacaoOrdemProducao::montaTela() {
         return false;
     };
     connect(btnLiberarOP, &QToolButton::clicked, this, ui::guard([this] { btnLiberarOPClick(); }));
+    connect(B_Encerrar, &QToolButton::clicked, this, ui::guard([this] { B_EncerrarClick(); }));
+    connect(b_fechar, &QToolButton::clicked, this, ui::guard([this] { b_fecharClick(); }));
+    connect(B_Insumos, &QToolButton::clicked, this, ui::guard([this] { B_InsumosClick(); }));
     connect(SpeedButton1, &QToolButton::clicked, this, ui::guard([this] { SpeedButton1Click(); }));
     connect(b_copiar, &QToolButton::clicked, this, ui::guard([this] { b_copiarClick(); }));
     connect(btnOPMae, &QToolButton::clicked, this, ui::guard([this] { btnOPMaeClick(); }));
@@ -518,9 +526,10 @@ void TF_ProgramacaoOrdemProducao::atualizaBarra() {
     b_copiar->setEnabled(ordem);
     btnLiberarOP->setEnabled(ordem);
     btnOPMae->setEnabled(MainTable->active() && !MainTable->isEmpty());
-    // Actions the board does not carry out yet stay visibly unavailable, never silently inert.
     for (QToolButton* b : {B_Insumos, B_Encerrar, b_fechar})
-        b->setEnabled(false);
+        b->setEnabled(ordem);
+    if (ordem)
+        setarCaptionBotaoFechar();
     Imprime1->setEnabled(B_Print->isEnabled());
 }
 

@@ -9,6 +9,7 @@
 #include <QVector>
 
 class QComboBox;
+class QLabel;
 class QDateEdit;
 class QRadioButton;
 class QTabWidget;
@@ -69,6 +70,7 @@ public:
     QToolButton* b_fechar = nullptr;
     QToolButton* SpeedButton1 = nullptr;
     QToolButton* btnLiberarOP = nullptr;
+    QLabel* lblAguarde = nullptr; // what the board waits for (the integration console)
     QAction* Localiza1 = nullptr;
 
     bool v_estoque_on_line = false;
@@ -112,6 +114,14 @@ public:
     void b_DesmarcarTodosClick();
     // The toolbar after each change of the current row.
     void atualizaBarra();
+
+    // Ending, closing and reopening the checked orders and the input consumption of the current
+    // one (QuadroFechamento.cpp).
+    void B_EncerrarClick();
+    void b_fecharClick();
+    void B_InsumosClick();
+    // The close button's caption for the current order.
+    void setarCaptionBotaoFechar();
 
     // Release or undo of the checked orders ("&Liberar OP" / "&Desfazer Liberação"), after the
     // question and the authorising user's permission; refused orders are named, the others go on.

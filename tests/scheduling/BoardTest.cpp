@@ -28,6 +28,10 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include "platform/db/DataSetModel.h"
 
 using namespace qelta;
 using scheduling::IndustrializadosModel;
@@ -1049,4 +1053,89 @@ TEST_P(ReleaseAuthorisation, UnknownUsersAndEmbeddedPlantsAreRefused) {
     if (GetParam() == db::Backend::Sqlite) {
         EXPECT_FALSE(autentica(shell::UsuarioAtual(), "senha")); // a user without an account
     }
+}
+
+// "&Fechar" on the board: the checked ended order is closed through the server and announced to
+// the webhooks (a real server on 127.0.0.1), the board says what it waits for meanwhile, and the
+// integration log keeps the exchange; "&Reabrir" undoes it; a refused announcement leaves the
+// order open with the console's message.
+TEST_P(BoardActionsTest, CloseAndReopenFromTheBoardThroughTheWebhooks) {
+    ordem(1101, 2, dia(2024, 3, 15), "I", 1);
+    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET SITUACAO = 'C', OPERACAO = 'P', "
+                   "DATA_ENCERRAMENTO = DATA_PROGRAMACAO WHERE ID_TABELA_PCP = 1101");
+    QTcpServer servidor;
+    ASSERT_TRUE(servidor.listen(QHostAddress::LocalHost, 0));
+    conn().execute(QStringLiteral("INSERT INTO QELTA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA) "
+                                  "VALUES (1, 'OndaveriWebhooks', 'http://127.0.0.1:%1/', 'pcp', 'segredo')")
+                       .arg(servidor.serverPort()));
+    conn().execute("INSERT INTO QELTA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, "
+                   "NOME_RECURSO, STORED_PROCEDURE) VALUES (1, 1, 'OrdemProducao', 'webhooks/ordem-producao')");
+    auto board = abreIndustrializados();
+    QStringList respostas = {R"({"status":"OK","message":"Recebido"})", R"({"status":"OK","message":"Recebido"})",
+                             R"({"status":"Erro","message":"Período fechado no ERP"})"};
+    QStringList aguardando, documentos;
+    QObject::connect(&servidor, &QTcpServer::newConnection, &servidor, [&] {
+        QTcpSocket* s = servidor.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [&, s] {
+            const QByteArray pedido = s->readAll();
+            if (!pedido.contains("\r\n\r\n{"))
+                return; // the body comes with the headers for such small documents
+            documentos << QString::fromUtf8(pedido.mid(pedido.indexOf("\r\n\r\n") + 4));
+            aguardando << board->lblAguarde->text();
+            if (aguardando.size() == 1)
+                salva(*board, "quadro-fechando-ordem.png");
+            const QByteArray corpo = respostas.takeFirst().toUtf8();
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                     QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);
+            s->disconnectFromHost();
+        });
+    });
+    const auto fechada = [&] {
+        return !conn().execute("SELECT DATA_FECHAMENTO FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = 1101").scalar().isNull();
+    };
+    board->MainTable->moveTo(linhaDe(*board, 1101));
+    EXPECT_EQ(board->b_fechar->text(), "&Fechar");
+    EXPECT_TRUE(board->b_fechar->isEnabled());
+    marca(*board, 1101);
+    messages.answers = {ui::Yes};
+    board->b_fechar->click();
+    EXPECT_TRUE(fechada());
+    ASSERT_EQ(aguardando.size(), 1);
+    EXPECT_EQ(aguardando.first(), QString::fromUtf8("Fechando a Ordem de Produção 1101: aguardando o servidor e a integração..."));
+    EXPECT_TRUE(board->lblAguarde->text().isEmpty());
+    EXPECT_TRUE(documentos.first().contains("\"operacao\":\"insert\"")) << documentos.first().toStdString();
+    board->MainTable->moveTo(linhaDe(*board, 1101));
+    EXPECT_EQ(board->b_fechar->text(), "&Reabrir");
+
+    marca(*board, 1101);
+    messages.answers = {ui::Yes};
+    board->b_fechar->click();
+    EXPECT_FALSE(fechada());
+    EXPECT_TRUE(documentos.last().contains("\"operacao\":\"delete\""));
+
+    marca(*board, 1101);
+    messages.shown.clear();
+    messages.answers = {ui::Yes};
+    board->b_fechar->click();
+    EXPECT_FALSE(fechada());
+    ASSERT_FALSE(messages.shown.isEmpty());
+    EXPECT_EQ(messages.shown.last().text, QString::fromUtf8("Erro ao comunicar com o WebHooks \rPeríodo fechado no ERP"));
+
+    // The log of the three exchanges (the refusal once as the console answered and once as the
+    // failure it is), as the integration console shows it.
+    db::DataSet log([this]() -> db::Connection& { return conn(); });
+    log.setSql("SELECT ID_INTEGRACAO_LOG, IDENTIFICADOR, CHAVE, SITUACAO, MENSAGEM_RETORNO, RESOLVE_INTEGRACAO "
+               "FROM QELTA_MAT.INTEGRACAO_LOG ORDER BY ID_INTEGRACAO_LOG");
+    log.open();
+    ASSERT_EQ(log.recordCount(), 4);
+    EXPECT_EQ(log.value(0, log.fieldIndex("IDENTIFICADOR")).toString(), QString::fromUtf8("INCLUSÃO"));
+    EXPECT_EQ(log.value(1, log.fieldIndex("IDENTIFICADOR")).toString(), QString::fromUtf8("EXCLUSÃO"));
+    EXPECT_EQ(log.value(3, log.fieldIndex("SITUACAO")).toString(), QString::fromUtf8("Integração Pendente (Cliente)"));
+    QTableView tabela;
+    db::DataSetModel modelo(log);
+    tabela.setModel(&modelo);
+    tabela.resize(980, 200);
+    tabela.resizeColumnsToContents();
+    tabela.show();
+    salva(tabela, "log-integracao.png");
 }
