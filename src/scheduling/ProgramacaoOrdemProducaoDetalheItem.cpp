@@ -1,6 +1,8 @@
 #include "scheduling/ProgramacaoOrdemProducaoDetalheItem.h"
 
 #include "framework/PesquisaGlobal5.h"
+#include "framework/VisualizaEtiqueta.h"
+#include "labels/LayoutPreview.h"
 #include "platform/db/Values.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
@@ -266,7 +268,13 @@ TF_ProgramacaoOrdemProducaoDetalheItem::TF_ProgramacaoOrdemProducaoDetalheItem(A
         return ConsultasItem::pesquisaIdioma(
             item().fieldByName(QStringLiteral("SEQUENCIAL_PRODUTO")).value());
     });
-    layouts->addRow(u8("Layout Testeira Padrão"), linha({DBEditLayout, b_Layout, DBEditDescricaoLayout}));
+    b_Visualizar = new QToolButton;
+    b_Visualizar->setObjectName(QStringLiteral("b_Visualizar"));
+    b_Visualizar->setText(QStringLiteral("Visualizar"));
+    b_Visualizar->setToolTip(QStringLiteral("Mostra a etiqueta como a impressora a imprimiria"));
+    connect(b_Visualizar, &QToolButton::clicked, this, ui::guard([this] { b_VisualizarClick(); }));
+    layouts->addRow(u8("Layout Testeira Padrão"),
+                    linha({DBEditLayout, b_Layout, DBEditDescricaoLayout, b_Visualizar}));
     layouts->addRow(u8("Layout Testeira Secundário"), linha({DBEditLayoutSecundario, b_LayoutSecundario}));
     layouts->addRow(QStringLiteral("Layout Etiqueta Interna"), linha({DBEditLayoutInterna, b_LayoutInterna}));
     layouts->addRow(QStringLiteral("Idioma"), linha({DBEditIdioma, b_Idioma, DBEditDescricaoIdioma}));
@@ -953,6 +961,44 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::B_GravaClick() {
                ui::MessageKind::Warning);
     }
     TF_DetailGrid5::B_GravaClick();
+}
+
+// The label of the item drawn with its standard layout: the latest box of the product when there
+// is one (the label as it was printed), otherwise the item's own product, order and dates.
+void TF_ProgramacaoOrdemProducaoDetalheItem::b_VisualizarClick() {
+    db::DataSet& i = item();
+    const QVariant layout = i.fieldByName(QStringLiteral("ID_LAYOUT_EXP")).value();
+    if (!layout.isValid() || layout.isNull() || layout.toDouble() == 0) {
+        ui::warning(u8("Informe o Layout Testeira Padrão para visualizar a etiqueta."));
+        return;
+    }
+    db::Connection& c = i.connection();
+    const QVariant produto = i.fieldByName(QStringLiteral("SEQUENCIAL_PRODUTO")).value();
+    const QString caixa =
+        c.execute(QStringLiteral("SELECT NUMERO_CAIXA FROM QELTA_PCP.LOTE_ENTRADA WHERE SEQUENCIAL_PRODUTO = :p "
+                                 "AND COALESCE(CANCELADO, 0) = 0 ORDER BY ID_LOTE_ENTRADA DESC"),
+                  {{QStringLiteral("p"), produto}})
+            .scalar()
+            .toString();
+    QString estacao;
+    labels::LayoutRequest pedido;
+    if (const auto daCaixa = caixa.isEmpty() ? std::nullopt : labels::pedidoDaCaixa(c, caixa, &estacao))
+        pedido = *daCaixa;
+    pedido.sequencialProduto = produto;
+    pedido.codigoProduto = c.execute(QStringLiteral("SELECT CODIGO_PRODUTO FROM QELTA_VEN.PRODUTO "
+                                                    "WHERE SEQUENCIAL_PRODUTO = :p"),
+                                     {{QStringLiteral("p"), produto}})
+                               .scalar();
+    pedido.idTabelaPcp = i.fieldByName(QStringLiteral("ID_TABELA_PCP")).value();
+    pedido.idItemTabelaPcp = i.fieldByName(QStringLiteral("ID_ITEM_TABELA_PCP")).value();
+    for (const auto& [campo, valor] : {std::pair{"DATA_PRODUCAO", &pedido.dataProducao},
+                                       std::pair{"DATA_ETIQUETA", &pedido.dataImpressa},
+                                       std::pair{"DATA_ABATE", &pedido.dataAbate}}) {
+        const QVariant v = i.fieldByName(QLatin1String(campo)).value();
+        if (v.isValid() && !v.isNull())
+            *valor = v;
+    }
+    framework::visualizaEtiqueta(c, layout.toDouble(), pedido, estacao, this);
 }
 
 } // namespace qelta::scheduling

@@ -103,6 +103,9 @@ public:
     QToolButton* b_LayoutInterna = nullptr;
     QToolButton* b_LayoutReprocesso = nullptr;
     QToolButton* b_LayoutPallet = nullptr;
+    // "Visualizar": the picture of the item's label with its standard layout.
+    QToolButton* b_Visualizar = nullptr;
+    void b_VisualizarClick();
 
     // The item is shown read-only (decided at every showing).
     bool vDesabilitaTodosCamposParaEdicao = false;
