@@ -5,6 +5,7 @@
 #include "platform/db/Schema.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/server/ServerCode.h"
+#include "scheduling/AbaFechamento.h"
 #include "scheduling/ControleProducaoMotivo.h"
 #include "scheduling/GradeIndustrializados.h"
 #include "scheduling/Planner.h"
@@ -1138,4 +1139,43 @@ TEST_P(BoardActionsTest, CloseAndReopenFromTheBoardThroughTheWebhooks) {
     tabela.resizeColumnsToContents();
     tabela.show();
     salva(tabela, "log-integracao.png");
+}
+
+// "Encerrar" on the board: closed checked orders are named; otherwise the end-date dialog proposes
+// the day and the checked orders end on the day confirmed.
+TEST_P(BoardActionsTest, EndingTheCheckedOrders) {
+    ordem(1201, 2, dia(2024, 3, 15), "I", 1);
+    ordem(1202, 2, dia(2024, 3, 15), "I", 1);
+    ordem(1203, 2, dia(2024, 3, 15), "I", 1);
+    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET SITUACAO = 'C', DATA_ENCERRAMENTO = DATA_PROGRAMACAO, "
+                   "DATA_FECHAMENTO = DATA_PROGRAMACAO, USUARIO_FECHAMENTO = 'ANA' WHERE ID_TABELA_PCP = 1203");
+    conn().execute("INSERT INTO QELTA_RH.FUNCIONARIO (ID_FUNCIONARIO, NOME, USERNAME, ENCERRAR_ORDEM_PRODUCAO) "
+                   "SELECT 91, 'Planejador', UPPER(TRIM(qelta_user())), 1");
+    auto board = abreIndustrializados();
+    marca(*board, 1201);
+    marca(*board, 1203);
+    messages.shown.clear();
+    board->B_Encerrar->click();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown.first().text,
+              QString::fromUtf8("Atenção! A(s) Ordem(ns) de Produção 1203 já esta(ão) fechada(s). Por favor, verifique!"));
+
+    board->b_DesmarcarTodosClick();
+    marca(*board, 1201);
+    marca(*board, 1202);
+    messages.shown.clear();
+    messages.answers = {ui::Yes};
+    QDate proposta;
+    messages.onModal = [&](QWidget& w) {
+        if (auto* d = dynamic_cast<scheduling::TF_ProgramacaoOrdemProducaoDetalheEncerramento*>(&w)) {
+            proposta = d->data();
+            d->vConfirma = true;
+        }
+        return 0;
+    };
+    board->B_Encerrar->click();
+    EXPECT_EQ(proposta, QDate(2024, 3, 15)); // no production yet: the programmed day
+    EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP WHERE SITUACAO = 'C' "
+                             "AND ID_TABELA_PCP IN (1201, 1202)").scalar().toInt(), 2)
+        << messages.texts().join(" | ").toStdString();
 }
