@@ -1,4 +1,5 @@
 #include "scheduling/AbaItens.h"
+#include "scheduling/ApoioTelas.h"
 
 #include "framework/CoresGrade.h"
 #include "framework/DataControls.h"
@@ -97,11 +98,7 @@ AbaItens::AbaItens(TF_ProgramacaoOrdemProducaoDetalhe& editor, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     auto* barra = new QHBoxLayout;
     const auto botao = [&](QToolButton*& b, const char* name, const char* caption) {
-        b = new QToolButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setText(u8(caption));
-        b->setAutoRaise(true);
-        barra->addWidget(b);
+        b = apoio::botao(this, barra, name, caption);
     };
     botao(b_addItem, "b_addItem", "Inclui Item");
     botao(b_altItem, "b_altItem", "Altera Item");

@@ -7,6 +7,7 @@
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
 #include "scheduling/AbaItens.h"
+#include "scheduling/ApoioTelas.h"
 #include "scheduling/ConsultasItem.h"
 #include "scheduling/RegrasItem.h"
 #include "shell/CommonRoutines.h"
@@ -67,15 +68,7 @@ TF_ProgramacaoOrdemProducaoDetalheItem::TF_ProgramacaoOrdemProducaoDetalheItem(A
     setWindowTitle(QString::fromUtf8("Itens Ordem de Produção"));
     db::DataSet* ds = aba.Q_ItemTabelaPCP.get();
     const auto edit = [&](const char* name, const char* field, bool leitura = false) {
-        auto* e = new framework::TDBEdit;
-        e->setObjectName(QLatin1String(name));
-        e->setDataField(ds, QLatin1String(field));
-        if (leitura) {
-            e->setReadOnly(true);
-            e->setProperty("fixo", true);
-            e->setFocusPolicy(Qt::NoFocus);
-        }
-        return e;
+        return apoio::campo(ds, name, field, leitura);
     };
     const auto check = [&](const char* caption, const char* field) {
         auto* c = new framework::TDBCheckBox(u8(caption));
