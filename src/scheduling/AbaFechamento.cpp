@@ -1,4 +1,5 @@
 #include "scheduling/AbaFechamento.h"
+#include "scheduling/FechamentoTela.h"
 
 #include "framework/CoresGrade.h"
 #include "platform/db/DataSetModel.h"
@@ -214,7 +215,8 @@ void TF_ProgramacaoOrdemProducaoDetalheEncerrar::btnExcluirClick() {
 // ---------------------------------------------------------------------------------------------
 // The tab
 
-std::function<void(db::Connection&, const QVariant&, QChar)> AbaFechamento::FecharReabrirOP;
+std::function<void(db::Connection&, const QVariant&, QChar)> AbaFechamento::FecharReabrirOP =
+    [](db::Connection& c, const QVariant& id, QChar operacao) { fecharReabrirNaTela(c, id, operacao); };
 
 AbaFechamento::AbaFechamento(TF_ProgramacaoOrdemProducaoDetalhe& editor, QWidget* parent)
     : QWidget(parent), m_editor(editor) {
@@ -507,6 +509,9 @@ bool AbaFechamento::encerraReativa(const QDate& dataEscolhida) {
                     return false;
                 data = dialogo.data();
             }
+            // The samples a slaughter destination asks for are chosen, and must be collected first.
+            regras.verificaPermissao();
+            verificaAmostras(c, id);
             regras.encerra(data, hoje);
             shell::GravaLogAuditoria(u8("(Encerramento) - Ordem de Produção: ") + db::valueText(id),
                                      QStringLiteral("UPDATE"), QStringLiteral("F_ProgramacaoOrdemProducao"));

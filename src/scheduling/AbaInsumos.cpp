@@ -58,15 +58,7 @@ TF_ProgramacaoOrdemProducaoDetalheInsumos::TF_ProgramacaoOrdemProducaoDetalheIns
     setWindowTitle(u8("Programação Ordem Produção Detalhe Insumos"));
     db::DataSet* ds = aba.Q_Insumos.get();
     const auto edit = [&](const char* name, const char* field, bool leitura) {
-        auto* e = new framework::TDBEdit;
-        e->setObjectName(QLatin1String(name));
-        e->setDataField(ds, QLatin1String(field));
-        if (leitura) {
-            e->setReadOnly(true);
-            e->setProperty("fixo", true);
-            e->setFocusPolicy(Qt::NoFocus);
-        }
-        return e;
+        return apoio::campo(ds, name, field, leitura);
     };
     auto* grade = new QGridLayout;
     DBEditProduto = edit("DBEditProduto", "CODIGO_PRODUTO", false);
@@ -273,11 +265,7 @@ AbaInsumos::AbaInsumos(TF_ProgramacaoOrdemProducaoDetalhe& editor, QWidget* pare
     layout->setContentsMargins(0, 0, 0, 0);
     auto* barra = new QHBoxLayout;
     const auto botao = [&](QToolButton*& b, const char* name, const char* caption) {
-        b = new QToolButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setText(u8(caption));
-        b->setAutoRaise(true);
-        barra->addWidget(b);
+        b = apoio::botao(this, barra, name, caption);
     };
     botao(b_AtualizarInsumos, "b_AtualizarInsumos", "&Atualizar Insumos");
     botao(b_addInsumo, "b_addInsumo", "Inclui Item");

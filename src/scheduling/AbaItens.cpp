@@ -1,4 +1,5 @@
 #include "scheduling/AbaItens.h"
+#include "scheduling/ApoioTelas.h"
 
 #include "framework/CoresGrade.h"
 #include "framework/DataControls.h"
@@ -49,7 +50,10 @@ QStringList sqlItens() {
         "   WHERE E.ID_ITEM_TABELA_PCP = I.ID_ITEM_TABELA_PCP) AS QTDE_ETIQUETA_INTERNA,",
         "  LT.NUMERO_LOTE, LT.DESCRICAO AS DESCRICAO_LOTE, OV.DESCRICAO AS DESCRICAO_ORDEM_VENDA,",
         "  LY.DESCRICAO AS DESCRICAO_LAYOUT, ID.DESCRICAO AS DESCRICAO_IDIOMA,",
-        "  COALESCE(P.CALCULA_VALIDADE_SOBRE, 'E') AS CALCULA_VALIDADE_SOBRE",
+        "  COALESCE(P.CALCULA_VALIDADE_SOBRE, 'E') AS CALCULA_VALIDADE_SOBRE, P.ID_FICHA_TECNICA,",
+        "  EA.ID_CAMARA AS CODIGO_CAMARA, CA.DESCRICAO AS DESCRICAO_CAMARA, EA.BUSCA AS CODIGO_ENDERECO,",
+        "  EA.DESCRICAO AS DESCRICAO_ENDERECO, LR.DESCRICAO AS DESCRICAO_LAYOUT_REPROCESSO,",
+        "  LPA.DESCRICAO AS DESC_LAYOUT_ETQ_PALLET, PR.DESCRICAO AS NOME_PROCESSO",
         "FROM QELTA_PCP.ITEM_TABELA_PCP I",
         "JOIN QELTA_PCP.TABELA_PCP T ON T.ID_TABELA_PCP = I.ID_TABELA_PCP",
         "JOIN QELTA_PCP.LINHA_PRODUCAO L ON L.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO",
@@ -59,6 +63,11 @@ QStringList sqlItens() {
         "LEFT JOIN QELTA_VEN.ORDEM_VENDA OV ON OV.ID_ORDEM_VENDA = I.ID_ORDEM_VENDA",
         "LEFT JOIN QELTA_VEN.LAYOUT_EXP LY ON LY.ID_LAYOUT_EXP = I.ID_LAYOUT_EXP",
         "LEFT JOIN QELTA_PCP.IDIOMA ID ON ID.ID_IDIOMA = I.ID_IDIOMA",
+        "LEFT JOIN QELTA_MAT.ENDERECO_ALMOXARIFADO EA ON EA.ID_ENDERECO_ALMOXARIFADO = "
+        "I.ID_ENDERECO_ALMOXARIFADO",
+        "LEFT JOIN QELTA_MAT.CAMARA CA ON CA.ID_CAMARA = EA.ID_CAMARA",
+        "LEFT JOIN QELTA_VEN.LAYOUT_EXP LR ON LR.ID_LAYOUT_EXP = I.ID_LAYOUT_EXP_REPROCESSO",
+        "LEFT JOIN QELTA_VEN.LAYOUT_EXP LPA ON LPA.ID_LAYOUT_EXP = I.ID_LAYOUT_ETIQUETA_PALLET",
         "LEFT JOIN QELTA_PCP.LINHA_PRODUCAO_PROCESSO LP ON LP.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO",
         "  AND LP.ID_PROCESSO = I.ID_PROCESSO",
         "WHERE I.ID_TABELA_PCP = :ID_TABELA_PCP",
@@ -89,11 +98,7 @@ AbaItens::AbaItens(TF_ProgramacaoOrdemProducaoDetalhe& editor, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     auto* barra = new QHBoxLayout;
     const auto botao = [&](QToolButton*& b, const char* name, const char* caption) {
-        b = new QToolButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setText(u8(caption));
-        b->setAutoRaise(true);
-        barra->addWidget(b);
+        b = apoio::botao(this, barra, name, caption);
     };
     botao(b_addItem, "b_addItem", "Inclui Item");
     botao(b_altItem, "b_altItem", "Altera Item");
@@ -145,6 +150,14 @@ void AbaItens::ligaEventos() {
     };
     Q_ItemTabelaPCP->afterEdit = [this](db::DataSet& ds) {
         m_quantidadeAnterior = ds.fieldByName(QStringLiteral("QUANTIDADE_PRODUZIR")).value();
+        m_registroRotuloAnterior = ds.fieldByName(QStringLiteral("REGISTRO_ROTULO")).value();
+    };
+    Q_ItemTabelaPCP->afterInsert = [this](db::DataSet&) { m_registroRotuloAnterior.clear(); };
+    Q_ItemTabelaPCP->afterPost = [this](db::DataSet& ds) {
+        RegrasItem::auditaRegistroRotulo(
+            ds.connection(), ds.fieldByName(QStringLiteral("ID_TABELA_PCP")).value(),
+            ds.fieldByName(QStringLiteral("SEQUENCIAL_PRODUTO")).value(), m_registroRotuloAnterior,
+            ds.fieldByName(QStringLiteral("REGISTRO_ROTULO")).value());
     };
     Q_ItemTabelaPCP->beforePost = [this](db::DataSet& ds) {
         const EdicaoItem edicao{ds.state() == db::DataSet::State::Insert, Detalhe && Detalhe->isVisible(),
@@ -163,7 +176,29 @@ void AbaItens::ligaEventos() {
     };
 }
 
+// Orders whose labels carry the slaughter lot take items once their raw material has lots.
+bool AbaItens::verificaLoteAbate() {
+    QStringList sem;
+    try {
+        sem = regras().materiasSemLoteAbate();
+    } catch (const RecusaItem& recusa) {
+        ui::warning(recusa.message());
+        return false;
+    }
+    // Each raw material without a lot is offered in turn; the item waits either way (the raw
+    // material is changed on its own tab).
+    for (const QString& materia : std::as_const(sem))
+        if (ui::question(
+                u8("Atenção! Para esta OP é obrigatório informar Lote Abate na Aba \"Matéria Prima\"\r"
+                   "Deseja informar Lote Abate para a Matéria-Prima ") +
+                materia + QStringLiteral(" ?")))
+            break;
+    return sem.isEmpty();
+}
+
 void AbaItens::b_addItemClick() {
+    if (!verificaLoteAbate())
+        return;
     // The order is stored first: its items refer to it.
     if (m_editor.MainTable->state() != db::DataSet::State::Browse) {
         m_editor.Grava();
@@ -180,7 +215,7 @@ void AbaItens::b_addItemClick() {
 }
 
 void AbaItens::b_altItemClick() {
-    if (Q_ItemTabelaPCP->isEmpty())
+    if (Q_ItemTabelaPCP->isEmpty() || !verificaLoteAbate())
         return;
     Detalhe->AlteraRegistro(*Q_ItemTabelaPCP);
     abre();
@@ -203,7 +238,8 @@ void AbaItens::montaGrade() {
             framework::TCoresGrade::selecaoAzul(option);
             if (index.row() >= ds->recordCount())
                 return;
-            const QString situacao = ds->value(index.row(), ds->fieldIndex(QStringLiteral("SITUACAO"))).toString();
+            const QString situacao =
+                ds->value(index.row(), ds->fieldIndex(QStringLiteral("SITUACAO"))).toString();
             const bool saldo = index.column() == ds->fieldIndex(QStringLiteral("SALDO_CONTRATO"));
             QColor cor = Qt::black;
             if (situacao == QLatin1String("A"))

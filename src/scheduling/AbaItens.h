@@ -57,10 +57,12 @@ private:
     void montaGrade();
     void ligaEventos();
     class RegrasItem regras() const;
+    bool verificaLoteAbate();
     TF_ProgramacaoOrdemProducaoDetalhe& m_editor;
     db::DataSetModel* m_modelo = nullptr;
-    bool m_incluindo = false;      // an insertion started by "Inclui Item"
-    QVariant m_quantidadeAnterior; // QUANTIDADE_PRODUZIR when the edit started
+    bool m_incluindo = false;          // an insertion started by "Inclui Item"
+    QVariant m_quantidadeAnterior;     // QUANTIDADE_PRODUZIR when the edit started
+    QVariant m_registroRotuloAnterior; // REGISTRO_ROTULO when the edit started
 };
 
 } // namespace qelta::scheduling

@@ -1,17 +1,26 @@
 #include "scheduling/ProgramacaoOrdemProducao.h"
 
 #include "framework/CoresGrade.h"
+#include "framework/Preview.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/Database.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
+#include "scheduling/AcoesQuadro.h"
+#include "scheduling/CopiaOrdem.h"
 #include "scheduling/GradeIndustrializados.h"
+#include "scheduling/LiberacaoOrdem.h"
 #include "scheduling/Planner.h"
+#include "scheduling/ProgramacaoOrdemProducaoCopiar.h"
 #include "scheduling/ProgramacaoOrdemProducaoDetalhe.h"
+#include "scheduling/ProgramacaoOrdemProducaoDetalheMae.h"
 #include "scheduling/ProgramacaoSql.h"
+#include "scheduling/RegrasItem.h"
+#include "scheduling/RelatorioProgramacao.h"
 #include "shell/CommonRoutines.h"
+#include "shell/TextRoutines.h"
 #include "shell/WidgetRoutines.h"
 
 #include <QAction>
@@ -22,6 +31,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -135,6 +145,11 @@ void TF_ProgramacaoOrdemProducao::montaTela() {
     DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
     DBLookupComboBox1->setMinimumWidth(320);
     barra->addWidget(DBLookupComboBox1);
+    // What the board is waiting for (a close or reopen while the integration console answers).
+    lblAguarde = new QLabel(ClientArea);
+    lblAguarde->setObjectName(QStringLiteral("lblAguarde"));
+    lblAguarde->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold; padding-left: 12px;"));
+    barra->addWidget(lblAguarde);
     barra->addStretch(1);
     ClientLayout->insertLayout(0, barra);
 
@@ -309,9 +324,18 @@ void TF_ProgramacaoOrdemProducao::montaTela() {
             AtivaDesativaSaida(QString(), value);
             return true;
         }
-        // Shifts arrive with their own action.
+        if (column >= IndustrializadosModel::Turno1 && column <= IndustrializadosModel::Turno4)
+            return turnoAlterado(
+                row, QStringLiteral("TURNO%1").arg(column - IndustrializadosModel::Turno1 + 1), value);
         return false;
     };
+    connect(btnLiberarOP, &QToolButton::clicked, this, ui::guard([this] { btnLiberarOPClick(); }));
+    connect(B_Encerrar, &QToolButton::clicked, this, ui::guard([this] { B_EncerrarClick(); }));
+    connect(b_fechar, &QToolButton::clicked, this, ui::guard([this] { b_fecharClick(); }));
+    connect(B_Insumos, &QToolButton::clicked, this, ui::guard([this] { B_InsumosClick(); }));
+    connect(SpeedButton1, &QToolButton::clicked, this, ui::guard([this] { SpeedButton1Click(); }));
+    connect(b_copiar, &QToolButton::clicked, this, ui::guard([this] { b_copiarClick(); }));
+    connect(btnOPMae, &QToolButton::clicked, this, ui::guard([this] { btnOPMaeClick(); }));
     connect(DBPlanner2, &TDBPlanner::tileDoubleClicked, this, ui::guard([this] {
                 if (B_Altera->isEnabled())
                     B_AlteraClick();
@@ -396,6 +420,7 @@ void TF_ProgramacaoOrdemProducao::FormShow() {
     mostraBotao(SpeedButton1, consumo);
     SpeedButton1->setEnabled(consumo);
     AceitaMotivo = false;
+    mostraTurnos();
     shell::OrdenaBotoesBarra(ToolBar1);
 }
 
@@ -438,9 +463,10 @@ void TF_ProgramacaoOrdemProducao::mostraAbas() {
     if (!industrializada)
         DBPlanner2->reposiciona(cxDatePeriodo->date());
     if (industrializada) {
-        cxGrid2->setColumnHidden(IndustrializadosModel::Turno1, linha(QStringLiteral("UTILIZA_TURNO_PRODUCAO")).toDouble() != 1);
+        const bool turnos = linha(QStringLiteral("UTILIZA_TURNO_PRODUCAO")).toDouble() == 1;
         for (int c = IndustrializadosModel::Turno1; c <= IndustrializadosModel::Turno4; ++c)
-            cxGrid2->setColumnHidden(c, linha(QStringLiteral("UTILIZA_TURNO_PRODUCAO")).toDouble() != 1);
+            cxGrid2->setColumnHidden(
+                c, !turnos || !m_turnosExistentes.contains(c - IndustrializadosModel::Turno1 + 1));
         cxGrid2->expandAll();
     }
     mostraBotao(btnLiberarOP, PageControl1->currentWidget() == TabIndustrializados);
@@ -497,9 +523,13 @@ void TF_ProgramacaoOrdemProducao::atualizaBarra() {
         btnLiberarOP->setText(ordem && valor(*MainTable, MainTable->recNo(), "LIBERADO").toDouble() != 0 ? kDesfazer
                                                                                                         : kLiberar);
     B_Print->setEnabled(ordem);
-    // Actions the board does not carry out yet stay visibly unavailable, never silently inert.
-    for (QToolButton* b : {b_copiar, btnOPMae, B_Insumos, B_Encerrar, b_fechar, SpeedButton1, btnLiberarOP})
-        b->setEnabled(false);
+    b_copiar->setEnabled(ordem);
+    btnLiberarOP->setEnabled(ordem);
+    btnOPMae->setEnabled(MainTable->active() && !MainTable->isEmpty());
+    for (QToolButton* b : {B_Insumos, B_Encerrar, b_fechar})
+        b->setEnabled(ordem);
+    if (ordem)
+        setarCaptionBotaoFechar();
     Imprime1->setEnabled(B_Print->isEnabled());
 }
 
@@ -690,6 +720,16 @@ void TF_ProgramacaoOrdemProducao::expandeSeIndustrializados() {
         cxGrid2->expandAll();
 }
 
+void TF_ProgramacaoOrdemProducao::reabreNaOrdem() {
+    const QVariant id = MainTable->active() && !MainTable->isEmpty()
+                            ? valor(*MainTable, MainTable->recNo(), "ID_TABELA_PCP")
+                            : QVariant();
+    B_LocalizaClick();
+    if (id.isValid())
+        MainTable->locate(QStringLiteral("ID_TABELA_PCP"), id);
+    expandeSeIndustrializados();
+}
+
 void TF_ProgramacaoOrdemProducao::B_NovoClick() {
     F_ProgramacaoOrdemProducaoDetalhe->NovoRegistro(*MainTable);
     B_LocalizaClick();
@@ -701,22 +741,14 @@ void TF_ProgramacaoOrdemProducao::B_AlteraClick() {
     if (!MainTable->active() || MainTable->isEmpty())
         return;
     // The main query is read again afterwards, also when the editor failed.
-    struct Reabre {
-        TF_ProgramacaoOrdemProducao* t;
-        ~Reabre() {
-            ui::guarded([this] {
-                const QVariant id = t->MainTable->active() && !t->MainTable->isEmpty()
-                                        ? valor(*t->MainTable, t->MainTable->recNo(), "ID_TABELA_PCP")
-                                        : QVariant();
-                t->B_LocalizaClick();
-                if (id.isValid())
-                    t->MainTable->locate(QStringLiteral("ID_TABELA_PCP"), id);
-                t->expandeSeIndustrializados();
-            });
-        }
-    } reabre{this};
-    if (!ordemCorrente())
-        return; // mother orders have their own editor
+    const auto reabre = qScopeGuard([this] { ui::guarded([this] { reabreNaOrdem(); }); });
+    if (!ordemCorrente()) {
+        TF_ProgramacaoOrdemProducaoDetalheMae mae(this);
+        mae.vTipo = valor(*MainTable, MainTable->recNo(), "TIPO").toString();
+        mae.abreMae(valor(*MainTable, MainTable->recNo(), "ID_TABELA_PCP").toDouble());
+        ui::messages().execModal(mae);
+        return;
+    }
     F_ProgramacaoOrdemProducaoDetalhe->AlteraRegistro(*MainTable);
 }
 
@@ -748,6 +780,179 @@ void TF_ProgramacaoOrdemProducao::B_ExcluiClick() {
     F_ProgramacaoOrdemProducaoDetalhe->ExcluiRegistro(*MainTable, true);
 }
 
-void TF_ProgramacaoOrdemProducao::B_PrintClick() { TF_EntryGrid5::B_PrintClick(); }
+void TF_ProgramacaoOrdemProducao::B_PrintClick() {
+    TF_EntryGrid5::B_PrintClick();
+    if (!ordemCorrente())
+        return;
+    RelatorioProgramacao folha(MainTable->connection(),
+                               valor(*MainTable, MainTable->recNo(), "ID_TABELA_PCP"),
+                               shell::DataHoraServidor(), shell::UsuarioAtual(), logotipo());
+    framework::TF_Preview preview(this);
+    preview.Execute(folha);
+}
+
+QImage TF_ProgramacaoOrdemProducao::logotipo() {
+    // Read once in the board's lifetime; a logo that cannot be read is left out.
+    if (!m_logotipoLido) {
+        m_logotipoLido = true;
+        m_logotipo = shell::LogotipoEmpresa();
+    }
+    return m_logotipo;
+}
+
+void TF_ProgramacaoOrdemProducao::mostraTurnos() {
+    m_turnosExistentes.clear();
+    for (const auto& row :
+         MainTable->connection()
+             .execute(QStringLiteral("SELECT ID_TURNO_PRODUCAO FROM QELTA_PCP.TURNO_PRODUCAO "
+                                     "WHERE ID_TURNO_PRODUCAO BETWEEN 1 AND 4 ORDER BY ID_TURNO_PRODUCAO"))
+             .rows)
+        m_turnosExistentes.insert(row[0].toInt());
+    if (linhaIndustrializada())
+        mostraAbas();
+}
+
+QVector<double> TF_ProgramacaoOrdemProducao::ordensMarcadas() const {
+    QVector<double> ids;
+    if (!MainTable->active())
+        return ids;
+    for (int r = 0; r < MainTable->recordCount(); ++r) {
+        if (valor(*MainTable, r, "TABELA_MAE").toDouble() != 0 ||
+            valor(*MainTable, r, "SELECIONADO").toDouble() != 1)
+            continue; // a checked mother row is passed over
+        const double id = valor(*MainTable, r, "ID_TABELA_PCP").toDouble();
+        if (!ids.contains(id))
+            ids << id;
+    }
+    return ids;
+}
+
+void TF_ProgramacaoOrdemProducao::btnLiberarOPClick() {
+    if (!btnLiberarOP->isEnabled())
+        return;
+    const bool liberar = btnLiberarOP->text() == kLiberar;
+
+    if (!ui::question(
+            liberar ? QString::fromUtf8("Confirma a liberação da Programação de todas as Ordens de Produção "
+                                        "selecionadas para iniciar os processos de produção?")
+                    : QString::fromUtf8(
+                          "Confirma Desabilitar Programação de todas as Ordens de Produção selecionadas?")))
+        return;
+    // The grid shows what was stored and the selection is emptied, whatever happens.
+    const auto esvazia = qScopeGuard([this] {
+        ui::guarded([this] {
+            reabreNaOrdem();
+            esvaziaSelecao();
+            atualizaBarra();
+        });
+    });
+    try {
+        F_ProgramacaoOrdemProducaoDetalhe->pedePermissao(liberar);
+    } catch (const RecusaItem& recusa) {
+        ui::warning(recusa.message());
+        return;
+    }
+    const auto resultado =
+        acoes_quadro::liberaOrdens(MainTable->connection(), ordensMarcadas(), liberar, shell::UsuarioAtual(),
+                                   shell::NomeComputador(), shell::DataHoraServidor());
+    if (!resultado.recusas.isEmpty())
+        ui::warning(acoes_quadro::mensagemRecusas(resultado.recusas));
+}
+
+bool TF_ProgramacaoOrdemProducao::turnoAlterado(int row, const QString& coluna, int v) {
+    if (valor(*MainTable, row, "SELECIONADO").toDouble() != 1)
+        return false; // the click of a row that is not checked is undone
+    const QVector<double> alteradas =
+        acoes_quadro::trocaTurno(MainTable->connection(), ordensMarcadas(), coluna, v);
+    // The rows show what was stored; their own state stays written.
+    const int atual = MainTable->recNo();
+    {
+        const SoTela soTela(this);
+        cxGrid2->setUpdatesEnabled(false);
+        for (int r = 0; r < MainTable->recordCount(); ++r)
+            if (alteradas.contains(valor(*MainTable, r, "ID_TABELA_PCP").toDouble()) &&
+                valor(*MainTable, r, "TABELA_MAE").toDouble() == 0) {
+                MainTable->moveTo(r);
+                MainTable->fieldByName(coluna) = v != 0 ? 1 : 0;
+                MainTable->post();
+            }
+        MainTable->commitUpdates();
+        MainTable->moveTo(atual);
+        cxGrid2->setUpdatesEnabled(true);
+    }
+    cxGrid2->expandAll();
+    return true;
+}
+
+void TF_ProgramacaoOrdemProducao::SpeedButton1Click() {
+    if (!SpeedButton1->isEnabled())
+        return;
+    if (!ui::question(QString::fromUtf8("Deseja gerar o Consumo Teórico?")))
+        return;
+    acoes_quadro::geraConsumoTeorico(MainTable->connection(), linha(QStringLiteral("CODIGO_EMPRESA")),
+                                     cxDatePeriodo->date());
+    ui::messages().message(ui::MessageKind::Information,
+                           QString::fromUtf8("Consumo Teórico gerado com sucesso!"), ui::Ok);
+    B_LocalizaClick();
+}
+
+void TF_ProgramacaoOrdemProducao::b_copiarClick() {
+    if (!b_copiar->isEnabled())
+        return;
+    QVariant origem;
+    const bool programadas = PageControl1->currentWidget() == TabProgramada;
+    if (programadas) {
+        // The digits of the first line of the selected tile's text give the origin.
+        const int tile = DBPlanner2->selectedRow();
+        QString digitos;
+        if (tile >= 0)
+            for (QChar ch :
+                 db::valueText(valor(*MainTable, tile, DBPlanner2->textField().toLatin1().constData()))
+                     .section(QLatin1Char('\n'), 0, 0))
+                if (ch.isDigit())
+                    digitos += ch;
+        const double numero = digitos.toDouble();
+        if (numero == 0) {
+            ui::error(QString::fromUtf8("Atenção! \r\rSelecione uma OP Válida..."));
+            return;
+        }
+        origem = numero;
+    }
+    if (!MainTable->active() || MainTable->isEmpty())
+        return;
+    TF_ProgramacaoOrdemProducaoCopiar dialogo(this);
+    const bool selecao = PageControl1->currentWidget() == TabIndustrializados;
+    dialogo.modoSelecao(selecao);
+    if (selecao)
+        copia_ordem::defineSelecao(MainTable->connection(), ordensMarcadas());
+    else
+        dialogo.EdOrdemOrigem->setText(
+            db::valueText(programadas ? origem : valor(*MainTable, MainTable->recNo(), "ID_TABELA_PCP")));
+    dialogo.lbDescricaoOrdem->setText(valor(*MainTable, MainTable->recNo(), "DESCRICAO").toString());
+    dialogo.linhaInicial = valor(*MainTable, MainTable->recNo(), "ID_LINHA_PRODUCAO");
+    dialogo.dataProducaoIgualInicial =
+        valor(*MainTable, MainTable->recNo(), "DATA_PRODUCAO_IGUAL_PROGRAM").toDouble() == 1;
+    dialogo.estoqueOnLine = v_estoque_on_line;
+    dialogo.diasLimiteRetroativa = parametro(QStringLiteral("DIAS_LIMITE_PROD_RETROATIVA")).toInt();
+    dialogo.usaOrdemGenerica = parametro(QStringLiteral("USA_ORDEM_PRODUCAO_GENERICA")).toDouble() == 1;
+    dialogo.empresaLinhaSelecionada = linha(QStringLiteral("CODIGO_EMPRESA"));
+    if (ui::messages().execModal(dialogo) == QDialog::Accepted) {
+        B_LocalizaClick();
+        expandeSeIndustrializados();
+    }
+}
+
+void TF_ProgramacaoOrdemProducao::btnOPMaeClick() {
+    if (!MainTable->active() || MainTable->isEmpty())
+        return;
+    const auto reabre = qScopeGuard([this] { ui::guarded([this] { reabreNaOrdem(); }); });
+    TF_ProgramacaoOrdemProducaoDetalheMae mae(this);
+    mae.vTipo = valor(*MainTable, MainTable->recNo(), "TIPO").toString();
+    mae.novaMae(linha(QStringLiteral("CODIGO_EMPRESA")),
+                valor(*MainTable, MainTable->recNo(), "ID_LINHA_PRODUCAO"),
+                valor(*MainTable, MainTable->recNo(), "DESCRICAO_LINHA").toString(),
+                linha(QStringLiteral("TIPO_PROCESSO")).toString());
+    ui::messages().execModal(mae);
+}
 
 } // namespace qelta::scheduling

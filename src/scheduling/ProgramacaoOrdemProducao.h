@@ -3,10 +3,13 @@
 #include "framework/EntryGrid5.h"
 
 #include <QDate>
+#include <QImage>
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 
 class QComboBox;
+class QLabel;
 class QDateEdit;
 class QRadioButton;
 class QTabWidget;
@@ -67,6 +70,7 @@ public:
     QToolButton* b_fechar = nullptr;
     QToolButton* SpeedButton1 = nullptr;
     QToolButton* btnLiberarOP = nullptr;
+    QLabel* lblAguarde = nullptr; // what the board waits for (the integration console)
     QAction* Localiza1 = nullptr;
 
     bool v_estoque_on_line = false;
@@ -111,6 +115,29 @@ public:
     // The toolbar after each change of the current row.
     void atualizaBarra();
 
+    // Ending, closing and reopening the checked orders and the input consumption of the current
+    // one (QuadroFechamento.cpp).
+    void B_EncerrarClick();
+    void b_fecharClick();
+    void B_InsumosClick();
+    // The close button's caption for the current order.
+    void setarCaptionBotaoFechar();
+
+    // Release or undo of the checked orders ("&Liberar OP" / "&Desfazer Liberação"), after the
+    // question and the authorising user's permission; refused orders are named, the others go on.
+    void btnLiberarOPClick();
+    // A shift box clicked on `row`: the value goes to every checked open order (and their items
+    // and raw material); a box of a row that is not checked stays as it was. False when refused.
+    bool turnoAlterado(int row, const QString& coluna, int valor);
+    // "&Gerar Consumo": the theoretical consumption of the selected line's company on "Data Base".
+    void SpeedButton1Click();
+    // "C&opiar": the current order (or tile) or the checked orders, through the copy dialog.
+    void b_copiarClick();
+    // "N&ova OP Mãe": a mother order for the current row's line, through the mother editor.
+    void btnOPMaeClick();
+    // The ids of the checked order rows, in the grid's row order.
+    QVector<double> ordensMarcadas() const;
+
     // Runs the checks before an order is saved (also the board's beforePost); throws on a refusal.
     void validaOrdem(db::DataSet& ds);
     // The new-order defaults (the board's onNewRecord).
@@ -121,6 +148,13 @@ protected:
 
 private:
     void montaTela();
+    void mostraTurnos();
+    // Reads the main query again and goes back to the order that was current.
+    void reabreNaOrdem();
+    QImage logotipo();
+    QImage m_logotipo;
+    QSet<int> m_turnosExistentes{1, 2, 3, 4}; // ids of QELTA_PCP.TURNO_PRODUCAO (1 to 4)
+    bool m_logotipoLido = false;
     void abreLinhas();
     void esvaziaSelecao();
     void expandeSeIndustrializados();

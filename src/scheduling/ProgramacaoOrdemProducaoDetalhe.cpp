@@ -6,7 +6,6 @@
 #include "platform/db/Database.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
-#include "platform/server/ServerCode.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
 #include "scheduling/AbaEscalaAbate.h"
@@ -15,6 +14,7 @@
 #include "scheduling/AbaItens.h"
 #include "scheduling/AbaMateriaPrima.h"
 #include "scheduling/AbaMixCorte.h"
+#include "scheduling/LiberacaoOrdem.h"
 #include "scheduling/ProgramacaoOrdemProducao.h"
 #include "scheduling/RegrasFechamento.h"
 #include "scheduling/RegrasItem.h"
@@ -45,7 +45,6 @@ namespace {
 
 const QString kLiberar = QStringLiteral("&Liberar OP");
 const QString kDesfazer = QString::fromUtf8("&Desfazer Liberação");
-const QString kCertificado = QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.ATUALIZAR_CERTIFICADO_RECEPCAO");
 
 db::DataSet* novoDataSet(QObject* parent) {
     if (db::Database* database = db::Database::find(QStringLiteral("Data_Base")))
@@ -82,79 +81,6 @@ void mostraNaBarra(QToolBar* bar, QWidget* button, bool visible) {
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Permission dialog
-
-std::function<bool(const QString&, const QString&)>
-    TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao::Autentica =
-        [](const QString& user, const QString& password) {
-            if (password.isEmpty())
-                return false;
-            return db::accounts::checkPassword(shell::Data_Base(), user, password);
-        };
-
-TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao::TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao(
-    QWidget* parent)
-    : TFilter5(parent) {
-    setObjectName(QStringLiteral("F_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao"));
-    setWindowTitle(u8("Permissão Usuário"));
-    auto* texto = new QLabel(u8("Digite o nome e a Senha do Usuário"), ClientArea);
-    ClientLayout->addWidget(texto);
-    auto* form = new QFormLayout;
-    Edit1 = new QLineEdit(ClientArea);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit2 = new QLineEdit(ClientArea);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setEchoMode(QLineEdit::Password);
-    form->addRow(u8("Usuário"), Edit1);
-    form->addRow(QStringLiteral("Senha"), Edit2);
-    ClientLayout->addLayout(form);
-    connect(Edit1, &QLineEdit::editingFinished, this, [this] { Edit1->setText(Edit1->text().toUpper()); });
-    connect(Edit2, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (t != t.toLower()) {
-            const int at = Edit2->cursorPosition();
-            Edit2->setText(t.toLower());
-            Edit2->setCursorPosition(at);
-        }
-    });
-    connect(Edit2, &QLineEdit::editingFinished, this, ui::guard([this] {
-                if (isVisible() && !Edit2->text().isEmpty() && Conectou != 1)
-                    tentaConectar();
-            }));
-    resize(320, 150);
-}
-
-void TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao::showEvent(QShowEvent* event) {
-    TFilter5::showEvent(event);
-    if (!event->spontaneous())
-        Edit2->setFocus();
-}
-
-void TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao::tentaConectar() {
-    Edit1->setText(Edit1->text().trimmed().toUpper());
-    if (Autentica && Autentica(Edit1->text(), Edit2->text())) {
-        Conectou = 1;
-        TFilter5::SpeedButton2Click();
-        return;
-    }
-    Conectou = 0;
-    ui::error(u8("Senha e usuário não combinam !"));
-    Edit2->setFocus();
-}
-
-void TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao::SpeedButton2Click() {
-    if (Conectou == 1) {
-        TFilter5::SpeedButton2Click();
-        return;
-    }
-    tentaConectar();
-}
-
-void TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao::SpeedButton1Click() {
-    Conectou = 0;
-    TFilter5::SpeedButton1Click();
-}
 
 // ---------------------------------------------------------------------------------------------
 // Editor
@@ -1190,7 +1116,7 @@ TF_ProgramacaoOrdemProducaoDetalhe::permissaoLiberacao() {
     return m_permissao;
 }
 
-bool TF_ProgramacaoOrdemProducaoDetalhe::pedePermissao(const char* tipos, const QString& semPermissao) {
+void TF_ProgramacaoOrdemProducaoDetalhe::pedePermissao(bool liberar) {
     auto* dialog = permissaoLiberacao();
     dialog->Conectou = 0;
     dialog->Edit1->setText(shell::UsuarioAtual().trimmed().toUpper());
@@ -1200,47 +1126,12 @@ bool TF_ProgramacaoOrdemProducaoDetalhe::pedePermissao(const char* tipos, const 
         ui::warning(u8("ATENÇÃO! Informe usuário e senha corretamente!"));
         throw db::Abort();
     }
-    QStringList lista;
-    for (const char* t = tipos; *t; ++t)
-        lista << QStringLiteral("'%1'").arg(QLatin1Char(*t));
-    const int linhas =
-        shell::Data_Base()
-            .execute(QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.PARAMETRO_USUARIO_LIBERACAO "
-                                    "WHERE UPPER(TRIM(USUARIO)) = :u AND TIPO_PERMISSAO IN (%1)")
-                         .arg(lista.join(QStringLiteral(", "))),
-                     {{QStringLiteral("u"), dialog->Edit1->text().trimmed().toUpper()}})
-            .scalar()
-            .toInt();
-    if (linhas == 0) {
-        ui::warning(semPermissao);
-        throw db::Abort();
-    }
-    return true;
+    LiberacaoOrdem::verificaPermissao((MainTable ? MainTable.data() : m_board->MainTable.get())->connection(),
+                                      dialog->Edit1->text(), liberar);
 }
 
-void TF_ProgramacaoOrdemProducaoDetalhe::gravaLiberacao(double liberado, const QDateTime& quando,
-                                                        const QString& usuario) {
-    db::Connection& c = MainTable->connection();
-    const QVariant id = cab("ID_TABELA_PCP");
-    c.execute(QStringLiteral(
-                  "UPDATE QELTA_PCP.TABELA_PCP SET LIBERADO = :l, DATA_LIBERADO = :d, USUARIO_LIBERADO = :u "
-                  "WHERE ID_TABELA_PCP = :id"),
-              {{QStringLiteral("l"), liberado},
-               {QStringLiteral("d"), liberado == 1 ? QVariant(quando) : QVariant()},
-               {QStringLiteral("u"), liberado == 1 ? QVariant(usuario) : QVariant()},
-               {QStringLiteral("id"), id}});
-    c.execute(QStringLiteral(
-                  "INSERT INTO QELTA_PCP.TABELA_PCP_LIBERACAO (ID_TABELA_PCP_LIBERACAO, ID_TABELA_PCP, DATA, "
-                  "USUARIO, ESTACAO_TRABALHO, LIBERADO) VALUES (:chave, :id, :d, :u, :estacao, :l)"),
-              {{QStringLiteral("chave"),
-                shell::ProximoSequencial(QStringLiteral("QELTA_PCP.SQ_TABELA_PCP_LIBERACAO"))},
-               {QStringLiteral("id"), id},
-               {QStringLiteral("d"), quando},
-               {QStringLiteral("u"), usuario},
-               {QStringLiteral("estacao"), shell::NomeComputador()},
-               {QStringLiteral("l"), liberado}});
-}
-
+// The release and its undoing follow the button's caption; their rules are in LiberacaoOrdem, the
+// editor asks, shows and keeps the header in step.
 void TF_ProgramacaoOrdemProducaoDetalhe::btnLiberarOPClick(QAbstractButton* sender) {
     if (!MainTable)
         MainTable = m_board->MainTable.get();
@@ -1250,89 +1141,41 @@ void TF_ProgramacaoOrdemProducaoDetalhe::btnLiberarOPClick(QAbstractButton* send
     const bool liberar = sender->text() == kLiberar;
     const QVariant id = cab("ID_TABELA_PCP");
     db::Connection& c = MainTable->connection();
-    const auto contagem = [&](const QString& sql) {
-        return c.execute(sql, {{QStringLiteral("op"), id}}).scalar().toInt();
-    };
-
-    if (!liberar) {
-        const auto ordem =
-            c.execute(QStringLiteral("SELECT SITUACAO, DATA_FECHAMENTO FROM QELTA_PCP.TABELA_PCP "
-                                     "WHERE ID_TABELA_PCP = :op"),
-                      {{QStringLiteral("op"), id}});
-        const QString palavra =
-            !ordem.empty() && !vazio(ordem.value(0, QStringLiteral("DATA_FECHAMENTO")))
-                ? QStringLiteral("Fechada")
-            : !ordem.empty() && ordem.value(0, QStringLiteral("SITUACAO")).toString() == QLatin1String("C")
-                ? QStringLiteral("Encerrada")
-                : QString();
-        if (!palavra.isEmpty()) {
-            ui::warning(u8("Atenção! Operação não permitida a Ordem de Produção está ") + palavra);
-            return;
+    LiberacaoOrdem liberacao(c, id);
+    try {
+        if (!liberar) {
+            try {
+                liberacao.verificaDesfazer();
+            } catch (const RecusaItem& recusa) {
+                ui::warning(recusa.message()); // and nothing more
+                return;
+            }
+            if (!doQuadro && !ui::question(u8("Confirma Desabilitar Programação dessa Ordem Produção?"))) {
+                HabilitaDesabilitaControles();
+                return;
+            }
+            if (!doQuadro)
+                pedePermissao(false);
+        } else {
+            const bool confirmou =
+                doQuadro ||
+                ui::question(
+                    u8("Confirma a liberação da Programação dessa Ordem Produção para iniciar os processos "
+                       "de produção?"));
+            // These checks run whatever the answer.
+            liberacao.verificaAntesDaConfirmacao(um(cab("OBRIGA_ORDEM_RECEBIMENTO_OP")));
+            if (!confirmou) {
+                HabilitaDesabilitaControles();
+                return;
+            }
+            if (!doQuadro)
+                pedePermissao(true);
+            // Every check runs before anything is written, the header included.
+            liberacao.verificaLiberacao();
         }
-        if (!doQuadro && !ui::question(u8("Confirma Desabilitar Programação dessa Ordem Produção?"))) {
-            HabilitaDesabilitaControles();
-            return;
-        }
-        if (!doQuadro)
-            pedePermissao("DA", u8("Usuário sem permissão para Desabilitar a Programação!"));
-    } else {
-        const bool confirmou =
-            doQuadro ||
-            ui::question(
-                u8("Confirma a liberação da Programação dessa Ordem Produção para iniciar os processos "
-                   "de produção?"));
-        // What the items' sales-order destinations ask, whatever the answer.
-        try {
-            RegrasItem::verificaDestinoOrdemVenda(c, id);
-        } catch (const RecusaItem& recusa) {
-            ui::messages().message(recusa.kind, recusa.message(), ui::Ok, recusa.caption);
-            throw db::Abort();
-        }
-        if (um(cab("OBRIGA_ORDEM_RECEBIMENTO_OP")) &&
-            contagem(QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.ORDEM_PRODUCAO WHERE ID_TABELA_PCP = :op "
-                                    "AND ID_RECEPCAO_PRODUTO IS NOT NULL")) == 0) {
-            ui::warning(
-                u8("Operação não Permitida! É Necessário informar o campo Ordem de Recebimento para a "
-                   "Matéria-Prima!"));
-            throw db::Abort();
-        }
-        if (!confirmou) {
-            HabilitaDesabilitaControles();
-            return;
-        }
-        if (!doQuadro)
-            pedePermissao("LA", u8("Usuário sem permissão para realizar a Liberação da Programação!"));
-        // An item without a sales order of its own produces for the order's.
-        if (contagem(
-                QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP I "
-                               "JOIN QELTA_PCP.TABELA_PCP T ON T.ID_TABELA_PCP = I.ID_TABELA_PCP "
-                               "JOIN QELTA_VEN.ORDEM_VENDA OV "
-                               "ON OV.ID_ORDEM_VENDA = COALESCE(I.ID_ORDEM_VENDA, T.ID_ORDEM_VENDA) "
-                               "JOIN QELTA_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = OV.ID_DESTINO_ABATE "
-                               "WHERE I.ID_TABELA_PCP = :op AND DA.DATA_ABATE = 1")) > 0 &&
-            contagem(QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.ORDEM_PRODUCAO WHERE ID_TABELA_PCP = :op "
-                                    "AND DATA_ABATE IS NULL")) > 0) {
-            ui::warning(u8("Operação não realizada! Data Abate não foi informada na Matéria Prima. Por favor "
-                           "Verifique!"));
-            throw db::Abort();
-        }
-        // Every check runs before anything is written, the header included.
-        const auto exportacao = c.execute(
-            QStringLiteral(
-                "SELECT P.CODIGO_PRODUTO FROM QELTA_PCP.ITEM_TABELA_PCP I "
-                "JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO "
-                "JOIN QELTA_VEN.LINHA L ON L.SEQUENCIAL_LINHA = P.SEQUENCIAL_LINHA "
-                "JOIN QELTA_PCP.TABELA_PCP T ON T.ID_TABELA_PCP = I.ID_TABELA_PCP "
-                "WHERE I.ID_TABELA_PCP = :op AND L.PRODUTO_EXPORTACAO = 1 "
-                "AND I.ID_ORDEM_VENDA IS NULL AND T.ID_ORDEM_VENDA IS NULL ORDER BY I.ID_ITEM_TABELA_PCP"),
-            {{QStringLiteral("op"), id}});
-        if (!exportacao.empty()) {
-            ui::warning(QStringLiteral("O Produto ") +
-                        db::valueText(exportacao.value(0, QStringLiteral("CODIGO_PRODUTO"))) +
-                        u8(" pertence a uma linha de exportação, sendo obrigatório informar a Ordem de Venda "
-                           "para produção!"));
-            throw db::Abort();
-        }
+    } catch (const RecusaItem& recusa) {
+        ui::messages().message(recusa.kind, recusa.message(), ui::Ok, recusa.caption);
+        throw db::Abort();
     }
 
     // The change: the order row, its history row and (on release) the reception certificates, in
@@ -1340,11 +1183,7 @@ void TF_ProgramacaoOrdemProducaoDetalhe::btnLiberarOPClick(QAbstractButton* send
     const double liberado = liberar ? 1 : 0;
     const QDateTime quando = shell::DataHoraServidor();
     const QString usuario = shell::UsuarioAtual();
-    const auto escreve = [&] {
-        gravaLiberacao(liberado, quando, usuario);
-        if (liberar && server::exists(kCertificado))
-            server::call(c, kCertificado, {id});
-    };
+    const auto escreve = [&] { liberacao.grava(liberar, quando, usuario, shell::NomeComputador()); };
     const QVariant novos[] = {liberado, liberar ? QVariant(quando) : QVariant(),
                               liberar ? QVariant(usuario) : QVariant()};
     const char* campos[] = {"LIBERADO", "DATA_LIBERADO", "USUARIO_LIBERADO"};

@@ -2,6 +2,7 @@
 
 #include "framework/DataControls.h"
 #include "framework/DetailGrid5.h"
+#include "scheduling/ProgramacaoOrdemProducaoDetalhePermissaoLiberacao.h"
 
 #include <QStringList>
 #include <array>
@@ -20,32 +21,6 @@ class AbaFechamento;
 class AbaMateriaPrima;
 class AbaEscalaAbate;
 class AbaMixCorte;
-
-// Who may release an order: asks a user name and password and checks them by opening a session
-// of its own as that user.
-class TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao : public framework::TFilter5 {
-    Q_OBJECT
-public:
-    explicit TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao(QWidget* parent = nullptr);
-
-    QLineEdit* Edit1 = nullptr; // "Usuário"
-    QLineEdit* Edit2 = nullptr; // "Senha"
-    int Conectou = 0;
-    qint64 CodigoUsuario = 0;
-
-    // Checks a user and password against the database; replaceable (a site with another way of
-    // signing in, or a test). By default: a PostgreSQL session opened as that user. SQLite keeps
-    // no accounts, so there any non-empty password is taken.
-    static std::function<bool(const QString& user, const QString& password)> Autentica;
-
-    // Tries the typed user and password; on success the dialog closes with Conectou = 1.
-    void tentaConectar();
-    void SpeedButton2Click() override;
-    void SpeedButton1Click() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-};
 
 // The editor of one production order. It has no record of its own: every header control is
 // bound to the board's current order (MainTable), in insert state for a new order and in edit
@@ -170,6 +145,10 @@ public:
 
     // Permission dialog, created when needed.
     TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao* permissaoLiberacao();
+    // Asks who authorises and checks that user's permission to release (or undo); the board's
+    // bulk release asks the same way. Nobody signed in: warning and Abort; a user without the
+    // permission: RecusaItem.
+    void pedePermissao(bool liberar);
 
 private:
     void montaTela();
@@ -192,8 +171,6 @@ private:
     QString utilizaWF() const;
     bool linhaQuadro(const char* column) const; // the board's selected line's flag is 1
     bool linhaOrdem(const char* column) const;  // the order's line flag is 1
-    bool pedePermissao(const char* tipos, const QString& semPermissao);
-    void gravaLiberacao(double liberado, const QDateTime& quando, const QString& usuario);
     void tabVisivel(QWidget* tab, bool visible);
     bool tabEhVisivel(QWidget* tab) const;
 

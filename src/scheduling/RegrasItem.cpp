@@ -4,6 +4,9 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/Values.h"
+#include "platform/server/ServerCode.h"
+
+#include <QLocale>
 
 #include <cmath>
 
@@ -45,21 +48,23 @@ QVariant um_valor(db::Connection& c, const QString& sql, const db::Params& param
 } // namespace
 
 OrdemDoItem OrdemDoItem::le(db::Connection& c, const QVariant& idTabelaPcp) {
-    const db::ResultSet rs = c.execute(
-        QStringLiteral(
-            "SELECT T.ID_TABELA_PCP, T.CODIGO_EMPRESA, T.ID_LINHA_PRODUCAO, T.DATA_PROGRAMACAO, "
-            "T.ID_ORDEM_VENDA, "
-            "T.OPERACAO, T.QUANTIDADE, T.TURNO1, T.TURNO2, T.TURNO3, T.TURNO4, T.LOTE_ABATE_ETIQUETA, "
-            "F.PESO_MEDIO, L.CODIGO_EMPRESA AS CODIGO_EMPRESA_LINHA, E.SIF, L.INFORMAR_QTDE_PECAS, "
-            "L.DATA_PRODUCAO_IGUAL_PROGRAM, L.LOTE_ABATE_ETIQUETA AS LOTE_ABATE_LINHA, "
-            "L.POSSUI_ETAPAS_PRODUCAO, "
-            "L.DIAS_FUTURO_DATA_ETIQUETA "
-            "FROM QELTA_PCP.TABELA_PCP T "
-            "JOIN QELTA_PCP.LINHA_PRODUCAO L ON L.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO "
-            "LEFT JOIN QELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = L.CODIGO_EMPRESA "
-            "LEFT JOIN QELTA_PCP.FAMILIA F ON F.ID_FAMILIA = T.ID_FAMILIA "
-            "WHERE T.ID_TABELA_PCP = :op"),
-        {{QStringLiteral("op"), idTabelaPcp}});
+    const db::ResultSet rs =
+        c.execute(QStringLiteral(
+                      "SELECT T.ID_TABELA_PCP, T.CODIGO_EMPRESA, T.ID_LINHA_PRODUCAO, T.DATA_PROGRAMACAO, "
+                      "T.ID_ORDEM_VENDA, "
+                      "T.OPERACAO, T.SITUACAO, T.LIBERADO, T.ORIGEM, T.ID_FAMILIA, T.QUANTIDADE, T.TURNO1, "
+                      "T.TURNO2, T.TURNO3, "
+                      "T.TURNO4, T.LOTE_ABATE_ETIQUETA, "
+                      "F.PESO_MEDIO, L.CODIGO_EMPRESA AS CODIGO_EMPRESA_LINHA, E.SIF, L.INFORMAR_QTDE_PECAS, "
+                      "L.DATA_PRODUCAO_IGUAL_PROGRAM, L.LOTE_ABATE_ETIQUETA AS LOTE_ABATE_LINHA, "
+                      "L.POSSUI_ETAPAS_PRODUCAO, "
+                      "L.DIAS_FUTURO_DATA_ETIQUETA, L.CODIGO_ALMOXARIFADO_PRODUCAO "
+                      "FROM QELTA_PCP.TABELA_PCP T "
+                      "JOIN QELTA_PCP.LINHA_PRODUCAO L ON L.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO "
+                      "LEFT JOIN QELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = L.CODIGO_EMPRESA "
+                      "LEFT JOIN QELTA_PCP.FAMILIA F ON F.ID_FAMILIA = T.ID_FAMILIA "
+                      "WHERE T.ID_TABELA_PCP = :op"),
+                  {{QStringLiteral("op"), idTabelaPcp}});
     OrdemDoItem o;
     if (rs.empty())
         return o;
@@ -70,6 +75,10 @@ OrdemDoItem OrdemDoItem::le(db::Connection& c, const QVariant& idTabelaPcp) {
     o.dataProgramacao = v("DATA_PROGRAMACAO");
     o.idOrdemVenda = v("ID_ORDEM_VENDA");
     o.operacao = v("OPERACAO").toString();
+    o.situacao = v("SITUACAO").toString();
+    o.origem = v("ORIGEM").toString();
+    o.idFamilia = v("ID_FAMILIA");
+    o.liberado = um(v("LIBERADO"));
     o.pesoTotal = numero(v("QUANTIDADE")) * numero(v("PESO_MEDIO"));
     for (int i = 0; i < 4; ++i)
         o.turnos[i] = um(rs.value(0, QStringLiteral("TURNO%1").arg(i + 1)));
@@ -81,6 +90,14 @@ OrdemDoItem OrdemDoItem::le(db::Connection& c, const QVariant& idTabelaPcp) {
     o.loteAbateLinha = um(v("LOTE_ABATE_LINHA"));
     o.etapasProducao = um(v("POSSUI_ETAPAS_PRODUCAO"));
     o.diasFuturoDataEtiqueta = int(numero(v("DIAS_FUTURO_DATA_ETIQUETA")));
+    o.almoxarifadoProducao = v("CODIGO_ALMOXARIFADO_PRODUCAO");
+    o.estoqueOnLine =
+        um(c.execute(QStringLiteral("SELECT ESTOQUE_ON_LINE FROM QELTA.CONFIG_QELTA")).scalar());
+    o.diasLimiteProducaoRetroativa = int(numero(um_valor(
+        c,
+        QStringLiteral(
+            "SELECT DIAS_LIMITE_PROD_RETROATIVA FROM QELTA_PCP.PARAMETROS WHERE CODIGO_EMPRESA = :e"),
+        {{QStringLiteral("e"), o.codigoEmpresa}})));
     return o;
 }
 
@@ -403,6 +420,7 @@ void RegrasItem::valida(db::DataSet& item, const EdicaoItem& edicao) {
                                       "informada(%2)")
                            .arg(texto(distribuida), texto(v("QUANTIDADE_PRODUZIR"))));
         }
+        verificaPrePagamento(item, ov);
         if (numero(v("ID_OV_CONTRA_MARCA_ITEM")) != 0) {
             const db::ResultSet cm = m_c.execute(
                 QStringLiteral("SELECT CMI.QUANTIDADE, CM.ID_ORDEM_VENDA, CMI.SEQUENCIAL_PRODUTO, "
@@ -457,12 +475,13 @@ void RegrasItem::valida(db::DataSet& item, const EdicaoItem& edicao) {
             "Não é possível alterar a \"Ordem de Venda\", pois já existem itens Produzidos !!!"));
 
     // 17, 18. A registered product whose material is not blocked.
-    const db::ResultSet prod =
-        m_c.execute(QStringLiteral("SELECT P.CODIGO_PRODUTO, P.DESCRICAO, P.CODIGO_MATERIAL, "
-                                   "L.PRODUTO_EXPORTACAO FROM QELTA_VEN.PRODUTO P "
-                                   "LEFT JOIN QELTA_VEN.LINHA L ON L.SEQUENCIAL_LINHA = P.SEQUENCIAL_LINHA "
-                                   "WHERE P.SEQUENCIAL_PRODUTO = :p"),
-                    {{QStringLiteral("p"), produto}});
+    const db::ResultSet prod = m_c.execute(
+        QStringLiteral("SELECT P.CODIGO_PRODUTO, P.DESCRICAO, P.CODIGO_MATERIAL, P.ID_FICHA_TECNICA, "
+                       "P.FORMA_MOVIMENTACAO, P.MOVIMENTACAO_PRODUCAO, "
+                       "L.PRODUTO_EXPORTACAO FROM QELTA_VEN.PRODUTO P "
+                       "LEFT JOIN QELTA_VEN.LINHA L ON L.SEQUENCIAL_LINHA = P.SEQUENCIAL_LINHA "
+                       "WHERE P.SEQUENCIAL_PRODUTO = :p"),
+        {{QStringLiteral("p"), produto}});
     if (prod.empty())
         recusa(
             QStringLiteral("Produto não cadastrado. Informe um produto para inclusão da ordem de produção."),
@@ -504,11 +523,78 @@ void RegrasItem::valida(db::DataSet& item, const EdicaoItem& edicao) {
         f("RASTREABILIDADE").clear();
 
     // 23. What only the item dialog types.
+    const QString movimentacao = texto(prod.value(0, QStringLiteral("FORMA_MOVIMENTACAO")));
     if (edicao.dialogoAberto) {
+        // a. A lot of the order's kind: production, reprocessing or reclassification.
+        // The lot number is what the dialog shows; a list without it has the lot's id.
+        const QVariant numeroLote =
+            item.fieldIndex(QStringLiteral("NUMERO_LOTE")) >= 0
+                ? v("NUMERO_LOTE")
+                : um_valor(
+                      m_c,
+                      QStringLiteral(
+                          "SELECT NUMERO_LOTE FROM QELTA_PCP.PARAMETRO_LOTE WHERE ID_PARAMETRO_LOTE = :l"),
+                      {{QStringLiteral("l"), v("ID_PARAMETRO_LOTE")}});
+        const bool producao = m_ordem.operacao == QLatin1String("P");
+        const bool reprocesso = m_ordem.operacao == QLatin1String("R");
+        if (um_valor(
+                m_c,
+                QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.PARAMETRO_LOTE WHERE CODIGO_EMPRESA = :e "
+                               "AND NUMERO_LOTE = :n AND OPERACAO = :o AND COALESCE(SOBRA_PRODUCAO, 0) = 0"),
+                {{QStringLiteral("e"), m_ordem.codigoEmpresaLinha},
+                 {QStringLiteral("n"), numeroLote},
+                 {QStringLiteral("o"), producao     ? QStringLiteral("PR")
+                                       : reprocesso ? QStringLiteral("RP")
+                                                    : QStringLiteral("RC")}})
+                .toInt() == 0)
+            recusa(QStringLiteral("Lote não permitido! Utilize lotes que sejam do tipo \"%1\".")
+                       .arg(producao     ? QStringLiteral("Produção")
+                            : reprocesso ? QStringLiteral("Reprocesso")
+                                         : QStringLiteral("Reclassificação")),
+                   MessageKind::Warning, {}, QStringLiteral("NUMERO_LOTE"));
+        // b. The logistics code is one digit.
         const double logistica = numero(v("CODIGO_LOGISTICA"));
         if (logistica < 0 || logistica > 9)
             recusa(QStringLiteral("O valor do Campo Código Logística só pode assumir os valores de 0 à 9! "),
                    MessageKind::Information);
+        // c. The allocation again, with what the dialog typed.
+        calculaAlocacao(item, edicao);
+        // d. Produced boxes keep the choice of printing the slaughter date.
+        if (!edicao.inserindo && produzida > 0 &&
+            numero(v("IMPRIMIR_DATA_ABATE_REPROCESSO")) !=
+                numero(f("IMPRIMIR_DATA_ABATE_REPROCESSO").oldValue()))
+            recusa(QStringLiteral(
+                       "Não é permitido alterar o parâmetro \"Imprime data abate na saída da produção "
+                       "para ordens de reprocesso\" , pois existem  %1 peças produzidas.")
+                       .arg(texto(produzida)));
+        // e. With stock on line a production date goes back only so many days from the programme.
+        if (m_ordem.estoqueOnLine && !vazio(v("DATA_PRODUCAO")) && !vazio(m_ordem.dataProgramacao)) {
+            const int dias = m_ordem.diasLimiteProducaoRetroativa;
+            const QDate limite = m_ordem.dataProgramacao.toDateTime().date().addDays(-dias);
+            const bool mudouData = !edicao.inserindo && v("DATA_PRODUCAO") != f("DATA_PRODUCAO").oldValue();
+            if (v("DATA_PRODUCAO").toDateTime().date() < limite &&
+                (v("SITUACAO").toString() == QLatin1String("A") || mudouData))
+                recusa(QStringLiteral(
+                           "Operação não permitida!\r\nInforme uma data de produção maior ou igual a %1 "
+                           "(data de programação menos %2 dias)")
+                           .arg(limite.toString(QStringLiteral("dd/MM/yyyy")))
+                           .arg(dias));
+        }
+        // f. Another product starts its production count anew.
+        if (!edicao.inserindo &&
+            numero(v("SEQUENCIAL_PRODUTO")) != numero(f("SEQUENCIAL_PRODUTO").oldValue())) {
+            m_c.execute(QStringLiteral("UPDATE QELTA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIDA = NULL "
+                                       "WHERE ID_ITEM_TABELA_PCP = :i"),
+                        {{QStringLiteral("i"), v("ID_ITEM_TABELA_PCP")}});
+            f("QUANTIDADE_PRODUZIDA").clear();
+        }
+        // g. Products moved by box and labelled at production need the box layout.
+        if (movimentacao == QLatin1String("C") &&
+            texto(prod.value(0, QStringLiteral("MOVIMENTACAO_PRODUCAO"))) == QLatin1String("A") &&
+            vazio(v("ID_LAYOUT_EXP")))
+            recusa(QStringLiteral("Atenção! Layout Etiqueta Testeita Padrão não informado! "),
+                   MessageKind::Error);
+        // h. Active layouts.
         for (const char* layout :
              {"ID_LAYOUT_EXP", "ID_LAYOUT_EXP_REPROCESSO", "ID_LAYOUT_ETIQUETA_PALLET"}) {
             if (vazio(v(layout)))
@@ -525,6 +611,12 @@ void RegrasItem::valida(db::DataSet& item, const EdicaoItem& edicao) {
                                  .arg(texto(v(layout))),
                        MessageKind::Error);
         }
+        // i. Products moved in groups by lot go on pallets.
+        if (movimentacao == QLatin1String("L") && !um(v("IMPRIME_ETIQUETA_PALLET")))
+            recusa(QStringLiteral(
+                "Atenção! Este produto está configurado para gerar movimentação \"Agrupada por "
+                "Lote\". Obrigatório marcar para gerar etiqueta pallet nos parametros adicionais. "
+                "Verifique!"));
     }
 
     // 24. The secondary label layout.
@@ -551,10 +643,8 @@ void RegrasItem::valida(db::DataSet& item, const EdicaoItem& edicao) {
     // 25. The process, where the line has production steps.
     if (!m_ordem.etapasProducao)
         f("ID_PROCESSO").clear();
-    else if (vazio(v("ID_PROCESSO")))
-        recusa(
-            QStringLiteral("Operação não permitida! É obrigatório informar o Processo. Por favor verifique."),
-            MessageKind::Error);
+    else
+        verificaProcesso(item, prod);
 
     // 26. Automatic consumption in another order.
     if (!um(v("GERA_CONSUMO_AUTO_OP_DESTINO"))) {
@@ -578,6 +668,15 @@ void RegrasItem::valida(db::DataSet& item, const EdicaoItem& edicao) {
                 "Operação não permitida! O Processo Destino informado não está configurado como Entrada "
                 "Automática. Por favor verifique."));
     }
+
+    // 27. A running order keeps the product, process and consumption of its items.
+    if (!edicao.inserindo &&
+        (numero(v("SEQUENCIAL_PRODUTO")) != numero(f("SEQUENCIAL_PRODUTO").oldValue()) ||
+         numero(v("GERA_CONSUMO_AUTO_OP_DESTINO")) != numero(f("GERA_CONSUMO_AUTO_OP_DESTINO").oldValue()) ||
+         numero(v("ID_PROCESSO")) != numero(f("ID_PROCESSO").oldValue())) &&
+        ativaNoControleProducao(m_c, m_ordem.id))
+        recusa(QStringLiteral("Operação não Permitida! Esta O.P. esta Ativa no Controle de Produção."),
+               MessageKind::Error);
 
     // 28. Export products are made for a sales order.
     if (um(prod.value(0, QStringLiteral("PRODUTO_EXPORTACAO"))) && vazio(v("ID_ORDEM_VENDA")))
@@ -608,6 +707,195 @@ void RegrasItem::valida(db::DataSet& item, const EdicaoItem& edicao) {
                        MessageKind::Error);
         }
     }
+}
+
+void RegrasItem::verificaPrePagamento(db::DataSet& item, const QVariant& ov) {
+    const db::ResultSet ordem = m_c.execute(
+        QStringLiteral(
+            "SELECT COALESCE(OV.PRE_PAGAMENTO, 'P'), F.PERCENTUAL_ADIANTAMENTO FROM QELTA_VEN.ORDEM_VENDA OV "
+            "LEFT JOIN QELTA_VEN.FORMA_PAGAMENTO_EXPORTACAO F "
+            "ON F.ID_FORMA_PAGAMENTO_EXPORTACAO = OV.ID_FORMA_PAGAMENTO_EXPORTACAO "
+            "WHERE OV.ID_ORDEM_VENDA = :ov"),
+        {{QStringLiteral("ov"), ov}});
+    if (ordem.empty())
+        return;
+    const QString prePagamento = texto(ordem.rows.first().value(0));
+    if (!um(server::call(m_c, QStringLiteral("QELTA_VEN.PKG_ORDEM_VENDA.VALIDA_PRE_PAGTO_FATURAMENTO"),
+                         {ov})) ||
+        prePagamento == QLatin1String("F"))
+        return;
+    // c. Paid before production: an advance payment order linked to the sales order or one of
+    // its invoices.
+    const db::Params params{{QStringLiteral("ov"), ov}};
+    const QString adiantamentos = QStringLiteral(
+        "FROM QELTA_FIN.ORDEM_PAGAMENTO_ITEM OP WHERE OP.TIPO = 'A' AND (OP.ID_ORDEM_VENDA = :ov "
+        "OR OP.ID_INVOICE IN (SELECT I.ID_INVOICE FROM QELTA_VEN.INVOICE I WHERE I.ID_ORDEM_VENDA = :ov))");
+    if (prePagamento != QLatin1String("P") ||
+        um_valor(m_c, QStringLiteral("SELECT COUNT(*) ") + adiantamentos, params).toInt() == 0)
+        recusa(
+            QStringLiteral("Ordem Venda (%1) está utilizando o Pré-Pagamento como \"Produção\" e a mesma não "
+                           "possui uma ordem de pagamento de adiantamento vinculada!")
+                .arg(texto(ov)),
+            MessageKind::Warning, kAdvertencia);
+    // d. The advance paid covers the condition's share of what this item produces.
+    auto v = [&](const char* column) { return item.fieldByName(QLatin1String(column)).value(); };
+    const double quantidade = numero(
+        v(v("SITUACAO").toString() == QLatin1String("f") ? "QUANTIDADE_PRODUZIDA" : "QUANTIDADE_PRODUZIR"));
+    const double unitario = numero(um_valor(
+        m_c,
+        QStringLiteral("SELECT VALOR_UNITARIO FROM QELTA_VEN.ORDEM_VENDA_ITEM WHERE ID_ORDEM_VENDA = :ov "
+                       "AND SEQUENCIAL_PRODUTO = :p ORDER BY ID_ORDEM_VENDA_ITEM"),
+        {{QStringLiteral("ov"), ov}, {QStringLiteral("p"), v("SEQUENCIAL_PRODUTO")}}));
+    const double percentual = numero(ordem.rows.first().value(1));
+    const double adiantamento = std::round(quantidade * unitario * percentual / 100.0 * 100.0) / 100.0;
+    const QVariant pago =
+        um_valor(m_c,
+                 QStringLiteral("SELECT SUM(OP.VALOR_VINCULADO) FROM QELTA_FIN.ORDEM_PAGAMENTO_ITEM OP "
+                                "WHERE OP.TIPO = 'A' AND OP.ID_ORDEM_VENDA = :ov"),
+                 params);
+    if (adiantamento > numero(pago)) {
+        const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+        recusa(QStringLiteral(
+                   "Ordem Venda de Destino, esta utilizando o Pré-Pagamento como \"Produção\" e o valor "
+                   "referente ao Adiantamento pago não corresponde aos %1% conforme condição de "
+                   "pagamento! Valor Adiantamento Calculado R$%2 Valor Adiantamento Pago R$%3")
+                   .arg(texto(percentual), br.toString(adiantamento, 'f', 2),
+                        numero(pago) == 0 ? QStringLiteral("0") : br.toString(numero(pago), 'f', 2)),
+               MessageKind::Warning, kAdvertencia);
+    }
+}
+
+void RegrasItem::verificaProcesso(db::DataSet& item, const db::ResultSet& produto) {
+    auto v = [&](const char* column) { return item.fieldByName(QLatin1String(column)).value(); };
+    if (vazio(v("ID_PROCESSO")))
+        recusa(
+            QStringLiteral("Operação não permitida! É obrigatório informar o Processo. Por favor verifique."),
+            MessageKind::Error);
+    // The order's items and raw material all belong to one group of the line's processes.
+    const db::Params params{{QStringLiteral("l"), m_ordem.idLinha},
+                            {QStringLiteral("p"), v("ID_PROCESSO")},
+                            {QStringLiteral("op"), m_ordem.id},
+                            {QStringLiteral("item"), v("ID_ITEM_TABELA_PCP")}};
+    const db::ResultSet processo = m_c.execute(
+        QStringLiteral("SELECT LP.AGRUPAR, LP.SEQUENCIA, "
+                       "(SELECT MIN(X.AGRUPAR) FROM QELTA_PCP.ORDEM_PRODUCAO M "
+                       " JOIN QELTA_PCP.LINHA_PRODUCAO_PROCESSO X ON X.ID_PROCESSO = M.ID_PROCESSO "
+                       " AND X.ID_LINHA_PRODUCAO = :l WHERE M.ID_TABELA_PCP = :op) AS GRUPO_MATERIA, "
+                       "(SELECT MIN(X.AGRUPAR) FROM QELTA_PCP.ITEM_TABELA_PCP I "
+                       " JOIN QELTA_PCP.LINHA_PRODUCAO_PROCESSO X ON X.ID_PROCESSO = I.ID_PROCESSO "
+                       " AND X.ID_LINHA_PRODUCAO = :l WHERE I.ID_TABELA_PCP = :op "
+                       " AND I.ID_ITEM_TABELA_PCP <> :item) AS GRUPO_ITENS "
+                       "FROM QELTA_PCP.LINHA_PRODUCAO_PROCESSO LP "
+                       "WHERE LP.ID_LINHA_PRODUCAO = :l AND LP.ID_PROCESSO = :p"),
+        params);
+    if (processo.empty())
+        recusa(QStringLiteral(
+                   "ATENÇÃO! Processo não localizado ou não parametrizado na Linha de Produção. Por favor "
+                   "verifique."),
+               MessageKind::Error);
+    const QString grupo = texto(processo.value(0, QStringLiteral("AGRUPAR")));
+    const QString grupoItens = texto(processo.value(0, QStringLiteral("GRUPO_ITENS")));
+    const QString grupoMateria = texto(processo.value(0, QStringLiteral("GRUPO_MATERIA")));
+    if (!grupoItens.isEmpty() && grupoItens != grupo)
+        recusa(QStringLiteral(
+                   "OPERAÇÃO NÃO PERMITIDA! Já foi(ram) incluído(s) iten(s) a produzir para o Grupo de "
+                   "Processo \"%1\", somente é permitido incluír processos pertencentes a este grupo. Por "
+                   "favor verifique.")
+                   .arg(grupoItens),
+               MessageKind::Error);
+    if (!grupoMateria.isEmpty() && grupoMateria != grupo)
+        recusa(QStringLiteral(
+                   "OPERAÇÃO NÃO PERMITIDA! Já foi(ram) incluído(s) matéria(s)-prima(s) para o Grupo de "
+                   "Processo \"%1\", somente é permitido incluír processos pertencentes a este grupo. Por "
+                   "favor verifique.")
+                   .arg(grupoMateria),
+               MessageKind::Error);
+    // After an earlier step of the group that weighs its output by itself, the product takes
+    // exactly one raw material of its technical sheet.
+    const int anteriores =
+        um_valor(
+            m_c,
+            QStringLiteral(
+                "SELECT COUNT(*) FROM QELTA_PCP.LINHA_PRODUCAO_PROCESSO LP WHERE LP.ID_LINHA_PRODUCAO = :l "
+                "AND LP.AGRUPAR = :g AND LP.PESAGEM_SAIDA = 'A' AND LP.SEQUENCIA < :s"),
+            {{QStringLiteral("l"), m_ordem.idLinha},
+             {QStringLiteral("g"), grupo},
+             {QStringLiteral("s"), processo.value(0, QStringLiteral("SEQUENCIA"))}})
+            .toInt();
+    if (anteriores == 0)
+        return;
+    const int materias =
+        um_valor(
+            m_c,
+            QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.FICHA_TECNICA_ITEM WHERE ID_FICHA_TECNICA = :f "
+                           "AND ESPECIE = 'M'"),
+            {{QStringLiteral("f"), produto.value(0, QStringLiteral("ID_FICHA_TECNICA"))}})
+            .toInt();
+    const QString nome = texto(produto.value(0, QStringLiteral("CODIGO_PRODUTO"))) + QStringLiteral(" - ") +
+                         texto(produto.value(0, QStringLiteral("DESCRICAO")));
+    if (materias == 0)
+        recusa(QStringLiteral("OPERAÇÃO NÃO PERMITIDA! O Produto %1 não possui nenhum item configurado como "
+                              "\"Matéria-Prima\" dentro da Ficha Técnica. Por favor verifique.")
+                   .arg(nome),
+               MessageKind::Error);
+    if (materias > 1)
+        recusa(QStringLiteral("OPERAÇÃO NÃO PERMITIDA! O Produto %1 possui mais de um item configurado como "
+                              "\"Matéria-Prima\" dentro da Ficha Técnica. Por favor verifique.")
+                   .arg(nome),
+               MessageKind::Error);
+}
+
+QStringList RegrasItem::materiasSemLoteAbate() {
+    if (!m_ordem.loteAbateEtiqueta)
+        return {};
+    const db::ResultSet rs = m_c.execute(
+        QStringLiteral(
+            "SELECT P.CODIGO_PRODUTO, P.DESCRICAO, (SELECT COUNT(*) FROM QELTA_PCP.ORDEM_PRODUCAO_LOTE L "
+            "WHERE L.ID_ORDEM_PRODUCAO = M.ID_ORDEM_PRODUCAO) AS LOTES FROM QELTA_PCP.ORDEM_PRODUCAO M "
+            "LEFT JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = M.SEQUENCIAL_PRODUTO "
+            "WHERE M.ID_TABELA_PCP = :op ORDER BY M.ID_ORDEM_PRODUCAO"),
+        {{QStringLiteral("op"), m_ordem.id}});
+    QStringList sem;
+    for (const auto& row : rs.rows)
+        if (numero(row.value(2)) == 0)
+            sem << texto(row.value(0)) + QLatin1Char('-') + texto(row.value(1));
+    if (sem.size() == rs.rows.size())
+        recusa(QStringLiteral(
+            "Atenção! Para esta OP é obrigatório informar Lote Abate na Aba \"Matéria Prima\""));
+    return sem;
+}
+
+void RegrasItem::auditaRegistroRotulo(db::Connection& c, const QVariant& idTabelaPcp, const QVariant& produto,
+                                      const QVariant& anterior, const QVariant& atual) {
+    if (vazio(anterior) || texto(anterior) == texto(atual) ||
+        numero(c.execute(QStringLiteral("SELECT ATIVA_LOG_AUDITORIA FROM QELTA.CONFIG_QELTA")).scalar()) == 0)
+        return;
+    const db::ResultSet p = c.execute(
+        QStringLiteral(
+            "SELECT CODIGO_PRODUTO, DESCRICAO FROM QELTA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = :p"),
+        {{QStringLiteral("p"), produto}});
+    const QString observacao =
+        (QStringLiteral("Ordem de Produção: ") + texto(idTabelaPcp) + QStringLiteral("; Produto: ") +
+         texto(p.value(0, QStringLiteral("CODIGO_PRODUTO"))) + QStringLiteral(" - ") +
+         texto(p.value(0, QStringLiteral("DESCRICAO"))))
+            .left(2000);
+    c.execute(
+        QStringLiteral("INSERT INTO QELTA.LOG_QELTA (USUARIO, DATA, FORM, ACTION, OBSERVACAO, CAMPO, "
+                       "VALOR_ANTERIOR, VALOR_ATUAL) VALUES (qelta_user(), qelta_sysdate(), :form, 'UPDATE', "
+                       ":obs, 'REGISTRO_ROTULO', :antes, :depois)"),
+        {{QStringLiteral("form"), QStringLiteral("F_ProgramacaoOrdemProducaoDetalhe")},
+         {QStringLiteral("obs"), observacao},
+         {QStringLiteral("antes"), texto(anterior)},
+         {QStringLiteral("depois"), texto(atual)}});
+}
+
+bool RegrasItem::ativaNoControleProducao(db::Connection& c, const QVariant& idTabelaPcp) {
+    return um_valor(c,
+                    QStringLiteral(
+                        "SELECT COUNT(*) FROM QELTA_PCP.HISTORICO_HORAS_TABELA_PCP WHERE ID_TABELA_PCP = :op "
+                        "AND SITUACAO = 'A' AND DATA_INICIO IS NOT NULL AND DATA_FIM IS NULL"),
+                    {{QStringLiteral("op"), idTabelaPcp}})
+               .toInt() > 0;
 }
 
 void RegrasItem::verificaDestinoOrdemVenda(db::Connection& c, const QVariant& idTabelaPcp,

@@ -25,6 +25,10 @@ struct OrdemDoItem {
     QVariant dataProgramacao;
     QVariant idOrdemVenda;
     QString operacao; // 'P' production, 'R' reprocessing, 'C' reclassification
+    QString situacao;
+    bool liberado = false;
+    QString origem;     // the line's kind: 'P' boning, 'M', 'T', 'E', 'I', 'B'
+    QVariant idFamilia; // the yield family
     double pesoTotal = 0;
     std::array<bool, 4> turnos{};
     bool loteAbateEtiqueta = false;
@@ -37,6 +41,10 @@ struct OrdemDoItem {
     bool loteAbateLinha = false;
     bool etapasProducao = false;
     int diasFuturoDataEtiqueta = 0;
+    QVariant almoxarifadoProducao; // where the line puts its production away
+    // Stock moves on line (production dates may then go back only so many days).
+    bool estoqueOnLine = false;
+    int diasLimiteProducaoRetroativa = 0;
 
     // The stored order and its line.
     static OrdemDoItem le(db::Connection& c, const QVariant& idTabelaPcp);
@@ -102,8 +110,21 @@ public:
     static std::pair<QString, QString> sqlAlocacao(const QString& ov, const QString& produto,
                                                    const QString& empresa, const QString& distribui);
 
+    // Orders whose labels carry the slaughter lot need it on their raw material before items are
+    // typed: throws when none of the raw material has a lot, else returns those without one
+    // ("code-description" each); empty when the order does not ask for lots.
+    QStringList materiasSemLoteAbate();
+    // The audit row of a changed label register (from a value it had), when the plant audits.
+    static void auditaRegistroRotulo(db::Connection& c, const QVariant& idTabelaPcp, const QVariant& produto,
+                                     const QVariant& anterior, const QVariant& atual);
+
+    // Whether the order is running in production control (an open interval with both weighings).
+    static bool ativaNoControleProducao(db::Connection& c, const QVariant& idTabelaPcp);
+
 private:
     QVariant ordemVendaEmVigor(db::DataSet& item) const;
+    void verificaPrePagamento(db::DataSet& item, const QVariant& ov);
+    void verificaProcesso(db::DataSet& item, const db::ResultSet& produto);
 
     db::Connection& m_c;
     OrdemDoItem m_ordem;

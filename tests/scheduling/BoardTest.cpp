@@ -1,23 +1,38 @@
 #include "../shell/ShellFixture.h"
+#include "framework/Preview.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Schema.h"
+#include "platform/ui/ErrorBoundary.h"
+#include "platform/server/ServerCode.h"
+#include "scheduling/AbaFechamento.h"
 #include "scheduling/ControleProducaoMotivo.h"
 #include "scheduling/GradeIndustrializados.h"
 #include "scheduling/Planner.h"
 #include "scheduling/ProgramacaoOrdemProducao.h"
+#include "scheduling/ProgramacaoOrdemProducaoCopiar.h"
+#include "scheduling/ProgramacaoOrdemProducaoDetalheMae.h"
+#include <QLabel>
+#include <QTableWidget>
 #include "scheduling/ProgramacaoOrdemProducaoDetalhe.h"
 #include "shell/CommonRoutines.h"
 #include "shell/Erro.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include "platform/db/DataSetModel.h"
 
 using namespace qelta;
 using scheduling::IndustrializadosModel;
@@ -396,11 +411,12 @@ TEST_P(BoardTest, ReleaseCaptionFollowsTheCheckedOrders) {
     EXPECT_TRUE(board->OrdensSelecionadas.isEmpty());
     // The selection is the screen's own: nothing was written.
     EXPECT_FALSE(board->MainTable->hasPendingUpdates());
-    // Actions not carried out yet are visibly unavailable, whatever is selected; printing is.
+    // Actions not carried out yet are visibly unavailable, whatever is selected; printing,
+    // copying, releasing and mother orders are there on an order row.
     board->b_SelecionarTodosClick();
-    EXPECT_TRUE(board->B_Print->isEnabled());
-    for (QToolButton* b : {board->b_copiar, board->btnOPMae, board->B_Encerrar, board->B_Insumos,
-                           board->b_fechar, board->SpeedButton1, board->btnLiberarOP}) {
+    for (QToolButton* b : {board->B_Print, board->b_copiar, board->btnLiberarOP, board->btnOPMae})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    for (QToolButton* b : {board->B_Encerrar, board->B_Insumos, board->b_fechar, board->SpeedButton1}) {
         SCOPED_TRACE(b->objectName().toStdString());
         EXPECT_FALSE(b->isEnabled());
     }
@@ -429,6 +445,375 @@ TEST_P(BoardTest, DeletingAMotherOrderAsksAndDetachesItsOrders) {
                     .scalar()
                     .isNull());
     EXPECT_EQ(ids(m), QStringList{"1001"});
+}
+
+// Many orders at once from the industrialised grid: release, shifts, consumption, copy, sheet.
+class BoardActionsTest : public BoardTest {
+protected:
+    void SetUp() override {
+        BoardTest::SetUp();
+        if (IsSkipped())
+            return;
+        conn().executeScript(
+            "INSERT INTO QELTA.CONFIG_QELTA (ID_CONFIG, GERAR_CONSUMO_TEORICO) VALUES (1, 0);"
+            "INSERT INTO QELTA_VEN.LINHA (SEQUENCIAL_LINHA, CODIGO_LINHA, DESCRICAO, PRODUTO_EXPORTACAO) "
+            "VALUES (2, 'EXP', 'Exportação', 1);"
+            "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_LINHA) "
+            "VALUES (2, 'P2', 'Alcatra exportação', 2);"
+            "INSERT INTO QELTA_PCP.PARAMETRO_USUARIO_LIBERACAO (USUARIO, TIPO_PERMISSAO) VALUES ('LIBERA', "
+            "'L');"
+            "INSERT INTO QELTA_PCP.PARAMETRO_USUARIO_LIBERACAO (USUARIO, TIPO_PERMISSAO) VALUES ('DESFAZ', "
+            "'D');");
+        for (int id : {1, 2})
+            conn().execute(
+                "INSERT INTO QELTA_PCP.TURNO_PRODUCAO (ID_TURNO_PRODUCAO, DESCRICAO) VALUES (:id, :d)",
+                {{"id", id}, {"d", QString("Turno %1").arg(id)}});
+    }
+    // Shows line 2 (industrialised) on the 15th of March 2024.
+    std::unique_ptr<TF_ProgramacaoOrdemProducao> abreIndustrializados() {
+        auto board = abre(2);
+        board->edtDataInicio->setDate(QDate(2024, 3, 15));
+        board->edtDataFinal->setDate(QDate(2024, 3, 15));
+        board->B_LocalizaClick();
+        return board;
+    }
+    int linhaDe(TF_ProgramacaoOrdemProducao& board, double id) {
+        db::DataSet& m = *board.MainTable;
+        for (int r = 0; r < m.recordCount(); ++r)
+            if (m.value(r, m.fieldIndex("ID_TABELA_PCP")).toDouble() == id &&
+                m.value(r, m.fieldIndex("TABELA_MAE")).toDouble() == 0)
+                return r;
+        return -1;
+    }
+    void marca(TF_ProgramacaoOrdemProducao& board, double id) {
+        IndustrializadosModel& grid = *board.cxGrid2Model;
+        ASSERT_TRUE(grid.setData(grid.indiceDe(linhaDe(board, id), IndustrializadosModel::Selecionado),
+                                 Qt::Checked, Qt::CheckStateRole));
+    }
+    // The permission dialog answers for `usuario` (empty: nobody signed in).
+    void autoriza(const QString& usuario) {
+        messages.onModal = [usuario](QWidget& w) {
+            if (auto* d =
+                    dynamic_cast<scheduling::TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao*>(&w)) {
+                d->Conectou = usuario.isEmpty() ? 0 : 1;
+                d->Edit1->setText(usuario);
+            }
+            return 0;
+        };
+    }
+    int liberadas() {
+        return conn()
+            .execute("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP WHERE LIBERADO = 1")
+            .scalar()
+            .toInt();
+    }
+    void salva(QWidget& w, const char* file) {
+        QDir().mkpath(QELTA_SCREENSHOT_DIR);
+        QApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(QString(QELTA_SCREENSHOT_DIR) + "/" + file));
+    }
+};
+QELTA_BOTH_BACKENDS(BoardActionsTest);
+
+TEST_P(BoardActionsTest, BulkReleaseReleasesTheCheckedOrdersAndNamesTheRefusedOne) {
+    ordem(1001, 2, dia(2024, 3, 15), "I", 1); // already released: skipped
+    ordem(1002, 2, dia(2024, 3, 15), "I");
+    ordem(1003, 2, dia(2024, 3, 15), "I"); // an export product without a sales order
+    ordem(1004, 2, dia(2024, 3, 15), "I"); // not checked
+    conn().execute("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, "
+                   "SEQUENCIAL_PRODUTO, SITUACAO) "
+                   "VALUES (1, 1003, 2, 'A')");
+    auto board = abreIndustrializados();
+    const QString liberacao =
+        QString::fromUtf8("Confirma a liberação da Programação de todas as Ordens de Produção selecionadas "
+                          "para iniciar os processos de produção?");
+    // Stops before any order changes: a No, nobody signed in, a user without the permission.
+    const struct {
+        int resposta;
+        QString usuario, mensagem;
+    } paradas[] = {
+        {ui::No, "LIBERA", ""},
+        {ui::Yes, "", QString::fromUtf8("ATENÇÃO! Informe usuário e senha corretamente!")},
+        {ui::Yes, "DESFAZ",
+         QString::fromUtf8("Usuário sem permissão para realizar a Liberação da Programação!")},
+    };
+    for (const auto& p : paradas) {
+        SCOPED_TRACE(p.usuario.toStdString());
+        for (double id : {1002.0, 1003.0, 1001.0})
+            marca(*board, id);
+        ASSERT_EQ(board->btnLiberarOP->text(), "&Liberar OP");
+        messages.shown.clear();
+        messages.answers = {p.resposta};
+        autoriza(p.usuario);
+        board->btnLiberarOP->click();
+        ASSERT_FALSE(messages.shown.isEmpty());
+        EXPECT_EQ(messages.shown.first().text, liberacao);
+        EXPECT_EQ(messages.shown.size() > 1 ? messages.shown.last().text : QString(), p.mensagem);
+        EXPECT_EQ(liberadas(), 1);
+        if (p.resposta == ui::No)
+            board->b_DesmarcarTodosClick();
+        else
+            EXPECT_TRUE(board->OrdensSelecionadas.isEmpty());
+    }
+
+    for (double id : {1002.0, 1003.0, 1001.0})
+        marca(*board, id);
+    messages.shown.clear();
+    messages.answers = {ui::Yes};
+    autoriza("LIBERA");
+    board->btnLiberarOP->click();
+    EXPECT_EQ(liberadas(), 2);
+    EXPECT_EQ(conn()
+                  .execute("SELECT LIBERADO FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = 1002")
+                  .scalar()
+                  .toInt(),
+              1);
+    EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP_LIBERACAO").scalar().toInt(), 1);
+    ASSERT_EQ(messages.shown.size(), 2);
+    EXPECT_TRUE(messages.shown.last().text.contains(
+        QString::fromUtf8("Ordem de Produção 1003: O Produto P2 pertence a uma linha de exportação")));
+    // Afterwards no order is checked and the grid shows what was stored.
+    EXPECT_TRUE(board->OrdensSelecionadas.isEmpty());
+    EXPECT_EQ(
+        board->MainTable->value(linhaDe(*board, 1002), board->MainTable->fieldIndex("LIBERADO")).toInt(), 1);
+    salva(*board, "quadro-liberacao-em-lote.png");
+
+    // Undo from the board: the released ones go back.
+    marca(*board, 1001);
+    marca(*board, 1002);
+    ASSERT_EQ(board->btnLiberarOP->text(), QString::fromUtf8("&Desfazer Liberação"));
+    messages.shown.clear();
+    messages.answers = {ui::Yes};
+    autoriza("DESFAZ");
+    board->btnLiberarOP->click();
+    EXPECT_EQ(
+        messages.shown.first().text,
+        QString::fromUtf8("Confirma Desabilitar Programação de todas as Ordens de Produção selecionadas?"));
+    EXPECT_EQ(liberadas(), 0);
+    EXPECT_EQ(conn()
+                  .execute("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP_LIBERACAO WHERE LIBERADO = 0")
+                  .scalar()
+                  .toInt(),
+              2);
+}
+
+TEST_P(BoardActionsTest, ShiftBoxesGoToTheCheckedOpenOrders) {
+    for (int id : {1001, 1002, 1003, 1004}) {
+        ordem(id, 2, dia(2024, 3, 15), "I");
+        conn().execute("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, "
+                       "SEQUENCIAL_PRODUTO, SITUACAO) "
+                       "VALUES (:id, :id, 2, 'A')",
+                       {{"id", id}});
+    }
+    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET DATA_ENCERRAMENTO = :d WHERE ID_TABELA_PCP = 1003",
+                   {{"d", dia(2024, 3, 15)}});
+    auto board = abreIndustrializados();
+    // Only the shifts that exist are shown.
+    EXPECT_FALSE(board->cxGrid2->isColumnHidden(IndustrializadosModel::Turno2));
+    EXPECT_TRUE(board->cxGrid2->isColumnHidden(IndustrializadosModel::Turno3));
+    for (double id : {1001.0, 1002.0, 1003.0})
+        marca(*board, id);
+    IndustrializadosModel& grid = *board->cxGrid2Model;
+    // A box of a row that is not checked stays as it was.
+    EXPECT_FALSE(grid.setData(grid.indiceDe(linhaDe(*board, 1004), IndustrializadosModel::Turno2),
+                              Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(grid.setData(grid.indiceDe(linhaDe(*board, 1002), IndustrializadosModel::Turno2), Qt::Checked,
+                             Qt::CheckStateRole));
+    const db::ResultSet rs = conn().execute("SELECT T.ID_TABELA_PCP, T.TURNO2, I.TURNO2 AS ITEM FROM "
+                                            "QELTA_PCP.TABELA_PCP T JOIN QELTA_PCP.ITEM_TABELA_PCP I "
+                                            "ON I.ID_TABELA_PCP = T.ID_TABELA_PCP ORDER BY T.ID_TABELA_PCP");
+    const int esperado[] = {1, 1, 0, 0}; // the ended and the unchecked order unchanged
+    for (int r = 0; r < 4; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(rs.value(r, "TURNO2").toInt(), esperado[r]);
+        EXPECT_EQ(rs.value(r, "ITEM").toInt(), esperado[r]);
+        EXPECT_EQ(board->MainTable
+                      ->value(linhaDe(*board, rs.value(r, "ID_TABELA_PCP").toDouble()),
+                              board->MainTable->fieldIndex("TURNO2"))
+                      .toInt(),
+                  esperado[r]);
+    }
+    EXPECT_FALSE(board->MainTable->hasPendingUpdates());
+    EXPECT_EQ(board->OrdensSelecionadas.size(), 3); // the checks stay
+}
+
+TEST_P(BoardActionsTest, TheoreticalConsumptionButton) {
+    {
+        auto board = abre(2);
+        EXPECT_FALSE(board->botaoVisivel(board->SpeedButton1));
+    }
+    conn().execute("UPDATE QELTA.CONFIG_QELTA SET GERAR_CONSUMO_TEORICO = 1");
+    QString empresa;
+    QDate base;
+    const server::Procedure original = server::find("QELTA_PCP.PKG_FICHA_TECNICA.CONSUMO_TEORICO");
+    server::define("QELTA_PCP.PKG_FICHA_TECNICA.CONSUMO_TEORICO",
+                   [&](db::Connection&, const QVariantList& a) {
+                       empresa = db::valueText(a.value(0));
+                       base = db::normalized(a.value(1)).toDateTime().date();
+                       return QVariant();
+                   });
+    auto board = abre(2);
+    ASSERT_TRUE(board->botaoVisivel(board->SpeedButton1));
+    board->cxDatePeriodo->setDate(QDate(2024, 3, 15));
+    messages.answers = {ui::No};
+    board->SpeedButton1Click();
+    EXPECT_TRUE(empresa.isEmpty());
+    messages.answers = {ui::Yes};
+    board->SpeedButton1Click();
+    EXPECT_EQ(empresa, "1");
+    EXPECT_EQ(base, QDate(2024, 3, 15));
+    EXPECT_EQ(messages.texts().mid(messages.texts().size() - 2),
+              (QStringList{QString::fromUtf8("Deseja gerar o Consumo Teórico?"),
+                           QString::fromUtf8("Consumo Teórico gerado com sucesso!")}));
+    server::define("QELTA_PCP.PKG_FICHA_TECNICA.CONSUMO_TEORICO", original);
+}
+
+TEST_P(BoardActionsTest, CopyOfTheCheckedOrdersPassesMotherRowsOver) {
+    // The copies take numbers from 1001 on.
+    mae(501, 2, dia(2024, 3, 15));
+    ordem(501, 2, dia(2024, 3, 15), "I", 0, 1, 501);
+    ordem(502, 2, dia(2024, 3, 15), "I");
+    auto board = abreIndustrializados();
+    db::DataSet& m = *board->MainTable;
+    // Only the mother row checked: nothing to copy.
+    int linhaMae = -1;
+    for (int r = 0; r < m.recordCount(); ++r)
+        if (m.value(r, m.fieldIndex("TABELA_MAE")).toDouble() == 1)
+            linhaMae = r;
+    ASSERT_GE(linhaMae, 0);
+    board->selecionaLinhaGrade(linhaMae, true);
+    m.moveTo(linhaDe(*board, 502));
+    QStringList vistos;
+    messages.onModal = [&](QWidget& w) {
+        auto* d = dynamic_cast<scheduling::TF_ProgramacaoOrdemProducaoCopiar*>(&w);
+        if (!d)
+            return 0;
+        d->show();
+        QApplication::processEvents();
+        EXPECT_FALSE(d->EdOrdemOrigem->isVisible());
+        EXPECT_EQ(d->EdLinhaProducao->text(), "2");
+        EXPECT_TRUE(d->cbxCopiarMateriaPrima->isChecked());
+        EXPECT_FALSE(d->edtQuantidade->isVisible());
+        scheduling::TF_ProgramacaoOrdemProducaoCopiar::defineData(d->EdProgramacao, QDate(2024, 4, 1));
+        d->chkCopiarMaisDeUmaOP->setChecked(true);
+        d->edtQuantidade->setValue(2);
+        salva(*d, "copiar-ordem-producao.png");
+        d->SpeedButton2Click();
+        vistos = messages.texts();
+        return d->result();
+    };
+    board->b_copiar->click();
+    EXPECT_EQ(vistos.value(0),
+              QString::fromUtf8(
+                  "Não foi selecionada nenhuma Ordem de Produção para ser copiada! Por favor, verifique!"));
+    const int antes = conn().execute("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP").scalar().toInt();
+    // The mother row and two orders checked: the orders are copied, twice each.
+    marca(*board, 501);
+    marca(*board, 502);
+    messages.shown.clear();
+    board->b_copiar->click();
+    EXPECT_EQ(vistos.value(0), QString::fromUtf8("Deseja copiar a(s) ordem(ns) de produção 501,502 ?"));
+    EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP").scalar().toInt(), antes + 4);
+    EXPECT_EQ(conn()
+                  .execute("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP WHERE DATA_PROGRAMACAO = :d AND "
+                           "ID_TABELA_PCP_MAE IS NULL",
+                           {{"d", dia(2024, 4, 1)}})
+                  .scalar()
+                  .toInt(),
+              4);
+}
+
+TEST_P(BoardActionsTest, ProgrammingSheetInThePreview) {
+    ordem(1001, 1, dia(2024, 3, 15));
+    conn().executeScript("INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, "
+                         "SEQUENCIAL_LINHA, PESO_LIQUIDO) "
+                         "VALUES (3, 'P3', 'Picanha', 2, 20);"
+                         "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, "
+                         "SEQUENCIAL_PRODUTO, SITUACAO, "
+                         "QUANTIDADE_PRODUZIR, TIPO_UNIDADE_MEDIDA) VALUES (1, 1001, 3, 'A', 1200, 'P');"
+                         "INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, "
+                         "SEQUENCIAL_PRODUTO, QUANTIDADE, PLACA) "
+                         "VALUES (1, 1001, 3, 1500, 'ABC1234');");
+    auto board = abre(1);
+    board->cxDatePeriodo->setDate(QDate(2024, 3, 15));
+    board->B_LocalizaClick();
+    ASSERT_TRUE(board->B_Print->isEnabled());
+    int paginas = 0;
+    messages.onModal = [&](QWidget& w) {
+        if (auto* p = dynamic_cast<framework::TF_Preview*>(&w)) {
+            p->resize(1366, 768);
+            p->show();
+            QApplication::processEvents();
+            paginas = p->totalPaginas();
+            salva(*p, "folha-programacao.png");
+        }
+        return 0;
+    };
+    board->B_PrintClick();
+    EXPECT_EQ(paginas, 1);
+}
+
+TEST_P(BoardActionsTest, MotherOrderEditorCreatesAndKeepsFamilyAndDateWhileOrdersAreLinked) {
+    ordem(501, 2, dia(2024, 3, 15), "I");
+    auto board = abreIndustrializados();
+    using scheduling::TF_ProgramacaoOrdemProducaoDetalheMae;
+    messages.onModal = [&](QWidget& w) {
+        auto* m = dynamic_cast<TF_ProgramacaoOrdemProducaoDetalheMae*>(&w);
+        if (!m)
+            return 0;
+        EXPECT_EQ(m->edLinha->text(), "2");
+        EXPECT_TRUE(m->edFamilia->isEnabled());
+        m->btnAddOP->click();
+        EXPECT_EQ(messages.shown.last().text, QString::fromUtf8("É necessário informar a data de programação!"));
+        scheduling::TF_ProgramacaoOrdemProducaoCopiar::defineData(m->edProgramacao, QDate(2024, 3, 15));
+        m->btnAddOP->click();
+        EXPECT_EQ(messages.shown.last().text, QString::fromUtf8("É necessário informar a Família!"));
+        m->edFamilia->setText("XX");
+        ui::guarded([&] { m->edFamiliaExit(); });
+        EXPECT_EQ(messages.shown.last().text, QString::fromUtf8("Atenção! Família de rendimento não cadastrada no Sistema!"));
+        EXPECT_TRUE(m->edFamilia->text().isEmpty());
+        m->edFamilia->setText("BOI");
+        m->edFamiliaExit();
+        EXPECT_EQ(m->lbFamilia->text(), "Bovinos");
+        m->edDescricao->setText("Cozidos do dia");
+        m->SpeedButton2Click();
+        return m->result();
+    };
+    board->btnOPMae->click();
+    const db::ResultSet mae = conn().execute("SELECT ID_TABELA_PCP_MAE, ID_FAMILIA, DESCRICAO, ID_LINHA_PRODUCAO FROM QELTA_PCP.TABELA_PCP_MAE");
+    ASSERT_EQ(mae.rows.size(), 1);
+    EXPECT_EQ(mae.value(0, "ID_FAMILIA").toInt(), 7);
+    EXPECT_EQ(mae.value(0, "ID_LINHA_PRODUCAO").toInt(), 2);
+    EXPECT_EQ(mae.value(0, "DESCRICAO").toString(), "Cozidos do dia");
+    const double idMae = mae.value(0, "ID_TABELA_PCP_MAE").toDouble();
+    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET ID_TABELA_PCP_MAE = :m", {{"m", idMae}});
+
+    // Altering the mother row: with a related order its family and date stay; removing it frees them.
+    board->B_LocalizaClick();
+    db::DataSet& m = *board->MainTable;
+    for (int r = 0; r < m.recordCount(); ++r)
+        if (m.value(r, m.fieldIndex("TABELA_MAE")).toDouble() == 1)
+            m.moveTo(r);
+    ASSERT_EQ(m.fieldByName("TABELA_MAE").asInteger(), 1);
+    messages.onModal = [&](QWidget& w) {
+        auto* e = dynamic_cast<TF_ProgramacaoOrdemProducaoDetalheMae*>(&w);
+        if (!e)
+            return 0;
+        e->show();
+        QApplication::processEvents();
+        EXPECT_EQ(e->gridOps->rowCount(), 1);
+        EXPECT_FALSE(e->edFamilia->isEnabled());
+        EXPECT_FALSE(e->edProgramacao->isEnabled());
+        salva(*e, "op-mae.png");
+        e->gridOps->setCurrentCell(0, 0);
+        messages.answers = {ui::Yes};
+        e->btnExcluiOP->click();
+        EXPECT_EQ(e->gridOps->rowCount(), 0);
+        EXPECT_TRUE(e->edFamilia->isEnabled());
+        return 0;
+    };
+    board->B_AlteraClick();
+    EXPECT_TRUE(conn().execute("SELECT ID_TABELA_PCP_MAE FROM QELTA_PCP.TABELA_PCP").scalar().isNull());
 }
 
 // Input and output weighing from the industrialised grid.
@@ -669,4 +1054,128 @@ TEST_P(ReleaseAuthorisation, UnknownUsersAndEmbeddedPlantsAreRefused) {
     if (GetParam() == db::Backend::Sqlite) {
         EXPECT_FALSE(autentica(shell::UsuarioAtual(), "senha")); // a user without an account
     }
+}
+
+// "&Fechar" on the board: the checked ended order is closed through the server and announced to
+// the webhooks (a real server on 127.0.0.1), the board says what it waits for meanwhile, and the
+// integration log keeps the exchange; "&Reabrir" undoes it; a refused announcement leaves the
+// order open with the console's message.
+TEST_P(BoardActionsTest, CloseAndReopenFromTheBoardThroughTheWebhooks) {
+    ordem(1101, 2, dia(2024, 3, 15), "I", 1);
+    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET SITUACAO = 'C', OPERACAO = 'P', "
+                   "DATA_ENCERRAMENTO = DATA_PROGRAMACAO WHERE ID_TABELA_PCP = 1101");
+    QTcpServer servidor;
+    ASSERT_TRUE(servidor.listen(QHostAddress::LocalHost, 0));
+    conn().execute(QStringLiteral("INSERT INTO QELTA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA) "
+                                  "VALUES (1, 'OndaveriWebhooks', 'http://127.0.0.1:%1/', 'pcp', 'segredo')")
+                       .arg(servidor.serverPort()));
+    conn().execute("INSERT INTO QELTA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, "
+                   "NOME_RECURSO, STORED_PROCEDURE) VALUES (1, 1, 'OrdemProducao', 'webhooks/ordem-producao')");
+    auto board = abreIndustrializados();
+    QStringList respostas = {R"({"status":"OK","message":"Recebido"})", R"({"status":"OK","message":"Recebido"})",
+                             R"({"status":"Erro","message":"Período fechado no ERP"})"};
+    QStringList aguardando, documentos;
+    QObject::connect(&servidor, &QTcpServer::newConnection, &servidor, [&] {
+        QTcpSocket* s = servidor.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [&, s] {
+            const QByteArray pedido = s->readAll();
+            if (!pedido.contains("\r\n\r\n{"))
+                return; // the body comes with the headers for such small documents
+            documentos << QString::fromUtf8(pedido.mid(pedido.indexOf("\r\n\r\n") + 4));
+            aguardando << board->lblAguarde->text();
+            if (aguardando.size() == 1)
+                salva(*board, "quadro-fechando-ordem.png");
+            const QByteArray corpo = respostas.takeFirst().toUtf8();
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                     QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);
+            s->disconnectFromHost();
+        });
+    });
+    const auto fechada = [&] {
+        return !conn().execute("SELECT DATA_FECHAMENTO FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = 1101").scalar().isNull();
+    };
+    board->MainTable->moveTo(linhaDe(*board, 1101));
+    EXPECT_EQ(board->b_fechar->text(), "&Fechar");
+    EXPECT_TRUE(board->b_fechar->isEnabled());
+    marca(*board, 1101);
+    messages.answers = {ui::Yes};
+    board->b_fechar->click();
+    EXPECT_TRUE(fechada());
+    ASSERT_EQ(aguardando.size(), 1);
+    EXPECT_EQ(aguardando.first(), QString::fromUtf8("Fechando a Ordem de Produção 1101: aguardando o servidor e a integração..."));
+    EXPECT_TRUE(board->lblAguarde->text().isEmpty());
+    EXPECT_TRUE(documentos.first().contains("\"operacao\":\"insert\"")) << documentos.first().toStdString();
+    board->MainTable->moveTo(linhaDe(*board, 1101));
+    EXPECT_EQ(board->b_fechar->text(), "&Reabrir");
+
+    marca(*board, 1101);
+    messages.answers = {ui::Yes};
+    board->b_fechar->click();
+    EXPECT_FALSE(fechada());
+    EXPECT_TRUE(documentos.last().contains("\"operacao\":\"delete\""));
+
+    marca(*board, 1101);
+    messages.shown.clear();
+    messages.answers = {ui::Yes};
+    board->b_fechar->click();
+    EXPECT_FALSE(fechada());
+    ASSERT_FALSE(messages.shown.isEmpty());
+    EXPECT_EQ(messages.shown.last().text, QString::fromUtf8("Erro ao comunicar com o WebHooks \rPeríodo fechado no ERP"));
+
+    // The log of the three exchanges (the refusal once as the console answered and once as the
+    // failure it is), as the integration console shows it.
+    db::DataSet log([this]() -> db::Connection& { return conn(); });
+    log.setSql("SELECT ID_INTEGRACAO_LOG, IDENTIFICADOR, CHAVE, SITUACAO, MENSAGEM_RETORNO, RESOLVE_INTEGRACAO "
+               "FROM QELTA_MAT.INTEGRACAO_LOG ORDER BY ID_INTEGRACAO_LOG");
+    log.open();
+    ASSERT_EQ(log.recordCount(), 4);
+    EXPECT_EQ(log.value(0, log.fieldIndex("IDENTIFICADOR")).toString(), QString::fromUtf8("INCLUSÃO"));
+    EXPECT_EQ(log.value(1, log.fieldIndex("IDENTIFICADOR")).toString(), QString::fromUtf8("EXCLUSÃO"));
+    EXPECT_EQ(log.value(3, log.fieldIndex("SITUACAO")).toString(), QString::fromUtf8("Integração Pendente (Cliente)"));
+    QTableView tabela;
+    db::DataSetModel modelo(log);
+    tabela.setModel(&modelo);
+    tabela.resize(980, 200);
+    tabela.resizeColumnsToContents();
+    tabela.show();
+    salva(tabela, "log-integracao.png");
+}
+
+// "Encerrar" on the board: closed checked orders are named; otherwise the end-date dialog proposes
+// the day and the checked orders end on the day confirmed.
+TEST_P(BoardActionsTest, EndingTheCheckedOrders) {
+    ordem(1201, 2, dia(2024, 3, 15), "I", 1);
+    ordem(1202, 2, dia(2024, 3, 15), "I", 1);
+    ordem(1203, 2, dia(2024, 3, 15), "I", 1);
+    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET SITUACAO = 'C', DATA_ENCERRAMENTO = DATA_PROGRAMACAO, "
+                   "DATA_FECHAMENTO = DATA_PROGRAMACAO, USUARIO_FECHAMENTO = 'ANA' WHERE ID_TABELA_PCP = 1203");
+    conn().execute("INSERT INTO QELTA_RH.FUNCIONARIO (ID_FUNCIONARIO, NOME, USERNAME, ENCERRAR_ORDEM_PRODUCAO) "
+                   "SELECT 91, 'Planejador', UPPER(TRIM(qelta_user())), 1");
+    auto board = abreIndustrializados();
+    marca(*board, 1201);
+    marca(*board, 1203);
+    messages.shown.clear();
+    board->B_Encerrar->click();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown.first().text,
+              QString::fromUtf8("Atenção! A(s) Ordem(ns) de Produção 1203 já esta(ão) fechada(s). Por favor, verifique!"));
+
+    board->b_DesmarcarTodosClick();
+    marca(*board, 1201);
+    marca(*board, 1202);
+    messages.shown.clear();
+    messages.answers = {ui::Yes};
+    QDate proposta;
+    messages.onModal = [&](QWidget& w) {
+        if (auto* d = dynamic_cast<scheduling::TF_ProgramacaoOrdemProducaoDetalheEncerramento*>(&w)) {
+            proposta = d->data();
+            d->vConfirma = true;
+        }
+        return 0;
+    };
+    board->B_Encerrar->click();
+    EXPECT_EQ(proposta, QDate(2024, 3, 15)); // no production yet: the programmed day
+    EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP WHERE SITUACAO = 'C' "
+                             "AND ID_TABELA_PCP IN (1201, 1202)").scalar().toInt(), 2)
+        << messages.texts().join(" | ").toStdString();
 }

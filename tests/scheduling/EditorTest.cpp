@@ -735,6 +735,8 @@ TEST_P(EditorTest, ItemsTabListsDeletesAndChangesTheBoxTare) {
 TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
     conn().executeScript(
         "UPDATE QELTA_PCP.PARAMETROS SET PERCENTUAL_VARIACAO_PESO = 10;"
+        "INSERT INTO QELTA_PCP.PARAMETRO_LOTE (ID_PARAMETRO_LOTE, CODIGO_EMPRESA, NUMERO_LOTE, DESCRICAO, "
+        "OPERACAO) VALUES (1, 1, 5, 'Lote 5', 'PR');"
         "INSERT INTO QELTA_PCP.IDIOMA (ID_IDIOMA, DESCRICAO) VALUES (1, 'Português');"
         "INSERT INTO QELTA_PCP.IDIOMA (ID_IDIOMA, DESCRICAO) VALUES (2, 'Inglês');"
         "INSERT INTO QELTA_VEN.LINHA (SEQUENCIAL_LINHA, CODIGO_LINHA, DESCRICAO, ORIGEM, PRODUTO_EXPORTACAO) "
@@ -774,6 +776,9 @@ TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
             if (GetParam() == db::Backend::Sqlite) {
                 QDir().mkpath(QELTA_SCREENSHOT_DIR);
                 EXPECT_TRUE(d.grab().save(QString(QELTA_SCREENSHOT_DIR) + "/editor-item.png"));
+                d.PageControl1->setCurrentIndex(1);
+                EXPECT_TRUE(d.grab().save(QString(QELTA_SCREENSHOT_DIR) + "/editor-item-parametros.png"));
+                d.PageControl1->setCurrentIndex(0);
             }
             // A refusal of the rules: the dialog stays with what was typed.
             digita(d.DBEditPesoMaximo, "0");
@@ -786,6 +791,7 @@ TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
             EXPECT_EQ(d.DBEditNomeProduto->text(), "Picanha");
             digita(d.DBEditPesoMaximo, "22,5");
             digita(d.DBEditQuantidade, "250");
+            digita(d.DBEditLote, "5");
             d.B_Grava->click();
             EXPECT_FALSE(d.isVisible());
         };
@@ -813,6 +819,52 @@ TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
     EXPECT_EQ(item.value(0, "LIMITE_MINIMO_PESO").toDouble(), 18);
     EXPECT_EQ(item.value(0, "LIMITE_MAXIMO_PESO").toDouble(), 22.5);
     EXPECT_EQ(item.value(0, "ID_IDIOMA").toInt(), 1);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
+}
+
+// An item with boxes opens read-only: only "Sair" works, the layouts tab is closed.
+TEST_P(EditorTest, AProducedItemOpensReadOnly) {
+    conn().executeScript(
+        "INSERT INTO QELTA_VEN.LINHA (SEQUENCIAL_LINHA, CODIGO_LINHA, DESCRICAO, ORIGEM) VALUES (1, 'INT', "
+        "'I', 'P');"
+        "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_LINHA) "
+        "VALUES (1, 'P1', 'Picanha', 1);");
+    ordem(1001, 1);
+    conn().executeScript("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, "
+                         "SEQUENCIAL_PRODUTO, SITUACAO, "
+                         "QUANTIDADE_PRODUZIR, QUANTIDADE_PRODUZIDA, TIPO_UNIDADE_MEDIDA) VALUES (1, 1001, "
+                         "1, 'A', 300, 12.5, 'P');"
+                         "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, "
+                         "SEQUENCIAL_PRODUTO, SITUACAO, "
+                         "QUANTIDADE_PRODUZIR, TIPO_UNIDADE_MEDIDA) VALUES (2, 1001, 1, 'A', 300, 'P');");
+    const auto anterior = messages.onModal;
+    bool leitura = false;
+    messages.onModal = [&](QWidget& w) {
+        if (auto* d = dynamic_cast<scheduling::TF_ProgramacaoOrdemProducaoDetalheItem*>(&w)) {
+            mostra(*d);
+            leitura = d->vDesabilitaTodosCamposParaEdicao;
+            EXPECT_EQ(d->DBEditProduto->isEnabled(), !leitura);
+            EXPECT_EQ(d->DBEditQuantidade->isEnabled(), !leitura);
+            EXPECT_EQ(d->b_Camara->isEnabled(), !leitura);
+            EXPECT_EQ(d->TabLayouts->isEnabled(), !leitura);
+            EXPECT_EQ(d->B_Novo->isEnabled(), !leitura);
+            EXPECT_TRUE(d->B_Sair->isEnabled());
+            d->B_Sair->click();
+            d->hide();
+            return d->result();
+        }
+        return anterior(w);
+    };
+    auto board = abre(1);
+    altera(*board, 1001, [&](Editor& e) {
+        scheduling::AbaItens& aba = *e.abaItens;
+        aba.cxGridItens->selectRow(0);
+        aba.b_altItem->click();
+        EXPECT_TRUE(leitura) << "the produced item";
+        aba.Q_ItemTabelaPCP->next();
+        aba.b_altItem->click();
+        EXPECT_FALSE(leitura) << "the item without boxes";
+    });
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
 

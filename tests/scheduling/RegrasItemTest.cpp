@@ -31,7 +31,19 @@ protected:
             "DIAS_FUTURO_DATA_ETIQUETA) VALUES (1, 1, 'DESOSSA', 1, 'D', 2);"
             "INSERT INTO QELTA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, ID_LINHA_PRODUCAO, DESCRICAO, "
             "SITUACAO, "
-            "ORIGEM, OPERACAO, TURNO1, TURNO2) VALUES (1001, 1, 1, 'ORDEM', 'A', 'P', 'P', 1, 0);"
+            "ORIGEM, OPERACAO, TURNO1, TURNO2, DATA_PROGRAMACAO) VALUES (1001, 1, 1, 'ORDEM', 'A', 'P', 'P', "
+            "1, 0, "
+            "'2024-03-10 00:00:00');"
+            // Stock on line: production dates go back at most 2 days from the programme.
+            "INSERT INTO QELTA.CONFIG_QELTA (ID_CONFIG, ESTOQUE_ON_LINE) VALUES (1, 1);"
+            "INSERT INTO QELTA_PCP.PARAMETROS (ID_PARAMETROS, CODIGO_EMPRESA, DIAS_LIMITE_PROD_RETROATIVA) "
+            "VALUES (1, 1, 2);"
+            "INSERT INTO QELTA_PCP.PARAMETRO_LOTE (ID_PARAMETRO_LOTE, CODIGO_EMPRESA, NUMERO_LOTE, "
+            "DESCRICAO, "
+            "OPERACAO) VALUES (1, 1, 5, 'Lote 5', 'PR');"
+            "INSERT INTO QELTA_PCP.PARAMETRO_LOTE (ID_PARAMETRO_LOTE, CODIGO_EMPRESA, NUMERO_LOTE, "
+            "DESCRICAO, "
+            "OPERACAO) VALUES (2, 1, 6, 'Reprocesso', 'RP');"
             "INSERT INTO QELTA_PCP.IDIOMA (ID_IDIOMA, DESCRICAO) VALUES (1, 'Português');"
             "INSERT INTO QELTA_PCP.IDIOMA (ID_IDIOMA, DESCRICAO) VALUES (2, 'Inglês');"
             "INSERT INTO QELTA_VEN.LINHA (SEQUENCIAL_LINHA, CODIGO_LINHA, DESCRICAO, PRODUTO_EXPORTACAO) "
@@ -42,6 +54,13 @@ protected:
             "ID_IDIOMA_ETIQUETA, FATOR_RASTREABILIDADE_DESOSSA) VALUES (1, 'P1', 'Picanha', 1, 1, 3);"
             "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_LINHA, "
             "ID_IDIOMA_ETIQUETA) VALUES (2, 'P2', 'Alcatra exportação', 2, 1);"
+            // Moved by box and labelled at production; moved in groups by lot.
+            "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_LINHA, "
+            "ID_IDIOMA_ETIQUETA, FORMA_MOVIMENTACAO, MOVIMENTACAO_PRODUCAO) VALUES (3, 'P3', 'Costela', 1, "
+            "1, 'C', "
+            "'A');"
+            "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_LINHA, "
+            "ID_IDIOMA_ETIQUETA, FORMA_MOVIMENTACAO) VALUES (4, 'P4', 'Acem', 1, 1, 'L');"
             "INSERT INTO QELTA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, ATIVO) VALUES (7, 'Testeira', 1);"
             "INSERT INTO QELTA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, ATIVO) VALUES (8, 'Antiga', 0);"
             "INSERT INTO QELTA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, ATIVO) VALUES (9, 'Secundaria', 1);"
@@ -56,10 +75,45 @@ protected:
             "VALUES (1, 50, 1, 1000);"
             "INSERT INTO QELTA_VEN.ORDEM_VENDA_ITEM (ID_ORDEM_VENDA_ITEM, ID_ORDEM_VENDA, "
             "SEQUENCIAL_PRODUTO, QUANTIDADE) "
-            "VALUES (2, 51, 1, 1000);");
+            "VALUES (2, 51, 1, 1000);"
+            // Sales orders whose payment condition asks 30% in advance: paid before production
+            // (52 nothing linked, 53 R$ 500 linked, 55 linked through its invoice) or at invoicing (54).
+            "INSERT INTO QELTA_VEN.FORMA_PAGAMENTO_EXPORTACAO (ID_FORMA_PAGAMENTO_EXPORTACAO, DESCRICAO, "
+            "PERCENTUAL_ADIANTAMENTO) VALUES (1, '30% antecipado', 30);"
+            "INSERT INTO QELTA_VEN.ORDEM_VENDA (ID_ORDEM_VENDA, CODIGO_EMPRESA, "
+            "ID_FORMA_PAGAMENTO_EXPORTACAO, "
+            "PRE_PAGAMENTO) VALUES (52, 1, 1, NULL);"
+            "INSERT INTO QELTA_VEN.ORDEM_VENDA (ID_ORDEM_VENDA, CODIGO_EMPRESA, "
+            "ID_FORMA_PAGAMENTO_EXPORTACAO, "
+            "PRE_PAGAMENTO) VALUES (53, 1, 1, 'P');"
+            "INSERT INTO QELTA_VEN.ORDEM_VENDA (ID_ORDEM_VENDA, CODIGO_EMPRESA, "
+            "ID_FORMA_PAGAMENTO_EXPORTACAO, "
+            "PRE_PAGAMENTO) VALUES (54, 1, 1, 'F');"
+            "INSERT INTO QELTA_VEN.ORDEM_VENDA (ID_ORDEM_VENDA, CODIGO_EMPRESA, "
+            "ID_FORMA_PAGAMENTO_EXPORTACAO, "
+            "PRE_PAGAMENTO) VALUES (55, 1, 1, 'P');"
+            "INSERT INTO QELTA_VEN.ORDEM_VENDA_ITEM (ID_ORDEM_VENDA_ITEM, ID_ORDEM_VENDA, "
+            "SEQUENCIAL_PRODUTO, "
+            "QUANTIDADE, VALOR_UNITARIO) VALUES (3, 52, 1, 1000, 10);"
+            "INSERT INTO QELTA_VEN.ORDEM_VENDA_ITEM (ID_ORDEM_VENDA_ITEM, ID_ORDEM_VENDA, "
+            "SEQUENCIAL_PRODUTO, "
+            "QUANTIDADE, VALOR_UNITARIO) VALUES (4, 53, 1, 1000, 10);"
+            "INSERT INTO QELTA_VEN.ORDEM_VENDA_ITEM (ID_ORDEM_VENDA_ITEM, ID_ORDEM_VENDA, "
+            "SEQUENCIAL_PRODUTO, "
+            "QUANTIDADE, VALOR_UNITARIO) VALUES (5, 54, 1, 1000, 10);"
+            "INSERT INTO QELTA_VEN.ORDEM_VENDA_ITEM (ID_ORDEM_VENDA_ITEM, ID_ORDEM_VENDA, "
+            "SEQUENCIAL_PRODUTO, "
+            "QUANTIDADE, VALOR_UNITARIO) VALUES (6, 55, 1, 1000, 10);"
+            "INSERT INTO QELTA_VEN.INVOICE (ID_INVOICE, ID_ORDEM_VENDA) VALUES (1, 55);"
+            "INSERT INTO QELTA_FIN.ORDEM_PAGAMENTO_ITEM (ID_ORDEM_PAGAMENTO_ITEM, ID_ORDEM_PAGAMENTO, TIPO, "
+            "ID_ORDEM_VENDA, VALOR_VINCULADO) VALUES (1, 1, 'A', 53, 500);"
+            "INSERT INTO QELTA_FIN.ORDEM_PAGAMENTO_ITEM (ID_ORDEM_PAGAMENTO_ITEM, ID_ORDEM_PAGAMENTO, TIPO, "
+            "ID_ORDEM_VENDA, VALOR_VINCULADO) VALUES (2, 2, 'F', 52, 900);"
+            "INSERT INTO QELTA_FIN.ORDEM_PAGAMENTO_ITEM (ID_ORDEM_PAGAMENTO_ITEM, ID_ORDEM_PAGAMENTO, TIPO, "
+            "ID_INVOICE, VALOR_VINCULADO) VALUES (3, 3, 'A', 1, 900);");
         itens = std::make_unique<db::DataSet>(conn());
         itens->setSql(QStringList{
-            "SELECT I.*, 0 AS TOTAL_ALOCADO, 0 AS SALDO_CONTRATO, 0 AS RENDIMENTO_PRODUTO",
+            "SELECT I.*, 0 AS TOTAL_ALOCADO, 0 AS SALDO_CONTRATO, 0 AS RENDIMENTO_PRODUTO, 0 AS NUMERO_LOTE",
             "FROM QELTA_PCP.ITEM_TABELA_PCP I WHERE I.ID_TABELA_PCP = 1001 ORDER BY I.ID_ITEM_TABELA_PCP"});
         itens->open();
         itens->updateSql = RegrasItem::gravacao(conn());
@@ -75,6 +129,7 @@ protected:
                                                                      {"LIMITE_MINIMO_PESO", 1},
                                                                      {"LIMITE_MAXIMO_PESO", 40},
                                                                      {"ID_IDIOMA", 1},
+                                                                     {"NUMERO_LOTE", 5},
                                                                      {"QUANTIDADE_PRODUZIR", 300},
                                                                      {"ID_LAYOUT_EXP", 7}})
             itens->fieldByName(column) = value;
@@ -196,6 +251,48 @@ TEST_P(RegrasItemTest, EachCheckRefusesWithItsMessage) {
          },
          "Não é permitido informar o Layout Testeira Secundário sem informar o Layout Testeira Padrão! Por "
          "favor, verifique! "},
+        {"a reprocessing lot on a production order", [](db::DataSet& i) { i.fieldByName("NUMERO_LOTE") = 6; },
+         "Lote não permitido! Utilize lotes que sejam do tipo \"Produção\"."},
+        {"production two days before the programme",
+         [](db::DataSet& i) { i.fieldByName("DATA_PRODUCAO") = dia(8); }, ""},
+        {"production three days before the programme",
+         [](db::DataSet& i) { i.fieldByName("DATA_PRODUCAO") = dia(7); },
+         "Operação não permitida!\r\nInforme uma data de produção maior ou igual a 08/03/2024 (data de "
+         "programação menos 2 dias)"},
+        {"a product labelled at production without its box layout",
+         [](db::DataSet& i) {
+             i.fieldByName("SEQUENCIAL_PRODUTO") = 3;
+             i.fieldByName("ID_LAYOUT_EXP").clear();
+         },
+         "Atenção! Layout Etiqueta Testeita Padrão não informado! "},
+        {"a product moved by lot without pallet labels",
+         [](db::DataSet& i) { i.fieldByName("SEQUENCIAL_PRODUTO") = 4; },
+         "Atenção! Este produto está configurado para gerar movimentação \"Agrupada por Lote\". Obrigatório "
+         "marcar para gerar etiqueta pallet nos parametros adicionais. Verifique!"},
+        {"paid before production, no advance linked (only another kind)",
+         [](db::DataSet& i) { i.fieldByName("ID_ORDEM_VENDA") = 52; },
+         "Ordem Venda (52) está utilizando o Pré-Pagamento como \"Produção\" e a mesma não possui uma ordem "
+         "de "
+         "pagamento de adiantamento vinculada!"},
+        {"paid at invoicing", [](db::DataSet& i) { i.fieldByName("ID_ORDEM_VENDA") = 54; }, ""},
+        {"advance of R$ 500 covers 30% of 100 x R$ 10",
+         [](db::DataSet& i) {
+             i.fieldByName("ID_ORDEM_VENDA") = 53;
+             i.fieldByName("QUANTIDADE_PRODUZIR") = 100;
+         },
+         ""},
+        {"advance of R$ 500 short of 30% of 300 x R$ 10",
+         [](db::DataSet& i) { i.fieldByName("ID_ORDEM_VENDA") = 53; },
+         "Ordem Venda de Destino, esta utilizando o Pré-Pagamento como \"Produção\" e o valor referente ao "
+         "Adiantamento pago não corresponde aos 30% conforme condição de pagamento! Valor Adiantamento "
+         "Calculado "
+         "R$900,00 Valor Adiantamento Pago R$500,00"},
+        {"advance linked through the invoice only counts as linked",
+         [](db::DataSet& i) { i.fieldByName("ID_ORDEM_VENDA") = 55; },
+         "Ordem Venda de Destino, esta utilizando o Pré-Pagamento como \"Produção\" e o valor referente ao "
+         "Adiantamento pago não corresponde aos 30% conforme condição de pagamento! Valor Adiantamento "
+         "Calculado "
+         "R$900,00 Valor Adiantamento Pago R$0"},
         {"product missing from the sales order",
          [](db::DataSet& i) {
              i.fieldByName("SEQUENCIAL_PRODUTO") = 1;
@@ -252,6 +349,14 @@ TEST_P(RegrasItemTest, ProducedItemsKeepTheirSalesOrderAndAreNotDeleted) {
     itens->fieldByName("QUANTIDADE_PRODUZIR") = 12.4;
     EXPECT_EQ(recusa({false, true, 300}),
               QString::fromUtf8(" Atenção: Quantidade à produzir menor que Quantidade produzida! "));
+    itens->cancel();
+
+    itens->edit();
+    itens->fieldByName("IMPRIMIR_DATA_ABATE_REPROCESSO") = 1;
+    EXPECT_EQ(recusa({false, true, 300}),
+              QString::fromUtf8(
+                  "Não é permitido alterar o parâmetro \"Imprime data abate na saída da produção para "
+                  "ordens de reprocesso\" , pois existem  12.5 peças produzidas."));
     itens->cancel();
 
     // Allocation: what the sales order has against what its orders take.
@@ -311,4 +416,129 @@ TEST_P(RegrasItemTest, BoxTareOfSelectedItemsIsSetOrCleared) {
                    {{"i", ids[1]}});
     EXPECT_THROW(RegrasItem::verificaDestinoOrdemVenda(conn(), 1001), RecusaItem);
     EXPECT_NO_THROW(RegrasItem::verificaDestinoOrdemVenda(conn(), 1001, ids[0]));
+}
+
+TEST_P(RegrasItemTest, ARunningOrderKeepsTheProductOfItsItems) {
+    itemValido();
+    itens->post();
+    conn().execute(
+        "INSERT INTO QELTA_PCP.HISTORICO_HORAS_TABELA_PCP (ID_HISTORICO_HORAS_TABELA_PCP, ID_TABELA_PCP, "
+        "SITUACAO, DATA_INICIO) VALUES (1, 1001, 'A', '2024-03-10 06:00:00')");
+    itens->edit();
+    itens->fieldByName("QUANTIDADE_PRODUZIR") = 350;
+    EXPECT_EQ(recusa({false, true, 300}), "");
+    itens->fieldByName("SEQUENCIAL_PRODUTO") = 3;
+    EXPECT_EQ(recusa({false, true, 300}),
+              QString::fromUtf8("Operação não Permitida! Esta O.P. esta Ativa no Controle de Produção."));
+    // Stopped, it may change.
+    conn().execute("UPDATE QELTA_PCP.HISTORICO_HORAS_TABELA_PCP SET DATA_FIM = '2024-03-10 08:00:00'");
+    EXPECT_EQ(recusa({false, true, 300}), "");
+}
+
+// Lines with production steps: every item names a process of the line, all of one group.
+TEST_P(RegrasItemTest, ItemsAndRawMaterialStayInOneProcessGroup) {
+    conn().executeScript(
+        "UPDATE QELTA_PCP.LINHA_PRODUCAO SET POSSUI_ETAPAS_PRODUCAO = 1;"
+        "INSERT INTO QELTA_PCP.PROCESSO (ID_PROCESSO, DESCRICAO) VALUES (1, 'Corte');"
+        "INSERT INTO QELTA_PCP.PROCESSO (ID_PROCESSO, DESCRICAO) VALUES (2, 'Embalagem');"
+        "INSERT INTO QELTA_PCP.PROCESSO (ID_PROCESSO, DESCRICAO) VALUES (3, 'Miudos');"
+        "INSERT INTO QELTA_PCP.PROCESSO (ID_PROCESSO, DESCRICAO) VALUES (4, 'Outra linha');"
+        // Group A: cutting weighs its output by itself, then packing; group B apart.
+        "INSERT INTO QELTA_PCP.LINHA_PRODUCAO_PROCESSO (ID_LINHA_PRODUCAO_PROCESSO, ID_LINHA_PRODUCAO, "
+        "ID_PROCESSO, "
+        "SEQUENCIA, AGRUPAR, PESAGEM_SAIDA) VALUES (1, 1, 1, 1, 'A', 'A');"
+        "INSERT INTO QELTA_PCP.LINHA_PRODUCAO_PROCESSO (ID_LINHA_PRODUCAO_PROCESSO, ID_LINHA_PRODUCAO, "
+        "ID_PROCESSO, "
+        "SEQUENCIA, AGRUPAR) VALUES (2, 1, 2, 2, 'A');"
+        "INSERT INTO QELTA_PCP.LINHA_PRODUCAO_PROCESSO (ID_LINHA_PRODUCAO_PROCESSO, ID_LINHA_PRODUCAO, "
+        "ID_PROCESSO, "
+        "SEQUENCIA, AGRUPAR) VALUES (3, 1, 3, 3, 'B');"
+        "INSERT INTO QELTA_PCP.FICHA_TECNICA (ID_FICHA_TECNICA, DESCRICAO, TIPO) VALUES (1, 'Picanha', 'P');"
+        "INSERT INTO QELTA_PCP.FICHA_TECNICA_ITEM (ID_FICHA_TECNICA_ITEM, ID_FICHA_TECNICA, TIPO, ESPECIE) "
+        "VALUES (1, 1, 'M', 'M');");
+    const struct Case {
+        const char* what;
+        QVariant processo;
+        const char* sql; // run before the case
+        const char* message;
+    } cases[] = {
+        {"no process",
+         {},
+         "",
+         "Operação não permitida! É obrigatório informar o Processo. Por favor verifique."},
+        {"a process of another line", 4, "",
+         "ATENÇÃO! Processo não localizado ou não parametrizado na Linha de Produção. Por favor verifique."},
+        {"the first step of its group", 1, "", ""},
+        {"after a step weighing by itself, without a sheet", 2, "",
+         "OPERAÇÃO NÃO PERMITIDA! O Produto P1 - Picanha não possui nenhum item configurado como "
+         "\"Matéria-Prima\" dentro da Ficha Técnica. Por favor verifique."},
+        {"with one raw material in the sheet", 2, "UPDATE QELTA_VEN.PRODUTO SET ID_FICHA_TECNICA = 1", ""},
+        {"with two", 2,
+         "INSERT INTO QELTA_PCP.FICHA_TECNICA_ITEM (ID_FICHA_TECNICA_ITEM, ID_FICHA_TECNICA, TIPO, ESPECIE) "
+         "VALUES (2, 1, 'M', 'M')",
+         "OPERAÇÃO NÃO PERMITIDA! O Produto P1 - Picanha possui mais de um item configurado como "
+         "\"Matéria-Prima\" dentro da Ficha Técnica. Por favor verifique."},
+        {"raw material of group B", 1,
+         "INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, ID_PROCESSO) VALUES (1, "
+         "1001, 3)",
+         "OPERAÇÃO NÃO PERMITIDA! Já foi(ram) incluído(s) matéria(s)-prima(s) para o Grupo de Processo "
+         "\"B\", "
+         "somente é permitido incluír processos pertencentes a este grupo. Por favor verifique."},
+        {"items of group B come first", 1,
+         "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, "
+         "PRIORIDADE_PRODUCAO, ID_PROCESSO, SITUACAO) VALUES (1, 1001, 4, 1, 3, 'A')",
+         "OPERAÇÃO NÃO PERMITIDA! Já foi(ram) incluído(s) iten(s) a produzir para o Grupo de Processo \"B\", "
+         "somente é permitido incluír processos pertencentes a este grupo. Por favor verifique."},
+        {"in group B itself", 3, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (*c.sql)
+            conn().execute(c.sql);
+        itemValido();
+        itens->fieldByName("ID_PROCESSO") = c.processo;
+        EXPECT_EQ(recusa(), QString::fromUtf8(c.message));
+        itens->cancel();
+    }
+}
+
+TEST_P(RegrasItemTest, SlaughterLotsComeBeforeItemsAndTheLabelRegisterIsAudited) {
+    EXPECT_TRUE(regras().materiasSemLoteAbate().isEmpty()); // the order does not ask for lots
+    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET LOTE_ABATE_ETIQUETA = 1");
+    const QString semLote =
+        QString::fromUtf8("Atenção! Para esta OP é obrigatório informar Lote Abate na Aba \"Matéria Prima\"");
+    try {
+        regras().materiasSemLoteAbate();
+        ADD_FAILURE() << "an order without raw material took items";
+    } catch (const RecusaItem& e) {
+        EXPECT_EQ(e.message(), semLote);
+    }
+    conn().executeScript("INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, "
+                         "SEQUENCIAL_PRODUTO) VALUES (1, 1001, 1);"
+                         "INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, "
+                         "SEQUENCIAL_PRODUTO) VALUES (2, 1001, 2);"
+                         "INSERT INTO QELTA_PCP.ORDEM_PRODUCAO_LOTE (ID_ORDEM_PRODUCAO_LOTE, "
+                         "ID_ORDEM_PRODUCAO, ID_LOTE_ABATE) "
+                         "VALUES (1, 1, 7);");
+    EXPECT_EQ(regras().materiasSemLoteAbate(), QStringList{QString::fromUtf8("P2-Alcatra exportação")});
+
+    // The label register: a change from a value it had leaves a row, when the plant audits.
+    const auto audita = [&](const char* antes, const char* depois) {
+        RegrasItem::auditaRegistroRotulo(conn(), 1001, 1, antes ? QVariant(antes) : QVariant(), depois);
+    };
+    audita("SIF 1/2024", "SIF 2/2024"); // auditing off
+    conn().execute("UPDATE QELTA.CONFIG_QELTA SET ATIVA_LOG_AUDITORIA = 1");
+    audita(nullptr, "SIF 1/2024");      // no earlier value
+    audita("SIF 1/2024", "SIF 1/2024"); // unchanged
+    audita("SIF 1/2024", "SIF 2/2024");
+    const db::ResultSet log = conn().execute(
+        "SELECT FORM, ACTION, OBSERVACAO, CAMPO, VALOR_ANTERIOR, VALOR_ATUAL FROM QELTA.LOG_QELTA");
+    ASSERT_EQ(log.rows.size(), 1);
+    EXPECT_EQ(log.value(0, "FORM").toString(), "F_ProgramacaoOrdemProducaoDetalhe");
+    EXPECT_EQ(log.value(0, "ACTION").toString(), "UPDATE");
+    EXPECT_EQ(log.value(0, "OBSERVACAO").toString(),
+              QString::fromUtf8("Ordem de Produção: 1001; Produto: P1 - Picanha"));
+    EXPECT_EQ(log.value(0, "CAMPO").toString(), "REGISTRO_ROTULO");
+    EXPECT_EQ(log.value(0, "VALOR_ANTERIOR").toString(), "SIF 1/2024");
+    EXPECT_EQ(log.value(0, "VALOR_ATUAL").toString(), "SIF 2/2024");
 }

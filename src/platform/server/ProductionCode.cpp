@@ -238,6 +238,20 @@ QVariant encerraOrdemProducao(db::Connection& c, const QVariantList& args) {
     return n > 0 ? 1.0 : 0.0;
 }
 
+// 1 when the sales order's payment condition asks for an advance (a percentage of advance
+// above 0 in its export payment form), so that a prepayment "before production" is checked
+// when its items are planned; 0 otherwise, and for a sales order that does not exist.
+QVariant validaPrePagtoFaturamento(db::Connection& c, const QVariantList& args) {
+    const QVariant percentual =
+        c.execute(QStringLiteral("SELECT F.PERCENTUAL_ADIANTAMENTO FROM QELTA_VEN.ORDEM_VENDA OV "
+                                 "JOIN QELTA_VEN.FORMA_PAGAMENTO_EXPORTACAO F "
+                                 "ON F.ID_FORMA_PAGAMENTO_EXPORTACAO = OV.ID_FORMA_PAGAMENTO_EXPORTACAO "
+                                 "WHERE OV.ID_ORDEM_VENDA = :ov"),
+                  {{QStringLiteral("ov"), arg(args, 0)}})
+            .scalar();
+    return percentual.isValid() && !percentual.isNull() && percentual.toDouble() > 0 ? 1 : 0;
+}
+
 } // namespace
 
 void registerProductionCode(const Add& add) {
@@ -250,6 +264,7 @@ void registerProductionCode(const Add& add) {
     add(QStringLiteral("QELTA_PCP.PKG_HISTORICO_HORAS_TABELA_PCP.SITUACAO_HISTORICO"), situacaoHistorico);
     add(QStringLiteral("QELTA_PCP.PKG_HISTORICO_HORAS_TABELA_PCP.TERMINO_PRODUCAO"), terminoProducao);
     add(QStringLiteral("QELTA_VEN.PKG_ORDEM_VENDA.TOTAL_ALOCADO"), totalAlocado);
+    add(QStringLiteral("QELTA_VEN.PKG_ORDEM_VENDA.VALIDA_PRE_PAGTO_FATURAMENTO"), validaPrePagtoFaturamento);
     add(QStringLiteral("QELTA_PCP.PKG_PARAMETROS.FORMATA_COD_RASTREABILIDADE"), formataCodRastreabilidade);
 }
 

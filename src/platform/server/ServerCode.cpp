@@ -26,6 +26,7 @@ struct Registry {
         registerLayoutCode(add);
         registerBoxCode(add);
         registerStationCode(add);
+        registerPlanningCode(add);
         registerOrderClosingCode(add);
         registerInputsCode(add);
         registerRawMaterialCode(add);
@@ -55,6 +56,12 @@ bool exists(const QString& name) {
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);
     return r.procedures.contains(name.trimmed().toUpper());
+}
+
+Procedure find(const QString& name) {
+    Registry& r = registry();
+    QMutexLocker lock(&r.mutex);
+    return r.procedures.value(name.trimmed().toUpper());
 }
 
 void define(const QString& name, Procedure procedure) {

@@ -16,6 +16,8 @@ using Procedure = std::function<QVariant(db::Connection&, const QVariantList&)>;
 
 QVariant call(db::Connection& c, const QString& name, const QVariantList& args = {});
 bool exists(const QString& name);
+// The stored code of that name (empty when there is none), so a replacement can be undone.
+Procedure find(const QString& name);
 // Adds or replaces stored code (a site can route a name to its own server code this way).
 void define(const QString& name, Procedure procedure);
 

@@ -16,13 +16,9 @@ void registerLayoutCode(const Add& add);       // QELTA_VEN: label layouts
 void registerBoxCode(const Add& add);          // QELTA_PCP: produced boxes
 void registerStationCode(const Add& add);      // QELTA_PCP: the label station's lines
 void registerInputsCode(const Add& add);       // QELTA_PCP: an order's inputs from the technical sheets, stock
-void registerProductionCode(const Add& add);   // QELTA_PCP, QELTA_VEN: production hours, allocation, traceability
-void registerLayoutCode(const Add& add);       // QELTA_VEN: label layouts
-void registerBoxCode(const Add& add);          // QELTA_PCP: produced boxes
-void registerStationCode(const Add& add);      // QELTA_PCP: the label station's lines
-void registerInputsCode(const Add& add);       // QELTA_PCP: an order's inputs from the technical sheets, stock
 void registerRawMaterialCode(const Add& add);  // QELTA_PCP, QELTA_PEC: raw material, cutting mix, slaughter lots
 void registerOrderClosingCode(const Add& add); // QELTA_PCP: closing and reopening orders
+void registerPlanningCode(const Add& add);     // QELTA_PCP: copying orders, theoretical consumption
 
 // The user's message for a raw database error (the raw text when it is not a known one).
 QString mensagemErro(const QString& raw);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "framework/GlobalForm5.h"
+
+#include <QVariant>
+
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QTableWidget;
+
+namespace qelta::scheduling {
+
+// "Ordem de Produção Mãe": a mother order groups orders of one line, yield family and programmed
+// date. The header is typed here; "OPs Relacionadas" links and unlinks orders. A mother with
+// related orders keeps its family and date. The rules are in copia_ordem.
+class TF_ProgramacaoOrdemProducaoDetalheMae : public framework::TFilter5 {
+    Q_OBJECT
+public:
+    explicit TF_ProgramacaoOrdemProducaoDetalheMae(QWidget* parent = nullptr);
+
+    QLineEdit* edMae = nullptr;         // "OP Mãe"
+    QLineEdit* edDataCriacao = nullptr; // "Data Criação"
+    QLineEdit* edUsuarioCriacao = nullptr;
+    QLineEdit* edLinha = nullptr; // never editable
+    QLabel* lbLinha = nullptr;
+    QLineEdit* edFamilia = nullptr; // CODIGO_FAMILIA
+    QToolButton* b_familia = nullptr;
+    QLabel* lbFamilia = nullptr;
+    QLineEdit* edDescricao = nullptr;
+    QLineEdit* edProgramacao = nullptr; // "Programação"
+    QTabWidget* PageControl1 = nullptr;
+    QTableWidget* gridOps = nullptr;    // "OPs Relacionadas"
+    QToolButton* btnAddOP = nullptr;    // "Inclui Item"
+    QToolButton* btnExcluiOP = nullptr; // "Exclui Item"
+
+    QString vTipo;    // the board's view type ('P' programmed, 'G' generic)
+    double idMae = 0; // 0 until the mother is stored
+    QVariant idFamilia;
+
+    // A new mother order of the board's current line; stored at the first link or at OK.
+    void novaMae(const QVariant& empresa, const QVariant& idLinha, const QString& descricaoLinha,
+                 const QString& tipoProcesso);
+    // An existing mother order.
+    void abreMae(double id);
+
+    void habilitaCampos(bool habilita);
+    void atualizaRelacionadas();
+    void edFamiliaExit();
+    void b_familiaClick();
+    void btnAddOPClick();
+    void btnExcluiOPClick();
+    void SpeedButton2Click() override;
+
+private:
+    void grava();
+    QVariant m_empresa, m_idLinha;
+    QString m_tipoProcesso;
+};
+
+} // namespace qelta::scheduling
