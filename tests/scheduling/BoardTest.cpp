@@ -411,12 +411,13 @@ TEST_P(BoardTest, ReleaseCaptionFollowsTheCheckedOrders) {
     EXPECT_TRUE(board->OrdensSelecionadas.isEmpty());
     // The selection is the screen's own: nothing was written.
     EXPECT_FALSE(board->MainTable->hasPendingUpdates());
-    // Actions not carried out yet are visibly unavailable, whatever is selected; printing,
-    // copying, releasing and mother orders are there on an order row.
+    // Printing, copying, releasing, mother orders, ending, closing and input consumption are there on
+    // an order row.
     board->b_SelecionarTodosClick();
-    for (QToolButton* b : {board->B_Print, board->b_copiar, board->btnLiberarOP, board->btnOPMae})
+    for (QToolButton* b : {board->B_Print, board->b_copiar, board->btnLiberarOP, board->btnOPMae, board->B_Encerrar,
+                           board->B_Insumos, board->b_fechar})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-    for (QToolButton* b : {board->B_Encerrar, board->B_Insumos, board->b_fechar, board->SpeedButton1}) {
+    for (QToolButton* b : {board->SpeedButton1}) {
         SCOPED_TRACE(b->objectName().toStdString());
         EXPECT_FALSE(b->isEnabled());
     }

@@ -365,19 +365,19 @@ TEST_P(Entrada, LineKindsResolveTheirOwnWay) {
     // A second running charque order, programmed yesterday but of higher priority.
     sql(QStringLiteral(
             "INSERT INTO QELTA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, ID_LINHA_PRODUCAO, DESCRICAO, "
-            "DATA_PROGRAMACAO, PRIORIDADE, SITUACAO, OPERACAO, ORIGEM) VALUES (30, 1, 5, 'CHARQUE URGENTE', "
+            "DATA_PROGRAMACAO, PRIORIDADE, SITUACAO, OPERACAO, ORIGEM) VALUES (930, 1, 5, 'CHARQUE URGENTE', "
             ":d, 0, "
             "'A', 'P', 'I')"),
         {{QStringLiteral("d"), QDateTime(QDate(2026, 12, 14), QTime(0, 0), Qt::UTC)}});
     sql(QStringLiteral(
         "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, CODIGO_EMPRESA, "
-        "SEQUENCIAL_PRODUTO, SITUACAO, PRIORIDADE_PRODUCAO) VALUES (300, 30, 1, 11, 'A', 1)"));
+        "SEQUENCIAL_PRODUTO, SITUACAO, PRIORIDADE_PRODUCAO) VALUES (9300, 930, 1, 11, 'A', 1)"));
     sql(QStringLiteral("INSERT INTO QELTA_PCP.HISTORICO_HORAS_TABELA_PCP (ID_HISTORICO_HORAS_TABELA_PCP, "
-                       "ID_TABELA_PCP, SITUACAO) VALUES (300, 30, 'A')"));
+                       "ID_TABELA_PCP, SITUACAO) VALUES (9300, 930, 'A')"));
     ASSERT_TRUE(produz(QStringLiteral("INDUSTRIALIZADOS")));
     digita(QStringLiteral("5001"));
-    EXPECT_EQ(core->vIdTabelaPcP, 30);
-    EXPECT_EQ(core->caixa.id_item_tabela_pcp_new, QStringLiteral("300"));
+    EXPECT_EQ(core->vIdTabelaPcP, 930);
+    EXPECT_EQ(core->caixa.id_item_tabela_pcp_new, QStringLiteral("9300"));
     // The same orders on a boning line: today's order first.
     sql(QStringLiteral(
         "UPDATE QELTA_PCP.LINHA_PRODUCAO SET TIPO_PROCESSO = 'E' WHERE ID_LINHA_PRODUCAO = 5"));
