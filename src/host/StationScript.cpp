@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -135,10 +136,10 @@ private:
 
 // A product the demo line makes today: of an active item of an active order of the user's first
 // line, programmed for today or before.
-QString produtoDemo(qelta::db::Connection& c, const QString& usuario) {
-    return c
-        .execute(QStringLiteral(
-                     "SELECT P.CODIGO_PRODUTO FROM QELTA_PCP.ITEM_TABELA_PCP I "
+// With the pieces a box of it holds: the item's smallest when it sets a window.
+std::pair<QString, QString> produtoDemo(qelta::db::Connection& c, const QString& usuario) {
+    const qelta::db::ResultSet rs = c.execute(QStringLiteral(
+                     "SELECT P.CODIGO_PRODUTO, I.QTD_MINIMA_PECAS FROM QELTA_PCP.ITEM_TABELA_PCP I "
                      "JOIN QELTA_PCP.TABELA_PCP T ON T.ID_TABELA_PCP = I.ID_TABELA_PCP "
                      "JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO "
                      "JOIN QELTA_PCP.LINHA_PRODUCAO L ON L.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO "
@@ -148,14 +149,17 @@ QString produtoDemo(qelta::db::Connection& c, const QString& usuario) {
                      "JOIN QELTA_PCP.LINHA_PRODUCAO L2 ON L2.ID_LINHA_PRODUCAO = U.ID_LINHA_PRODUCAO "
                      "WHERE UPPER(U.USUARIO) = UPPER(:u) AND L2.TIPO_PROCESSO = 'D') "
                      "ORDER BY T.DATA_PROGRAMACAO DESC, T.PRIORIDADE, I.PRIORIDADE_PRODUCAO"),
-                 {{QStringLiteral("u"), usuario}})
-        .scalar()
-        .toString();
+                 {{QStringLiteral("u"), usuario}});
+    if (rs.empty())
+        return {};
+    const double minimo = rs.rows[0][1].toDouble();
+    return {rs.rows[0][0].toString(), minimo > 0 ? QString::number(minimo) : QString()};
 }
 
 // Three boxes: an empty scale, a box settling, the confirmation, and its row on top of the
 // summary. False when a box did not come.
-bool tresCaixas(QWidget* estacao, QProcess& sim, const QString& produto) {
+bool tresCaixas(QWidget* estacao, QProcess& sim, const std::pair<QString, QString>& demo) {
+    const QString& produto = demo.first;
     auto* bruto = estacao->findChild<QLineEdit*>(QStringLiteral("edtPesoBruto"));
     auto* campo = estacao->findChild<QLineEdit*>(QStringLiteral("edtProduto"));
     auto* confirmar = estacao->findChild<QAbstractButton*>(QStringLiteral("btnConfirmar"));
@@ -167,15 +171,16 @@ bool tresCaixas(QWidget* estacao, QProcess& sim, const QString& produto) {
     emit campo->textEdited(produto); // as typed
     emit campo->editingFinished();
     QApplication::processEvents();
-    // No pieces typed: the box passes the item's pieces window.
+    // The pieces the item's window asks for, typed as the operator would.
     if (auto* pecas = estacao->findChild<QLineEdit*>(QStringLiteral("edtPecas"));
-        pecas && pecas->isEnabled()) {
-        pecas->setText(QStringLiteral("0"));
+        pecas && pecas->isEnabled() && !pecas->isReadOnly() && !demo.second.isEmpty()) {
+        pecas->setText(demo.second);
         emit pecas->textEdited(pecas->text());
         emit pecas->editingFinished();
         QApplication::processEvents();
     }
-    const char* pesos[] = {"18.250", "21.730", "19.905"};
+    // Inside the demo item's weight window (22 to 28 kg net).
+    const char* pesos[] = {"23.250", "25.730", "26.905"};
     for (const char* peso : pesos) {
         const QString antes = resumo->item(0, 0) ? resumo->item(0, 0)->text() : QString();
         sim.write("~0\n");
@@ -228,10 +233,13 @@ bool scriptedStation(HostWindow& host, const QString& user, const QString& file)
     qputenv("ClientName", kTerminal);
 
     bool ok = false;
-    // A message box nobody answers would hold the session forever: it is said and closed.
+    // A message box nobody answers would hold the session forever: it is said and closed. Its own
+    // timer, so it also runs while the scripted steps (driven by `vigia`) wait inside their slot.
+    QTimer mensagens;
+    mensagens.setInterval(200);
     QTimer vigia;
     vigia.setInterval(200);
-    QObject::connect(&vigia, &QTimer::timeout, [] {
+    QObject::connect(&mensagens, &QTimer::timeout, [] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* caixa = qobject_cast<QMessageBox*>(w);
             auto* dialogo = qobject_cast<QDialog*>(w);
@@ -239,11 +247,18 @@ bool scriptedStation(HostWindow& host, const QString& user, const QString& file)
                 w->windowTitle() == QLatin1String("Login") ||
                 w->windowTitle() == QString::fromUtf8("Saída da Produção"))
                 continue;
-            say(QStringLiteral("  (mensagem) %1 %2")
-                    .arg(w->windowTitle(), caixa ? caixa->text() : QString()));
+            QStringList textos;
+            if (caixa)
+                textos << caixa->text();
+            else
+                for (const QLabel* l : w->findChildren<QLabel*>())
+                    if (!l->text().trimmed().isEmpty())
+                        textos << l->text().simplified();
+            say(QStringLiteral("  (mensagem) %1: %2").arg(w->windowTitle(), textos.join(QLatin1Char(' '))));
             dialogo->reject();
         }
     });
+    mensagens.start();
     vigia.start();
     host.openStation(false);
     QWidget* login = janela(QStringLiteral("Login"));
