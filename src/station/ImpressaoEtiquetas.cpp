@@ -17,6 +17,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include "framework/VisualizaEtiqueta.h"
+#include "labels/LayoutPreview.h"
+#include "station/ConfirmacaoCaixa.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -86,6 +89,7 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin& login, 
             }));
     connect(Resumo, &PainelResumo::caixaSelecionada, this,
             ui::guard([this](int linha) { m_core->selecionaCaixa(linha); }));
+    connect(Resumo, &PainelResumo::visualizar, this, ui::guard([this](int linha) { visualizaCaixa(linha); }));
     connect(Pesagem->btnConfirmar, &QPushButton::clicked, this,
             ui::guard([this] { m_core->executa(Acao::Confirmar); }));
     connect(Pesagem->chkDataImpressao, &QCheckBox::toggled, this, [this](bool on) {
@@ -311,6 +315,23 @@ bool TF_ImpressaoEtiquetas::teclaPressionada(QKeyEvent* event) {
 void TF_ImpressaoEtiquetas::closeEvent(QCloseEvent* event) {
     m_core->fecha();
     TF_Single_Form5::closeEvent(event);
+}
+
+// The label of a box of the summary as the printer received it: the box's own values and its
+// item's layout, drawn without printing.
+void TF_ImpressaoEtiquetas::visualizaCaixa(int linha) {
+    const auto& caixas = m_core->caixas();
+    if (linha < 0 || linha >= caixas.size())
+        return;
+    db::Connection& c = shell::Data_Base();
+    QString estacao;
+    const std::optional<labels::LayoutRequest> pedido =
+        labels::pedidoDaCaixa(c, caixas[linha].texto(QStringLiteral("NUMERO_CAIXA")), &estacao);
+    if (!pedido)
+        return;
+    const LayoutsCaixa layouts =
+        layoutsCaixa(c, pedido->idTabelaPcp, pedido->idItemTabelaPcp, pedido->sequencialProduto);
+    framework::visualizaEtiqueta(c, layouts.principal, *pedido, estacao, this);
 }
 
 } // namespace qelta::station

@@ -59,6 +59,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void visualizaCaixa(int linha);
     void conectaEntrada();
     bool teclaEntrada(QKeyEvent* event);
     TF_ImpressaoEtiquetasLogin& m_loginTela;

@@ -43,6 +43,7 @@ public:
     void mostra(const EstacaoCore& core);
 
     QTableWidget* gridCaixas = nullptr;
+    QPushButton* btnVisualizar = nullptr; // the picture of the chosen box's label
     QGroupBox* grupoLotes = nullptr;
     QTableWidget* gridLotes = nullptr;
     QGroupBox* grupoPallet = nullptr;
@@ -54,6 +55,7 @@ public:
 
 signals:
     void caixaSelecionada(int linha);
+    void visualizar(int linha);
 };
 
 // Header: line, process step, order, scale with its status light, order label, captions.

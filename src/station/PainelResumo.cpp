@@ -39,6 +39,11 @@ PainelResumo::PainelResumo(QWidget* parent) : QWidget(parent) {
     gridCaixas->setColumnWidth(2, 40);
     gridCaixas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     l->addWidget(gridCaixas, 1);
+    btnVisualizar = new QPushButton(QStringLiteral("Visualizar Etiqueta"), this);
+    btnVisualizar->setObjectName(QStringLiteral("btnVisualizar"));
+    btnVisualizar->setFocusPolicy(Qt::NoFocus);
+    btnVisualizar->setEnabled(false);
+    l->addWidget(btnVisualizar);
 
     grupoLotes = new QGroupBox(this);
     grupoLotes->setObjectName(QStringLiteral("grupoLotes"));
@@ -77,6 +82,9 @@ PainelResumo::PainelResumo(QWidget* parent) : QWidget(parent) {
 
     connect(gridCaixas, &QTableWidget::currentCellChanged, this,
             [this](int row) { emit caixaSelecionada(row); });
+    // The box chosen in the summary, else the newest one.
+    connect(btnVisualizar, &QPushButton::clicked, this,
+            [this] { emit visualizar(gridCaixas->currentRow() < 0 ? 0 : gridCaixas->currentRow()); });
     setMinimumWidth(250);
     setMaximumWidth(290);
 }
@@ -84,6 +92,7 @@ PainelResumo::PainelResumo(QWidget* parent) : QWidget(parent) {
 void PainelResumo::mostra(const EstacaoCore& core) {
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     const auto& caixas = core.caixas();
+    btnVisualizar->setEnabled(!caixas.isEmpty());
     if (gridCaixas->rowCount() != caixas.size() || caixas.isEmpty()) {
         const QSignalBlocker b(gridCaixas);
         gridCaixas->setRowCount(int(caixas.size()));
