@@ -189,7 +189,14 @@ TF_Preview::TF_Preview(QWidget* parent)
     atualizaPagina();
 }
 
-TF_Preview::~TF_Preview() = default;
+TF_Preview::~TF_Preview() {
+    // The page field loses its focus while the window is taken down; its handler must not run on a
+    // preview that is already half destroyed.
+    if (E_Pagina)
+        E_Pagina->disconnect(this);
+    if (CB_Zoom)
+        CB_Zoom->disconnect(this);
+}
 
 int TF_Preview::Execute(Relatorio& relatorio) {
     m_relatorio = &relatorio;
