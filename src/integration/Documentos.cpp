@@ -174,6 +174,18 @@ std::map<Chave, Soma> materiaPrima(db::Connection& c, const db::ResultSet& cabec
     return somas;
 }
 
+// A summed row: {"codigo", "quantidade", "peso", "almoxarifado", "tipo", "id_processo"}.
+Json objetoSoma(const QVector<QVariant>& v, const Soma& s) {
+    Json o = Json::object();
+    o["codigo"] = valor(v[0], Tipo::Numero, false);
+    o["quantidade"] = valor(s.quantidade, Tipo::Numero, false);
+    o["peso"] = s.peso ? valor(*s.peso, Tipo::Numero, false) : Json(nullptr);
+    o["almoxarifado"] = valor(v[1], Tipo::Numero, false);
+    o["tipo"] = valor(v[3], Tipo::Texto, false);
+    o["id_processo"] = valor(v[2], Tipo::Numero, false);
+    return o;
+}
+
 } // namespace
 
 QByteArray texto(const Json& documento) {
@@ -211,17 +223,8 @@ Json documentoOrdemProducao(db::Connection& c, double idTabelaPcp, QChar operaca
     std::map<Chave, QVector<QVariant>> valoresMp;
     const std::map<Chave, Soma> mp = materiaPrima(c, cabeca, valoresMp);
     Json materia = Json::array();
-    for (const auto& [k, s] : mp) {
-        const QVector<QVariant>& v = valoresMp[k];
-        Json o = Json::object();
-        o["codigo"] = valor(v[0], Tipo::Numero, false);
-        o["quantidade"] = valor(s.quantidade, Tipo::Numero, false);
-        o["peso"] = s.peso ? valor(*s.peso, Tipo::Numero, false) : Json(nullptr);
-        o["almoxarifado"] = valor(v[1], Tipo::Numero, false);
-        o["tipo"] = "M";
-        o["id_processo"] = valor(v[2], Tipo::Numero, false);
-        materia.push_back(o);
-    }
+    for (const auto& [k, s] : mp)
+        materia.push_back(objetoSoma(valoresMp[k], s));
     if (!materia.empty())
         dados["materia_prima"] = materia;
 
@@ -353,17 +356,8 @@ Json documentoOrdemProducao(db::Connection& c, double idTabelaPcp, QChar operaca
         return std::get<0>(a.first) < std::get<0>(b.first);
     });
     Json listaConsumo = Json::array();
-    for (const auto& [k, s] : consolidado) {
-        const QVector<QVariant>& v = valoresConsumo[k];
-        Json o = Json::object();
-        o["codigo"] = valor(v[0], Tipo::Numero, false);
-        o["quantidade"] = valor(s.quantidade, Tipo::Numero, false);
-        o["peso"] = s.peso ? valor(*s.peso, Tipo::Numero, false) : Json(nullptr);
-        o["almoxarifado"] = valor(v[1], Tipo::Numero, false);
-        o["tipo"] = valor(v[3], Tipo::Texto, false);
-        o["id_processo"] = valor(v[2], Tipo::Numero, false);
-        listaConsumo.push_back(o);
-    }
+    for (const auto& [k, s] : consolidado)
+        listaConsumo.push_back(objetoSoma(valoresConsumo[k], s));
     if (!listaConsumo.empty())
         dados["consumo_consolidado"] = listaConsumo;
 

@@ -39,10 +39,6 @@ using apoio::numero;
 using apoio::u8;
 using apoio::vazio;
 
-void mostra(const RecusaFechamento& r) {
-    ui::messages().message(r.kind, r.message(), ui::Ok, r.caption);
-}
-
 QTableView* grade(QWidget* parent, const char* name, db::DataSetModel*& modelo, db::DataSet& ds,
                   bool somenteLeitura) {
     auto* g = new QTableView(parent);
@@ -184,7 +180,7 @@ void TF_ProgramacaoOrdemProducaoDetalheEncerrar::btnEncerrarClick() {
                                  m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value())
                     .insereEncerramento(QStringLiteral("E"), data, shell::DataHoraServidor().date());
             } catch (const RecusaFechamento& r) {
-                mostra(r);
+                mostraRecusa(r);
             }
         }
     } else {
@@ -206,7 +202,7 @@ void TF_ProgramacaoOrdemProducaoDetalheEncerrar::btnExcluirClick() {
                 Q_Encerramentos->fieldByName(QStringLiteral("ID_TABELA_PCP_ENCERRAMENTO")).value(),
                 shell::DataHoraServidor().date());
     } catch (const RecusaFechamento& r) {
-        mostra(r);
+        mostraRecusa(r);
     }
     abre();
     m_editor.atualizaEstado();
@@ -355,7 +351,7 @@ AbaFechamento::AbaFechamento(TF_ProgramacaoOrdemProducaoDetalhe& editor, QWidget
                     ds.fieldByName(QStringLiteral("ID_TURNO_PRODUCAO")).value(),
                     numero(m_editor.quadro()->linha(QStringLiteral("UTILIZA_TURNO_PRODUCAO"))) == 1);
         } catch (const RecusaFechamento& r) {
-            mostra(r);
+            mostraRecusa(r);
             ds.cancel();
             cxGridManual->setFocus();
             throw db::Abort();
@@ -485,7 +481,7 @@ bool AbaFechamento::encerraReativa(const QDate& dataEscolhida) {
                 // Ended elsewhere: the editor follows the stored order.
                 if (regras.ordem().situacao == QLatin1String("C") &&
                     !vazio(regras.ordem().dataEncerramento)) {
-                    mostra(RecusaFechamento(u8("Operação não permitida! A Ordem de Produção >> ") +
+                    mostraRecusa(RecusaFechamento(u8("Operação não permitida! A Ordem de Produção >> ") +
                                                 db::valueText(id) +
                                                 u8(" << ja está encerrada. Por favor, verifique!"),
                                             ui::MessageKind::Information));
@@ -517,7 +513,7 @@ bool AbaFechamento::encerraReativa(const QDate& dataEscolhida) {
                                      QStringLiteral("UPDATE"), QStringLiteral("F_ProgramacaoOrdemProducao"));
         }
     } catch (const RecusaFechamento& r) {
-        mostra(r);
+        mostraRecusa(r);
         return false;
     }
     releCabecalho();
@@ -535,7 +531,7 @@ void AbaFechamento::btnConsumoInsumosClick() {
     try {
         destino = RegrasFechamento(cab.connection(), id).consumoInsumos();
     } catch (const RecusaFechamento& r) {
-        mostra(r);
+        mostraRecusa(r);
         return;
     }
     TF_ConsumoInsumosOrdemProducao consumo(this);

@@ -1,4 +1,5 @@
 #include "scheduling/ConsumoInsumosOrdemProducao.h"
+#include "scheduling/FechamentoTela.h"
 
 #include "framework/CoresGrade.h"
 #include "framework/PesquisaGlobal5.h"
@@ -31,10 +32,6 @@ using apoio::novoDataSet;
 using apoio::numero;
 using apoio::u8;
 using apoio::vazio;
-
-void mostra(const RecusaFechamento& r) {
-    ui::messages().message(r.kind, r.message(), ui::Ok, r.caption);
-}
 
 } // namespace
 
@@ -71,7 +68,7 @@ TF_ConsumoInsumosOrdemProducaoDetalhe::TF_ConsumoInsumosOrdemProducaoDetalhe(QWi
             if (objeto.modified())
                 RegrasConsumo::validaObjetoCusto(ds.connection(), objeto.value());
         } catch (const RecusaFechamento& r) {
-            mostra(r);
+            mostraRecusa(r);
             throw db::Abort();
         }
         if (almox.modified())
@@ -170,7 +167,7 @@ void TF_ConsumoInsumosOrdemProducaoDetalhe::btnFecharClick() {
         else
             regras.reabre();
     } catch (const RecusaFechamento& r) {
-        mostra(r);
+        mostraRecusa(r);
         return;
     }
     abre();
@@ -337,7 +334,7 @@ bool TF_ConsumoInsumosOrdemProducao::Executa() {
         situacao = RegrasConsumo::situacaoFiltro(dia(edtInicio), dia(edtFim), cbPendente->isChecked(),
                                                  cbFinalizado->isChecked());
     } catch (const RecusaFechamento& r) {
-        mostra(r);
+        mostraRecusa(r);
         if (!r.message().startsWith(u8("É Necessário")))
             edtInicio->setFocus();
         return false;
