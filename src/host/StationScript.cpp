@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -136,10 +137,11 @@ private:
 
 // A product the demo line makes today: of an active item of an active order of the user's first
 // line, programmed for today or before.
-// With the pieces a box of it holds: the item's smallest when it sets a window.
+// With the pieces a box of it holds: the item's smallest when it sets a window. The product is
+// given as its bar code when it has one: what the demo terminal's reader scans.
 std::pair<QString, QString> produtoDemo(qelta::db::Connection& c, const QString& usuario) {
     const qelta::db::ResultSet rs = c.execute(QStringLiteral(
-                     "SELECT P.CODIGO_PRODUTO, I.QTD_MINIMA_PECAS FROM QELTA_PCP.ITEM_TABELA_PCP I "
+                     "SELECT COALESCE(P.CODIGO_BARRA, P.CODIGO_PRODUTO), I.QTD_MINIMA_PECAS FROM QELTA_PCP.ITEM_TABELA_PCP I "
                      "JOIN QELTA_PCP.TABELA_PCP T ON T.ID_TABELA_PCP = I.ID_TABELA_PCP "
                      "JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO "
                      "JOIN QELTA_PCP.LINHA_PRODUCAO L ON L.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO "
@@ -166,22 +168,33 @@ bool tresCaixas(QWidget* estacao, QProcess& sim, const std::pair<QString, QStrin
     auto* resumo = estacao->findChild<QTableWidget*>(QStringLiteral("gridCaixas"));
     if (!bruto || !campo || !confirmar || !resumo || produto.isEmpty())
         return false;
-    campo->setFocus();
-    campo->setText(produto);
-    emit campo->textEdited(produto); // as typed
-    emit campo->editingFinished();
-    QApplication::processEvents();
-    // The pieces the item's window asks for, typed as the operator would.
-    if (auto* pecas = estacao->findChild<QLineEdit*>(QStringLiteral("edtPecas"));
-        pecas && pecas->isEnabled() && !pecas->isReadOnly() && !demo.second.isEmpty()) {
-        pecas->setText(demo.second);
-        emit pecas->textEdited(pecas->text());
-        emit pecas->editingFinished();
+    // The product, and the pieces the item's window asks for, typed as the operator would. A
+    // line that asks for the product again after each box gets it again.
+    const auto digitaProduto = [&] {
+        // Key by key and ended by Enter at once, as a reader types: a slow entry is cleared.
+        campo->setFocus();
+        campo->clear();
+        for (const QChar ch : produto) {
+            QKeyEvent tecla(QEvent::KeyPress, ch.isDigit() ? Qt::Key_0 + ch.digitValue() : 0, Qt::NoModifier,
+                            QString(ch));
+            QApplication::sendEvent(campo, &tecla);
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(campo, &enter);
         QApplication::processEvents();
-    }
+        if (auto* pecas = estacao->findChild<QLineEdit*>(QStringLiteral("edtPecas"));
+            pecas && pecas->isEnabled() && !pecas->isReadOnly() && !demo.second.isEmpty()) {
+            pecas->setText(demo.second);
+            emit pecas->textEdited(pecas->text());
+            emit pecas->editingFinished();
+            QApplication::processEvents();
+        }
+    };
     // Inside the demo item's weight window (22 to 28 kg net).
     const char* pesos[] = {"23.250", "25.730", "26.905"};
     for (const char* peso : pesos) {
+        if (campo->text().trimmed().isEmpty())
+            digitaProduto();
         const QString antes = resumo->item(0, 0) ? resumo->item(0, 0)->text() : QString();
         sim.write("~0\n");
         if (!espera([&] { return bruto->text() == QLatin1String("0.000"); }, 5000))

@@ -202,6 +202,7 @@ QString TGeraEtiquetaTesteira::Execucao::geraNumeroCaixa() {
     }
 }
 
+// The box row; DATA_ETIQUETA is the server's time of recording, which orders the station's summary.
 void TGeraEtiquetaTesteira::Execucao::insereCaixa() {
     etq.producao = 1;
     const QVariant id = proximoValor(c, "QELTA_PCP.SQ_LOTE_ENTRADA");
@@ -223,8 +224,8 @@ void TGeraEtiquetaTesteira::Execucao::insereCaixa() {
             "ID_LOTE_ANTERIOR, CODIGO_SIF, ID_LOCAL_PRODUCAO, ID_LINHA_PRODUCAO, ID_PALLET, NOME_TERMINAL, "
             "PESO_PADRAO_REAL, ID_PROCESSO, AGRUPARPROCESSO, UTILIZA_PROCESSO_PRODUCAO, QTDE_VARA, "
             "TARA_TOTAL_VARA, "
-            "PESO_RECIPIENTE, ID_RECIPIENTE_INDUSTRIAL, ID_RECEPCAO_ORIGEM, ID_RASTREIO_ORIGEM) VALUES (:id, "
-            ":numero, ") +
+            "PESO_RECIPIENTE, ID_RECIPIENTE_INDUSTRIAL, ID_RECEPCAO_ORIGEM, ID_RASTREIO_ORIGEM, DATA_ETIQUETA) "
+            "VALUES (:id, :numero, ") +
             dia("producao") + QStringLiteral(", ") + dia("validade") + QStringLiteral(", ") +
             dia("impressa") +
             QStringLiteral(", :produto, :peso, :tipo_mov, :especie, :param_lote, :qtd, :tipo_emb, :tara, "
@@ -233,7 +234,7 @@ void TGeraEtiquetaTesteira::Execucao::insereCaixa() {
                            ":abate, :congelamento, :sexo, "
                            ":anterior, :sif, :local, :linha, :pallet, :terminal, :padrao, :processo, "
                            ":agrupar, :utiliza, :vara, "
-                           ":tara_vara, :recipiente_peso, :recipiente, :recepcao, :rastreio)"),
+                           ":tara_vara, :recipiente_peso, :recipiente, :recepcao, :rastreio, qelta_sysdate())"),
         {{QStringLiteral("id"), id},
          {QStringLiteral("numero"), etq.numeroCaixa},
          {QStringLiteral("producao"), etq.dataProducao},

@@ -236,10 +236,24 @@ bool TF_ImpressaoEtiquetas::inicia() {
     return true;
 }
 
+// A change the core announces while the screen is being filled (a field the filling touched
+// reports to the core) is shown by filling the screen once more, never dropped.
 void TF_ImpressaoEtiquetas::atualiza() {
-    if (m_atualizando)
+    if (m_atualizando) {
+        m_atualizaDeNovo = true;
         return;
+    }
     m_atualizando = true;
+    const auto fim = qScopeGuard([this] { m_atualizando = false; });
+    for (int vez = 0; vez < 4; ++vez) {
+        m_atualizaDeNovo = false;
+        preenche();
+        if (!m_atualizaDeNovo)
+            break;
+    }
+}
+
+void TF_ImpressaoEtiquetas::preenche() {
     const Visao& v = m_core->visao();
     Cabecalho->mostra(*m_core, m_core->login());
     Pesagem->mostra(*m_core);
@@ -254,7 +268,6 @@ void TF_ImpressaoEtiquetas::atualiza() {
     // The lot panel makes the window 757 pixels high.
     if (v.alturaJanela > 0 && height() != v.alturaJanela && !isMaximized())
         resize(width(), v.alturaJanela);
-    m_atualizando = false;
 }
 
 int TF_ImpressaoEtiquetas::mensagem(const MensagemEstacao& m) {

@@ -59,13 +59,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void preenche();
     void visualizaCaixa(int linha);
     void conectaEntrada();
     bool teclaEntrada(QKeyEvent* event);
     TF_ImpressaoEtiquetasLogin& m_loginTela;
     std::unique_ptr<EstacaoCore> m_core;
     TF_ImpressaoEtiquetasMensagem* m_mensagem = nullptr;
-    bool m_atualizando = false;
+    bool m_atualizando = false, m_atualizaDeNovo = false;
     bool m_entrandoProduto = false; // a message box of product entry takes the focus away
 };
 

@@ -163,7 +163,7 @@ TEST_P(EndToEnd, AutomaticWeighingToTheItemsQuantity) {
     EXPECT_TRUE(primeiro.contains("007|" + QByteArray(kTerminal))); // factory 7 after the number
 
     const db::ResultSet r = conn().execute(
-        QStringLiteral("SELECT PESO, TARA_TOTAL, DATA_PRODUCAO, DATA_IMPRESSA, DATA_VALIDADE, ID_TABELA_PCP, "
+        QStringLiteral("SELECT PESO, TARA_TOTAL, DATA_PRODUCAO, DATA_IMPRESSA, DATA_VALIDADE, DATA_ETIQUETA, ID_TABELA_PCP, "
                        "ID_ITEM_TABELA_PCP, SEQUENCIAL_PRODUTO, PRODUCAO, ESPECIE_MOVIMENTO, NOME_TERMINAL, "
                        "ID_LINHA_PRODUCAO FROM QELTA_PCP.LOTE_ENTRADA WHERE ID_TABELA_PCP = :o"),
         {{QStringLiteral("o"), kOrdem}});
@@ -175,6 +175,8 @@ TEST_P(EndToEnd, AutomaticWeighingToTheItemsQuantity) {
     EXPECT_EQ(db::normalized(caixa.valor(QStringLiteral("DATA_PRODUCAO"))).toDateTime().date(), dia);
     EXPECT_EQ(db::normalized(caixa.valor(QStringLiteral("DATA_IMPRESSA"))).toDateTime().date(), core->p_data);
     EXPECT_GT(db::normalized(caixa.valor(QStringLiteral("DATA_VALIDADE"))).toDateTime().date(), dia);
+    // Recorded at the server's time: the summary and the last-box lookup order by it.
+    EXPECT_EQ(db::normalized(caixa.valor(QStringLiteral("DATA_ETIQUETA"))).toDateTime().date(), dia);
     EXPECT_EQ(caixa.numero(QStringLiteral("ID_TABELA_PCP")), kOrdem);
     EXPECT_EQ(caixa.numero(QStringLiteral("ID_ITEM_TABELA_PCP")), kOrdem);
     EXPECT_EQ(caixa.numero(QStringLiteral("SEQUENCIAL_PRODUTO")), 1);
