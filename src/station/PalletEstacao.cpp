@@ -37,9 +37,15 @@ QString produzido(bool caixas, const QString& condicao) {
            condicao + QStringLiteral(")");
 }
 
-// The pallet's figures in its unit: "0" for boxes, ",0.000" for kilograms.
+// The pallet's figures in its unit: "0" for boxes, ",0.000" for kilograms, with the station's
+// separators ("." decimal, "," thousands: "1,234.500").
 QString formataPallet(double valor, bool caixas) {
-    return text::formatFloat(caixas ? QStringLiteral("0") : QStringLiteral(",0.000"), valor);
+    if (caixas)
+        return text::formatFloat(QStringLiteral("0"), valor);
+    QString t = text::formatFloat(QStringLiteral(",0.000"), valor);
+    for (QChar& ch : t)
+        ch = ch == QLatin1Char('.') ? QLatin1Char(',') : ch == QLatin1Char(',') ? QLatin1Char('.') : ch;
+    return t;
 }
 
 bool caixasDoItem(const Registro& item) {
