@@ -5,7 +5,9 @@
 #include "ScreenFixture.h"
 #include "StationFixture.h"
 #include "StationPlant.h"
+#include "shell/MensagemPadrao.h"
 #include "station/EstacaoCore.h"
+#include "station/ImpressaoEtiquetasMensagem.h"
 #include "station/LoginEstacao.h"
 
 #include <QFile>
@@ -421,6 +423,17 @@ QELTA_BOTH_BACKENDS(TelaPallet);
 
 TEST_P(TelaPallet, PanelShowsTheOpenPallet) {
     criaTerminal({QStringLiteral("/dev/nao-existe")});
+    conn().execute(
+        QStringLiteral("INSERT INTO QELTA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_EAN, CODIGO_EMPRESA, "
+                       "PADRAO) VALUES (1, '7891234000019', 1, 13)"));
+    QStringList textos;
+    outroModal = [&](QWidget& w) {
+        if (auto* m = qobject_cast<TF_ImpressaoEtiquetasMensagem*>(&w))
+            textos << m->lblMensagem->text();
+        else if (auto* g = qobject_cast<shell::TF_MensagemPadrao*>(&w))
+            textos << g->lblMsg->text();
+        return 1;
+    };
     conn().execute(QStringLiteral(
         "UPDATE QELTA_PCP.ITEM_TABELA_PCP SET IMPRIME_ETIQUETA_PALLET = 1, QUANTIDADE_PRODUZIDA_PALLET = "
         "1250.5, "
@@ -429,9 +442,10 @@ TEST_P(TelaPallet, PanelShowsTheOpenPallet) {
     const bool fotos = GetParam() == db::Backend::Sqlite;
     entra([&](TF_ImpressaoEtiquetas& s) {
         tecla(s, Qt::Key_F1);
-        QTest::keyClicks(s.Pesagem->edtProduto, QStringLiteral("1001"));
+        QTest::keyClicks(s.Pesagem->edtProduto, QStringLiteral("7891234000019"));
         QTest::keyClick(s.Pesagem->edtProduto, Qt::Key_Return);
         PainelResumo& r = *s.Resumo;
+        EXPECT_TRUE(textos.isEmpty()) << textos.join(QLatin1Char('|')).toStdString();
         ASSERT_TRUE(r.grupoPallet->isVisible());
         EXPECT_EQ(r.lblProgramado->text(), QStringLiteral("1,250.500"));
         EXPECT_EQ(r.lblSaldo->text(), QStringLiteral("1,250.500"));
