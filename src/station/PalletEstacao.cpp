@@ -169,9 +169,8 @@ void EstacaoCore::habilitarPallet(int ativa) {
         // 3.
         const Registro& aberto = abertos.first();
         nId_Pallet = aberto.numero(QStringLiteral("ID_PALLET"));
-        if (aberto.numero(QStringLiteral("QUANTIDADE_PRODUZIDA")) != 0) {
-            m_visao.reabrirPalletVisivel = false;
-        } else {
+        m_visao.reabrirPalletVisivel = false;
+        if (aberto.numero(QStringLiteral("QUANTIDADE_PRODUZIDA")) == 0) {
             const Registro anterior =
                 palletAnterior(m_conn, idItem, nId_Pallet, distinto, nomeTerminal, caixas);
             if (!anterior.vazio()) {
@@ -189,7 +188,6 @@ void EstacaoCore::habilitarPallet(int ativa) {
                 m_visao.legendaReabrirPallet = QStringLiteral("<F6> Reabrir ") + textoId(idAnterior);
             }
         }
-        m_visao.palletId = textoId(nId_Pallet);
         mostraPallet(aberto);
     } else if (!caixa.produto.trimmed().isEmpty()) {
         // 4.
@@ -200,6 +198,8 @@ void EstacaoCore::habilitarPallet(int ativa) {
         const Registro anterior = palletAnterior(m_conn, idItem, nId_Pallet, distinto, nomeTerminal, caixas);
         if (!anterior.vazio())
             mostraReabrir(anterior.numero(QStringLiteral("ID_PALLET")));
+    } else {
+        nId_Pallet = 0; // no product yet: the first box opens one
     }
     // 5.
     m_visao.palletId = nId_Pallet > 0 ? textoId(nId_Pallet) : QString();
