@@ -1,5 +1,6 @@
 #include "labels/PrinterPort.h"
 
+#include "labels/AnsiText.h"
 #include "labels/LabelMessages.h"
 #include "platform/db/DbError.h"
 
@@ -187,6 +188,18 @@ QByteArray bytesArquivoPorta(const QByteArray& conteudo) {
 
 void EnviaTextoPorta(const QString& texto, const QString& porta) {
     if (const QByteArray bytes = bytesTextoPorta(texto); !bytes.isEmpty())
+        send(porta, bytes);
+}
+
+QByteArray bytesLinhasPorta(const QStringList& linhas) {
+    QByteArray out;
+    for (const QString& linha : linhas)
+        out += toAnsi(linha) + "\r\n";
+    return out;
+}
+
+void EnviaLinhasPorta(const QStringList& linhas, const QString& porta) {
+    if (const QByteArray bytes = bytesLinhasPorta(linhas); !bytes.isEmpty())
         send(porta, bytes);
 }
 

@@ -46,6 +46,12 @@ DefaultPrinterCommand defaultPrinterCommand();
 // Failures raise db::UserError with the operator's message.
 void EnviaTextoPorta(const QString& texto, const QString& porta);
 
+// Writes lines to a port as a text document (the pallet label): each line in the station's code
+// page followed by a line break. No lines send nothing. Failures raise db::UserError with the
+// operator's message.
+void EnviaLinhasPorta(const QStringList& linhas, const QString& porta);
+QByteArray bytesLinhasPorta(const QStringList& linhas);
+
 // The bytes the two paths write to the port: a text as UTF-8 and a line break (nothing for a
 // blank text); a print file's content with its lines joined and a line break (nothing when empty).
 QByteArray bytesTextoPorta(const QString& texto);

@@ -48,8 +48,9 @@ public:
     }
     bool reabreConsultas() override {
         m_core.atualizaResumo();
+        const bool pallet = m_core.atualizaPallet();
         m_core.avisa();
-        return true;
+        return pallet;
     }
     bool confirmacaoPesagem(bool visivel) override {
         // The banner stays up for its interval on the station's own timer: the job does not
@@ -196,7 +197,9 @@ void EstacaoCore::BitBtn31Click(bool doLeitor) {
         const bool tendal = linha().texto(QStringLiteral("TIPO_PROCESSO")) == QLatin1String("T");
         if (tendal)
             m_visao.luzPronta = true;
-        // Multiple labels and pallets come with their own dialogs; a box prints one label.
+        // Multiple labels come with their own dialog; a box prints one label, on an open pallet
+        // with room.
+        preparaPalletCaixa();
         ImprimeEtiqueta(1);
         if (!m_visao.pesagemAutomatica && !m_visao.pesoPadrao) {
             // A new reading starts once the label is done.
@@ -369,6 +372,7 @@ QString EstacaoCore::ImprimeEtiqueta(int qtdEtq) {
         e.idRecipienteIndustrial = rec.numero(QStringLiteral("ID_RECIPIENTE_INDUSTRIAL"));
         e.pesoRecipiente = rec.numero(QStringLiteral("PESO"));
     }
+    e.idPallet = palletDaCaixa();
     e.taraTotalVara = caixa.vTaraTotalVara;
     e.qtdeVara = caixa.qtdeVara;
     e.etiquetaInternaAberta = !caixa.etiquetaInterna.isEmpty();

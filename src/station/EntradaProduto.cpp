@@ -660,8 +660,9 @@ bool EstacaoCore::abreOrdensCandidatas() {
     if (usada)
         defineOrdem(usada->first());
     const bool permite = linha().flag(QStringLiteral("PERMITE_SELECIONAR_OP"));
-    if (!produto.isEmpty() &&
-        (produto != m_produtoResolvido || caixa.id_item_tabela_pcp_new != m_itemResolvido)) {
+    const bool reaberta = !produto.isEmpty() &&
+                          (produto != m_produtoResolvido || caixa.id_item_tabela_pcp_new != m_itemResolvido);
+    if (reaberta) {
         QVector<double> ids;
         if (usada)
             for (const Registro& r : *usada)
@@ -699,6 +700,8 @@ bool EstacaoCore::abreOrdensCandidatas() {
         m_visao.etqPallet = r.flag(QStringLiteral("IMPRIME_ETIQUETA_PALLET"));
     }
     m_itemResolvido = caixa.id_item_tabela_pcp_new;
+    if (reaberta)
+        verificaPalletOrdem();
     // 6
     if (vIdTabelaPcP > 0) {
         if (situacaoOrdem(m_conn, vIdTabelaPcP) == QLatin1String("I")) {
@@ -747,6 +750,7 @@ void EstacaoCore::escolheOrdem(int indice) {
     regrasDataImpressao();
     calculaTara();
     atualizaProdutos();
+    habilitarPallet(m_candidatas[indice].flag(QStringLiteral("IMPRIME_ETIQUETA_PALLET")) ? 1 : 0);
     atualizaResumo();
     avisa();
 }

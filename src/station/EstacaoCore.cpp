@@ -451,6 +451,14 @@ void EstacaoCore::executa(Acao acao) {
             leEtiquetasInternas();
         }
         break;
+    case Acao::EncerrarPallet:
+        if (m_visao.painelPalletVisivel)
+            b_palletClick();
+        break;
+    case Acao::ReabrirPallet:
+        if (m_visao.painelPalletVisivel)
+            b_reabrirpalletClick();
+        break;
     default:
         // The remaining actions belong to screens still to come; their buttons are disabled.
         break;

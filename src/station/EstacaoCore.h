@@ -165,6 +165,13 @@ struct Visao {
     bool confirmaLote = false, pesosSomenteLeitura = false;
     int alturaJanela = 0; // 757 while the lot panel is shown
 
+    // Pallets: the panel's figures as shown, in the item's unit ("Cx" or "Kg").
+    QString palletUnidade = QStringLiteral("Cx"), palletProgramado = QStringLiteral("0"),
+            palletProduzido = QStringLiteral("0"), palletSaldo = QStringLiteral("0");
+    QString palletId; // under "Pallet"
+    bool reabrirPalletVisivel = false;
+    QString legendaReabrirPallet = QStringLiteral("<F6> Reabrir");
+
     // Box confirmation
     bool pesagemRealizada = false; // the "Pesagem\r\nRealizada" banner
     QString ultimaCaixa;           // number and net weight of the last box, shown on top of the summary
@@ -250,6 +257,29 @@ public:
     // is printed. False (with the message) outside.
     bool validaPesoPadraoVariavel(double pesoLiquido);
     CaixaAtual caixa;
+
+    // Pallets (PalletEstacao.cpp)
+    // The order list opened: an item printing pallets needs its pallet layout, or the company's
+    // active single-product pallet layout; without one the station is locked with the message
+    // (false). Then the panel is prepared, or hidden for an item without pallets.
+    bool verificaPalletOrdem();
+    // 1: shows the panel and takes (or opens) the item's open pallet; anything else hides it.
+    void habilitarPallet(int ativa);
+    // Closes a pallet (allocated to the item's address first when the item asks); false when it
+    // was no longer open (another terminal closed it).
+    bool ConcluirPallet(double idPallet);
+    // Prints a pallet's label on the station's printer port; false after the error message.
+    bool ImprimeEtiquetaPallet(double idPallet);
+    void b_palletClick();        // <F4>Encerrar
+    void b_reabrirpalletClick(); // <F6> Reabrir
+    // The open pallet read again (after every box): figures, the reopen button, and a full pallet
+    // closed, labelled and followed by the next one. False when it could not be read.
+    bool atualizaPallet();
+    // Before a box is printed: a full (or missing) open pallet gives way to a new one.
+    void preparaPalletCaixa();
+    // The pallet a new box goes on; null when the item prints no pallets.
+    QVariant palletDaCaixa() const;
+    double nId_Pallet = 0, nId_PalletAnterior = 0;
 
     // Enable/disable routine: 1 ready for a product, 0 locked.
     void Habilita_Desabilita_Botoes(int situacao);
@@ -385,6 +415,13 @@ private:
     bool m_minhaEstacao = false;
     OrdemProdutosProcesso m_ordemProdutos = OrdemProdutosProcesso::DESCRICAO;
     QTimer m_luzStatus;
+
+    // Pallets
+    const Registro& itemPallet() const;
+    double layoutPalletEmpresa() const;
+    void mostraPallet(const Registro& aberto);
+    void mostraReabrir(double anterior);
+    double criaPallet();
 
     // Box confirmation
     class OuvinteEtiqueta;

@@ -147,4 +147,16 @@ QString sqlPesquisaProduto(bool porProcesso, bool controleProducao);
 QVector<Registro> produtosEtiquetaOP(db::Connection& c, double ordem, const QVariant& idProcesso,
                                      const QString& produto, bool etiquetaOP);
 
+// Pallets
+// The open pallets of an order item (only this terminal's when the item keeps distinct pallets),
+// oldest first: ID_PALLET, SITUACAO, QUANTIDADE_PROGRAMADA (the item's capacity), UNIDADE,
+// QUANTIDADE_PRODUZIDA (the item's boxes on it for unit "C", else their summed weight) and
+// SALDO (capacity − produced, nulls counting 0). The first is the open pallet.
+QVector<Registro> palletsAbertos(db::Connection& c, const QVariant& idItem, const QString& terminal);
+// The item's pallet before `idPallet` that was not set aside (this terminal's when `distinto`),
+// with QUANTIDADE_PRODUZIDA over all its boxes (`caixas`: counted, else summed weight); empty
+// when there is none.
+Registro palletAnterior(db::Connection& c, const QVariant& idItem, double idPallet, bool distinto,
+                        const QString& terminal, bool caixas);
+
 } // namespace qelta::station

@@ -9,6 +9,9 @@
 #include "station/ImpressaoEtiquetasLogin.h"
 #include "station/ImpressaoEtiquetasMensagem.h"
 
+#include "framework/VisualizaEtiqueta.h"
+#include "labels/LayoutPreview.h"
+#include "station/ConfirmacaoCaixa.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,9 +20,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include "framework/VisualizaEtiqueta.h"
-#include "labels/LayoutPreview.h"
-#include "station/ConfirmacaoCaixa.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -89,6 +89,10 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin& login, 
             }));
     connect(Resumo, &PainelResumo::caixaSelecionada, this,
             ui::guard([this](int linha) { m_core->selecionaCaixa(linha); }));
+    connect(Resumo->btnEncerrarPallet, &QPushButton::clicked, this,
+            ui::guard([this] { m_core->executa(Acao::EncerrarPallet); }));
+    connect(Resumo->btnReabrirPallet, &QPushButton::clicked, this,
+            ui::guard([this] { m_core->executa(Acao::ReabrirPallet); }));
     connect(Resumo, &PainelResumo::visualizar, this, ui::guard([this](int linha) { visualizaCaixa(linha); }));
     connect(Pesagem->btnConfirmar, &QPushButton::clicked, this,
             ui::guard([this] { m_core->executa(Acao::Confirmar); }));

@@ -50,6 +50,8 @@ public:
     QLabel* lblProgramado = nullptr;
     QLabel* lblProduzido = nullptr;
     QLabel* lblSaldo = nullptr;
+    QLabel* lblUnidades[3] = {};              // Programado, Produzido, Saldo
+    QLabel* lblPallet = nullptr;              // the open pallet's id
     QPushButton* btnEncerrarPallet = nullptr; // <F4>Encerrar
     QPushButton* btnReabrirPallet = nullptr;  // <F6> Reabrir
 

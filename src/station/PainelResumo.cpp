@@ -57,26 +57,34 @@ PainelResumo::PainelResumo(QWidget* parent) : QWidget(parent) {
     grupoPallet = new QGroupBox(QStringLiteral("Pallet"), this);
     grupoPallet->setObjectName(QStringLiteral("grupoPallet"));
     auto* pl = new QGridLayout(grupoPallet);
-    lblProgramado = new QLabel(QStringLiteral("0"), grupoPallet);
-    lblProduzido = new QLabel(QStringLiteral("0"), grupoPallet);
-    lblSaldo = new QLabel(QStringLiteral("0"), grupoPallet);
-    pl->addWidget(new QLabel(QStringLiteral("Programado"), grupoPallet), 0, 0);
-    pl->addWidget(lblProgramado, 0, 1);
-    pl->addWidget(new QLabel(QStringLiteral("Cx"), grupoPallet), 0, 2);
-    pl->addWidget(new QLabel(QStringLiteral("Produzido"), grupoPallet), 1, 0);
-    pl->addWidget(lblProduzido, 1, 1);
-    pl->addWidget(new QLabel(QStringLiteral("Cx"), grupoPallet), 1, 2);
-    pl->addWidget(new QLabel(QStringLiteral("Saldo"), grupoPallet), 2, 0);
-    pl->addWidget(lblSaldo, 2, 1);
-    pl->addWidget(new QLabel(QStringLiteral("Cx"), grupoPallet), 2, 2);
+    lblPallet = new QLabel(grupoPallet);
+    lblPallet->setObjectName(QStringLiteral("lblPallet"));
+    QFont grande = lblPallet->font();
+    grande.setPointSize(14);
+    grande.setBold(true);
+    lblPallet->setFont(grande);
+    lblPallet->setAlignment(Qt::AlignCenter);
+    pl->addWidget(lblPallet, 0, 0, 1, 3);
+    const char* legendas[] = {"Programado", "Produzido", "Saldo"};
+    QLabel** valores[] = {&lblProgramado, &lblProduzido, &lblSaldo};
+    for (int i = 0; i < 3; ++i) {
+        *valores[i] = new QLabel(QStringLiteral("0"), grupoPallet);
+        (*valores[i])->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        lblUnidades[i] = new QLabel(QStringLiteral("Cx"), grupoPallet);
+        pl->addWidget(new QLabel(QLatin1String(legendas[i]), grupoPallet), i + 1, 0);
+        pl->addWidget(*valores[i], i + 1, 1);
+        pl->addWidget(lblUnidades[i], i + 1, 2);
+    }
     btnEncerrarPallet = new QPushButton(QStringLiteral("<F4>Encerrar"), grupoPallet);
     btnEncerrarPallet->setObjectName(QStringLiteral("btnEncerrarPallet"));
     btnReabrirPallet = new QPushButton(QStringLiteral("<F6> Reabrir"), grupoPallet);
     btnReabrirPallet->setObjectName(QStringLiteral("btnReabrirPallet"));
     btnEncerrarPallet->setEnabled(false);
     btnReabrirPallet->setEnabled(false);
-    pl->addWidget(btnEncerrarPallet, 3, 0, 1, 2);
-    pl->addWidget(btnReabrirPallet, 3, 2);
+    btnEncerrarPallet->setFocusPolicy(Qt::NoFocus);
+    btnReabrirPallet->setFocusPolicy(Qt::NoFocus);
+    pl->addWidget(btnEncerrarPallet, 4, 0, 1, 2);
+    pl->addWidget(btnReabrirPallet, 4, 2);
     grupoPallet->hide();
     l->addWidget(grupoPallet);
 
@@ -117,7 +125,18 @@ void PainelResumo::mostra(const EstacaoCore& core) {
         gridLotes->setItem(i, 0, new QTableWidgetItem(lotes[i].texto(QStringLiteral("SEQUENCIA"))));
         gridLotes->setItem(i, 1, new QTableWidgetItem(lotes[i].texto(QStringLiteral("QUANTIDADE_PECA"))));
     }
-    grupoPallet->setVisible(core.visao().painelPalletVisivel);
+    const Visao& v = core.visao();
+    grupoPallet->setVisible(v.painelPalletVisivel);
+    lblPallet->setText(v.palletId);
+    lblProgramado->setText(v.palletProgramado);
+    lblProduzido->setText(v.palletProduzido);
+    lblSaldo->setText(v.palletSaldo);
+    for (QLabel* u : lblUnidades)
+        u->setText(v.palletUnidade);
+    btnEncerrarPallet->setEnabled(v.painelPalletVisivel && !v.somenteLeitura);
+    btnReabrirPallet->setText(v.legendaReabrirPallet);
+    btnReabrirPallet->setVisible(v.reabrirPalletVisivel);
+    btnReabrirPallet->setEnabled(v.reabrirPalletVisivel && !v.somenteLeitura);
 }
 
 } // namespace qelta::station

@@ -50,11 +50,23 @@ QVariant pesoBrutoProduto(db::Connection& c, const QVariantList& args) {
              g(caixas * num("EMBALAGEM_COLETIVA")));
 }
 
+// alocar_pallet(pallet, address, chamber): stores a finished pallet at the warehouse address and
+// its chamber.
+QVariant alocarPallet(db::Connection& c, const QVariantList& args) {
+    c.execute(QStringLiteral("UPDATE QELTA_PCP.PALLET SET ID_ENDERECO_ALMOXARIFADO = :endereco, ID_CAMARA = "
+                             ":camara WHERE ID_PALLET = :pallet"),
+              {{QStringLiteral("pallet"), arg(args, 0)},
+               {QStringLiteral("endereco"), arg(args, 1)},
+               {QStringLiteral("camara"), arg(args, 2)}});
+    return {};
+}
+
 } // namespace
 
 void registerStationCode(const Add& add) {
     add(QStringLiteral("QELTA_PCP.PKG_LINHA_PRODUCAO.VISUALIZAOPTURNO"), visualizaOpTurno);
     add(QStringLiteral("QELTA_VEN.PESO_BRUTO_PRODUTO"), pesoBrutoProduto);
+    add(QStringLiteral("QELTA_PCP.PKG_PALLET.ALOCAR_PALLET"), alocarPallet);
 }
 
 } // namespace qelta::server

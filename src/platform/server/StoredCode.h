@@ -14,7 +14,7 @@ void registerScaleCode(const Add& add);      // QELTA_PCP: scale terminals
 void registerProductionCode(const Add& add);   // QELTA_PCP, QELTA_VEN: production hours, allocation, traceability
 void registerLayoutCode(const Add& add);       // QELTA_VEN: label layouts
 void registerBoxCode(const Add& add);          // QELTA_PCP: produced boxes
-void registerStationCode(const Add& add);      // QELTA_PCP: the label station's lines
+void registerStationCode(const Add& add);      // QELTA_PCP: the label station's lines and pallets
 void registerInputsCode(const Add& add);       // QELTA_PCP: an order's inputs from the technical sheets, stock
 void registerRawMaterialCode(const Add& add);  // QELTA_PCP, QELTA_PEC: raw material, cutting mix, slaughter lots
 void registerOrderClosingCode(const Add& add); // QELTA_PCP: closing and reopening orders
