@@ -1,6 +1,7 @@
 #include "scheduling/ResumoOrdemMae.h"
 
 #include "scheduling/Apoio.h"
+#include "scheduling/RegrasInsumo.h"
 #include "scheduling/RegrasItem.h"
 #include "scheduling/RegrasMateriaPrima.h"
 
@@ -89,12 +90,9 @@ db::ResultSet itens(db::Connection& c, double idMae, const QString& tipoOrdem) {
     }
     // The allocation of a product against a sales order is the sales order's, whatever number
     // of items of the mother's orders ask for it: taken once per summed row.
-    const QString ov = QStringLiteral("G.ID_ORDEM_VENDA");
-    const QString distribui = RegrasItem::sqlDistribui(ov);
-    const QString empresa =
-        QStringLiteral("CASE WHEN %1 = 1 THEN G.CODIGO_EMPRESA_LINHA ELSE 0 END").arg(distribui);
-    const auto [alocado, alocar] =
-        RegrasItem::sqlAlocacao(ov, QStringLiteral("G.SEQUENCIAL_PRODUTO"), empresa, distribui);
+    const auto [alocado, alocar] = RegrasItem::sqlAlocacaoNaLinha(QStringLiteral("G.ID_ORDEM_VENDA"),
+                                                                  QStringLiteral("G.SEQUENCIAL_PRODUTO"),
+                                                                  QStringLiteral("G.CODIGO_EMPRESA_LINHA"));
     const QString sql = junta({
         "SELECT G.*, CASE WHEN G.ID_ORDEM_VENDA IS NULL THEN 0 ELSE " + alocado + " END AS TOTAL_ALOCADO,",
         "  CASE WHEN G.ID_ORDEM_VENDA IS NULL THEN 0 ELSE " + alocar + " - " + alocado +
@@ -143,13 +141,7 @@ db::ResultSet insumos(db::Connection& c, double idMae) {
         "JOIN QELTA_PCP.TABELA_PCP T ON T.ID_TABELA_PCP = I.ID_TABELA_PCP",
         "LEFT JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO",
         "LEFT JOIN QELTA_MAT.MATERIAL MT ON MT.CODIGO_MATERIAL = I.CODIGO_MATERIAL",
-        // An input's process is that of its product's item on the order.
-        "LEFT JOIN QELTA_PCP.ITEM_TABELA_PCP IT ON IT.ID_ITEM_TABELA_PCP = (SELECT MIN(X.ID_ITEM_TABELA_PCP)",
-        "  FROM QELTA_PCP.ITEM_TABELA_PCP X WHERE X.ID_TABELA_PCP = I.ID_TABELA_PCP",
-        "  AND X.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO)",
-        "LEFT JOIN QELTA_PCP.PROCESSO PR ON PR.ID_PROCESSO = IT.ID_PROCESSO",
-        "LEFT JOIN QELTA_PCP.LINHA_PRODUCAO_PROCESSO LP ON LP.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO",
-        "  AND LP.ID_PROCESSO = IT.ID_PROCESSO",
+        RegrasInsumo::sqlProcessoDoInsumo(),
         "WHERE T.ID_TABELA_PCP_MAE = :mae",
         "GROUP BY LP.SEQUENCIA, PR.ID_PROCESSO, PR.DESCRICAO, I.SEQUENCIAL_PRODUTO, P.CODIGO_PRODUTO, "
         "P.DESCRICAO,",

@@ -1,11 +1,10 @@
 #include "scheduling/ResumoOrdemMae.h"
 #include "../shell/ShellFixture.h"
+#include "WidgetDriving.h"
 #include "framework/GradeAgrupada.h"
 #include "platform/db/DateTime.h"
 #include "scheduling/ProgramacaoOrdemProducaoDetalheMae.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -224,11 +223,6 @@ protected:
         }
         return out;
     }
-    void salva(QWidget& w, const char* file) {
-        QDir().mkpath(QELTA_SCREENSHOT_DIR);
-        QApplication::processEvents();
-        EXPECT_TRUE(w.grab().save(QString(QELTA_SCREENSHOT_DIR) + "/" + file));
-    }
 };
 QELTA_BOTH_BACKENDS(ResumoOrdemMaeTest);
 
@@ -309,7 +303,7 @@ TEST_P(ResumoOrdemMaeTest, EditorShowsTheTabsAndGroupingTheLineAsksForAndRefresh
         e.resize(1100, 520);
         abas.setCurrentWidget(e.gridItens);
         e.show();
-        salva(e, "op-mae-itens.png");
+        test::foto(e, "op-mae-itens.png");
 
         // Unlinking an order reads the summaries again.
         e.gridOps->setCurrentCell(1, 0);
@@ -340,5 +334,5 @@ TEST_P(ResumoOrdemMaeTest, EditorShowsTheTabsAndGroupingTheLineAsksForAndRefresh
     e.resize(1100, 520);
     abas.setCurrentWidget(e.gridEscalaAbate);
     e.show();
-    salva(e, "op-mae-escala-abate.png");
+    test::foto(e, "op-mae-escala-abate.png");
 }
