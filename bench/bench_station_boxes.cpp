@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -118,6 +119,9 @@ public:
         ::grantpt(m_fd);
         ::unlockpt(m_fd);
         porta = QString::fromLocal8Bit(::ptsname(m_fd));
+        // The other end is held open too: a master whose slave is closed polls as hung up at
+        // once, and the reader would spin between the station's print jobs.
+        m_escravo = ::open(::ptsname(m_fd), O_RDWR | O_NOCTTY);
         m_t = std::thread([this] {
             char buf[8192];
             while (!m_parar) {
@@ -135,6 +139,7 @@ public:
     ~Impressora() {
         m_parar = true;
         m_t.join();
+        ::close(m_escravo);
         ::close(m_fd);
     }
     QByteArray dados() {
@@ -144,20 +149,25 @@ public:
     QString porta;
 
 private:
-    int m_fd = -1;
+    int m_fd = -1, m_escravo = -1;
     std::thread m_t;
     std::atomic<bool> m_parar{false};
     std::mutex m_m;
     QByteArray m_dados;
 };
 
+// Sleeps in the event loop until `cond` holds (the label job's result arrives as an event); a
+// coarse timer wakes it to check the time-out. A station waiting for its box uses no CPU, as on
+// a plant's terminal, so the stations' processes leave the cores to the database.
 template <class F> bool espera(F cond, int ms) {
     QElapsedTimer t;
     t.start();
+    QTimer despertador;
+    despertador.start(50);
     while (!cond()) {
         if (t.elapsed() > ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

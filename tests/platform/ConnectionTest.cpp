@@ -159,6 +159,40 @@ TEST_P(ConnectionTest, SequencesCountUpAndColumnsMatchAnyCase) {
     EXPECT_EQ(conn().execute("SELECT 5 AS Mixed_Case").columnIndex("MIXED_CASE"), 0);
 }
 
+// A session keeps its repeated statements prepared: a table changed under them (here, by this
+// session's script, by a statement of its own and by another session), many distinct statements,
+// and a borrowed wrapper of the same session all still give the right rows.
+TEST_P(ConnectionTest, RepeatedStatementsFollowTheirTables) {
+    conn().executeScript("CREATE TABLE QELTA.PLANO_T (A NUMERIC)");
+    conn().execute("INSERT INTO QELTA.PLANO_T (A) VALUES (:a)", {{"a", 1}});
+    const QString todas = QStringLiteral("SELECT * FROM QELTA.PLANO_T");
+    EXPECT_EQ(conn().execute(todas).columns.size(), 1);
+    conn().executeScript("ALTER TABLE QELTA.PLANO_T ADD COLUMN B NUMERIC");
+    EXPECT_EQ(conn().execute(todas).columns.size(), 2);
+    conn().execute("ALTER TABLE QELTA.PLANO_T ADD COLUMN C NUMERIC");
+    EXPECT_EQ(conn().execute(todas).columns.size(), 3);
+    auto outra = db().openAnother();
+    outra->execute("ALTER TABLE QELTA.PLANO_T ADD COLUMN D NUMERIC");
+    EXPECT_EQ(conn().execute(todas).columns.size(), 4);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(conn().execute(QStringLiteral("SELECT A + %1 AS V FROM QELTA.PLANO_T").arg(i)).scalar().toInt(),
+                  i + 1);
+    QeltaHostHandle h{sizeof(QeltaHostHandle),
+                      uint32_t(db().backend() == Backend::Sqlite ? QELTA_DB_SQLITE : QELTA_DB_POSTGRESQL),
+                      conn().nativeHandle(), nullptr};
+    {
+        auto borrowed = Connection::adopt(h);
+        EXPECT_EQ(borrowed->execute(todas).columns.size(), 4);
+        EXPECT_EQ(borrowed->execute("SELECT A FROM QELTA.PLANO_T WHERE A = :a", {{"a", 1}}).scalar().toInt(), 1);
+    }
+    EXPECT_EQ(conn().execute("SELECT A FROM QELTA.PLANO_T WHERE A = :a", {{"a", 1}}).scalar().toInt(), 1);
+    // A broken statement inside a transaction spoils it as before, and the session recovers.
+    conn().begin();
+    EXPECT_THROW(conn().execute("SELECT NAO_EXISTE FROM QELTA.PLANO_T"), DbError);
+    conn().rollback();
+    EXPECT_EQ(conn().execute(todas).rows.size(), 1);
+}
+
 TEST_P(ConnectionTest, AdoptedHandleIsNeverClosed) {
     QeltaHostHandle h{sizeof(QeltaHostHandle),
                       uint32_t(db().backend() == Backend::Sqlite ? QELTA_DB_SQLITE : QELTA_DB_POSTGRESQL),
@@ -194,8 +228,7 @@ TEST_P(ConnectionTest, KilledWriterLeavesEachTransactionWholeOrAbsent) {
         conn().executeScript(QStringLiteral("CREATE TABLE %1 (BATCH NUMERIC NOT NULL, PAYLOAD VARCHAR(300))")
                                  .arg(QLatin1String(table)));
     std::srand(4242);
-    int next = 1;
-    int acknowledged = 0;
+    int acknowledged = 0, roundsCommitted = 0;
     constexpr int kKills = 40;
     for (int round = 0; round < kKills; ++round) {
         int fds[2];
@@ -205,7 +238,9 @@ TEST_P(ConnectionTest, KilledWriterLeavesEachTransactionWholeOrAbsent) {
         if (child == 0) {
             close(fds[0]);
             auto c = db().openAnother();
-            for (int batch = next;; ++batch) {
+            // Each round numbers its own batches: the server may still finish the commit a killed
+            // writer sent after the check below has looked.
+            for (int batch = (round + 1) * 100000;; ++batch) {
                 writeBatch(*c, batch);
                 if (write(fds[1], &batch, sizeof batch) != sizeof batch)
                     _exit(2);
@@ -215,6 +250,7 @@ TEST_P(ConnectionTest, KilledWriterLeavesEachTransactionWholeOrAbsent) {
         // Killed while it commits: after its first commit, at a random moment of the next ones.
         int batch = 0;
         ASSERT_EQ(read(fds[0], &batch, sizeof batch), ssize_t(sizeof batch));
+        roundsCommitted += batch >= (round + 1) * 100000 ? 1 : 0;
         acknowledged = std::max(acknowledged, batch);
         usleep(useconds_t(std::rand() % 30000));
         kill(child, SIGKILL);
@@ -240,9 +276,8 @@ TEST_P(ConnectionTest, KilledWriterLeavesEachTransactionWholeOrAbsent) {
             highest = std::max(highest, counts.value(r, "BATCH").toInt());
         }
         ASSERT_GE(highest, acknowledged) << "a transaction reported committed is missing";
-        next = highest + 1;
     }
-    EXPECT_GE(acknowledged, kKills); // every round committed before its kill
+    EXPECT_EQ(roundsCommitted, kKills); // every round committed before its kill
 }
 
 // The label job writes on its own session while the station screen reads its summaries on

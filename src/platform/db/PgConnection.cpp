@@ -4,6 +4,8 @@
 #include "platform/db/DateTime.h"
 
 #include <QLocale>
+#include <algorithm>
+#include <atomic>
 #include <libpq-fe.h>
 #include <vector>
 
@@ -104,12 +106,79 @@ PgConnection::PgConnection(PGconn* adopted, const QString& conninfo) : m_conn(ad
 }
 
 PgConnection::~PgConnection() {
+    // A borrowed session lives on in its host: the statements prepared here are let go.
+    if (m_adopted && m_conn && PQstatus(m_conn) == CONNECTION_OK)
+        dropPrepared();
     if (!m_adopted && m_conn)
         PQfinish(m_conn);
 }
 
+namespace {
+
+// Statements worth keeping prepared: those the planner plans. Anything else (DDL, transaction
+// control, SET) runs unprepared, and DDL drops the kept plans, whose tables may have changed.
+bool plannable(const QString& text) {
+    int i = 0;
+    while (i < text.size() && (text[i].isSpace() || text[i] == QLatin1Char('(')))
+        ++i;
+    const QStringView head = QStringView(text).mid(i, 6);
+    for (const char* w : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH"})
+        if (head.startsWith(QLatin1String(w), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool changesTables(const QString& text) {
+    const QString head = text.trimmed().left(6);
+    for (const char* w : {"CREATE", "ALTER", "DROP"})
+        if (head.startsWith(QLatin1String(w), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// How many statements a session keeps prepared; past it the oldest half goes.
+constexpr int kMaxPrepared = 400;
+
+} // namespace
+
+const ParsedSql& PgConnection::parsed(const QString& sql) {
+    auto it = m_parsed.constFind(sql);
+    if (it != m_parsed.constEnd())
+        return it.value();
+    if (m_parsed.size() >= kMaxPrepared * 2)
+        m_parsed.clear();
+    return m_parsed.insert(sql, parseSql(sql, Backend::Postgres)).value();
+}
+
+void PgConnection::dropPrepared() {
+    if (m_prepared.isEmpty())
+        return;
+    QByteArray script;
+    for (auto it = m_prepared.cbegin(); it != m_prepared.cend(); ++it)
+        script += "DEALLOCATE " + it.value().name + ";";
+    m_prepared.clear();
+    // In a failed transaction the server refuses the DEALLOCATE; the names then stay taken and
+    // new ones are used (they differ by their number).
+    if (PQtransactionStatus(m_conn) != PQTRANS_INERROR)
+        PQclear(PQexec(m_conn, script.constData()));
+}
+
+void PgConnection::trimPrepared() {
+    // The least recently used half is let go.
+    std::vector<std::pair<quint64, QByteArray>> uso;
+    for (auto it = m_prepared.cbegin(); it != m_prepared.cend(); ++it)
+        uso.emplace_back(it.value().lastUse, it.key());
+    std::sort(uso.begin(), uso.end());
+    QByteArray script;
+    for (size_t i = 0; i < uso.size() / 2; ++i) {
+        script += "DEALLOCATE " + m_prepared.value(uso[i].second).name + ";";
+        m_prepared.remove(uso[i].second);
+    }
+    PQclear(PQexec(m_conn, script.constData()));
+}
+
 ResultSet PgConnection::execute(const QString& sql, const Params& params) {
-    const ParsedSql parsed = parseSql(sql, Backend::Postgres);
+    const ParsedSql parsed = this->parsed(sql);
     const int n = int(parsed.names.size());
     std::vector<QByteArray> storage(n);
     std::vector<const char*> values(n, nullptr);
@@ -147,8 +216,52 @@ ResultSet PgConnection::execute(const QString& sql, const Params& params) {
         }
     }
     const QByteArray text = parsed.text.toUtf8();
-    PGresult* r = PQexecParams(m_conn, text.constData(), n, types.data(), values.data(), lengths.data(),
+    PGresult* r = nullptr;
+    const PGTransactionStatusType before = PQtransactionStatus(m_conn);
+    if (plannable(parsed.text) && before != PQTRANS_INERROR) {
+        // Repeated statements are prepared once per session and then only bound and run: the
+        // planning of the station's joins costs more than running them.
+        QByteArray key = text;
+        key.append('\0').append(reinterpret_cast<const char*>(types.data()), qsizetype(n * sizeof(Oid)));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            auto it = m_prepared.find(key);
+            if (it == m_prepared.end()) {
+                if (m_prepared.size() >= kMaxPrepared)
+                    trimPrepared();
+                // Names are unique in the process: a host's session may be wrapped more than once.
+                static std::atomic<quint64> statements{0};
+                const QByteArray name = "qelta_s" + QByteArray::number(++statements);
+                PGresult* p = PQprepare(m_conn, name.constData(), text.constData(), n, types.data());
+                if (!p || PQresultStatus(p) != PGRES_COMMAND_OK) {
+                    r = p; // the statement's own error (syntax, missing table), reported below
+                    break;
+                }
+                PQclear(p);
+                it = m_prepared.insert(key, Prepared{name, 0});
+            }
+            it.value().lastUse = ++m_useCount;
+            r = PQexecPrepared(m_conn, it.value().name.constData(), n, values.data(), lengths.data(),
                                formats.data(), 0);
+            const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+            // A table changed under the kept plan ("cached plan must not change result type"),
+            // or the server let the statement go: it is prepared again, and run again when the
+            // failure spoilt no transaction.
+            if (!state || (qstrcmp(state, "0A000") != 0 && qstrcmp(state, "26000") != 0))
+                break;
+            const QByteArray stale = it.value().name;
+            m_prepared.erase(it);
+            if (before != PQTRANS_IDLE)
+                break;
+            PQclear(r);
+            r = nullptr;
+            PQclear(PQexec(m_conn, ("DEALLOCATE " + stale).constData()));
+        }
+    } else {
+        r = PQexecParams(m_conn, text.constData(), n, types.data(), values.data(), lengths.data(),
+                         formats.data(), 0);
+        if (changesTables(parsed.text))
+            dropPrepared();
+    }
     if (!r)
         throw DbError(connectionError(m_conn), QStringLiteral("08006"), sql);
     const ExecStatusType status = PQresultStatus(r);
@@ -211,6 +324,8 @@ bool PgConnection::inTransaction() const {
 }
 
 void PgConnection::executeScript(const QString& sql) {
+    // Scripts change tables (schema steps): plans kept for the old tables are let go.
+    dropPrepared();
     PGresult* r = PQexec(m_conn, sql.toUtf8().constData());
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "platform/db/Connection.h"
+#include "platform/db/SqlText.h"
+
+#include <QHash>
 
 typedef struct pg_conn PGconn;
 
@@ -27,7 +30,18 @@ public:
     static PGconn* openHandle(const QString& conninfo);
 
 private:
+    const ParsedSql& parsed(const QString& sql);
+    void dropPrepared();
+    void trimPrepared();
+
+    struct Prepared {
+        QByteArray name;
+        quint64 lastUse = 0;
+    };
     PGconn* m_conn = nullptr;
+    QHash<QString, ParsedSql> m_parsed;       // the layer's SQL as the server receives it
+    QHash<QByteArray, Prepared> m_prepared;   // statement text and parameter types -> name
+    quint64 m_useCount = 0;
 };
 
 } // namespace qelta::db

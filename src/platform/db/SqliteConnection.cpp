@@ -264,6 +264,9 @@ ResultSet SqliteConnection::execute(const QString& sql, const Params& params) {
             const int index = name ? atoi(name + 1) : i;
             bindValue(st, i, index >= 1 && index <= values.size() ? values[index - 1] : QVariant());
         }
+        // The columns are read after the first step: a statement kept across a change of its
+        // table is prepared again by that step, and "SELECT *" then has the new columns.
+        int rc = sqlite3_step(st);
         const int columns = sqlite3_column_count(st);
         QVector<FieldType> declared(columns);
         if (keepRows) {
@@ -273,8 +276,7 @@ ResultSet SqliteConnection::execute(const QString& sql, const Params& params) {
                 result.columns.append(Column{QString::fromUtf8(sqlite3_column_name(st, c)), declared[c]});
             }
         }
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
             if (!keepRows)
                 continue;
             QVector<QVariant> row(columns);
