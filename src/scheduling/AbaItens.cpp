@@ -31,11 +31,8 @@ QString u8(const char* s) {
 // allocation against its sales order (the order's, else its own).
 QStringList sqlItens() {
     const QString ov = QStringLiteral("COALESCE(T.ID_ORDEM_VENDA, I.ID_ORDEM_VENDA)");
-    const QString distribui = RegrasItem::sqlDistribui(ov);
-    const QString empresa =
-        QStringLiteral("CASE WHEN %1 = 1 THEN L.CODIGO_EMPRESA ELSE 0 END").arg(distribui);
-    const auto [alocado, alocar] =
-        RegrasItem::sqlAlocacao(ov, QStringLiteral("I.SEQUENCIAL_PRODUTO"), empresa, distribui);
+    const auto [alocado, alocar] = RegrasItem::sqlAlocacaoNaLinha(ov, QStringLiteral("I.SEQUENCIAL_PRODUTO"),
+                                                                  QStringLiteral("L.CODIGO_EMPRESA"));
     return {
         "SELECT I.*, COALESCE(LP.SEQUENCIA, 0) AS SEQUENCIA_PROCESSO,",
         "  CASE WHEN PR.ID_PROCESSO IS NULL THEN NULL",

@@ -1,5 +1,6 @@
 #include "scheduling/ProgramacaoOrdemProducaoDetalheMae.h"
 
+#include "framework/GradeAgrupada.h"
 #include "framework/PesquisaGlobal5.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
@@ -7,6 +8,7 @@
 #include "platform/ui/MessageService.h"
 #include "scheduling/CopiaOrdem.h"
 #include "scheduling/ProgramacaoOrdemProducaoCopiar.h"
+#include "scheduling/ResumoOrdemMae.h"
 #include "shell/CommonRoutines.h"
 #include "shell/Library.h"
 
@@ -34,6 +36,90 @@ QString sqlFamilia(const QString& tipoProcesso) {
     return tipoProcesso == QLatin1String("D") || tipoProcesso == QLatin1String("M")
                ? QStringLiteral(" AND TIPO_PROCESSO = :tipo")
                : QString();
+}
+
+using framework::ColunaGrade;
+
+ColunaGrade col(const char* campo, const char* titulo, const char* formato = "") {
+    return {QLatin1String(campo), QString::fromUtf8(titulo), QLatin1String(formato), {}, false, false, {}};
+}
+ColunaGrade oculta(const char* campo, const char* titulo) {
+    ColunaGrade c = col(campo, titulo);
+    c.oculta = true;
+    return c;
+}
+ColunaGrade marca(const char* campo, const char* titulo, const char* banda = "") {
+    ColunaGrade c = col(campo, titulo);
+    c.marca = true;
+    c.banda = QString::fromUtf8(banda);
+    return c;
+}
+ColunaGrade naBanda(ColunaGrade c, const char* banda) {
+    c.banda = QString::fromUtf8(banda);
+    return c;
+}
+
+// The raw material and leftovers summaries; leftovers have no consumed quantity.
+QVector<ColunaGrade> colunasMateria(bool sobra) {
+    QVector<ColunaGrade> c{col("CODIGO_PRODUTO", "Código"), col("DESCRICAO_PRODUTO", "Descrição Produto"),
+                           col("QUANTIDADE", "Quantidade", ",0")};
+    if (!sobra)
+        c << col("QTDE_CONSUMIDA", "Qtde Consumida", ",0");
+    c << col("CODIGO_UNIDADE_MEDIDA", "Und.") << marca("IGNORA_PESAGEM_CONFERENCIA", "Ignorar Pesagem")
+      << marca("IGNORA_LEITURA_ETIQUETA", "Ignorar Leitura") << col("DESCRICAO_LOTE", "Descrição Lote")
+      << col("DESCRICAO_PROCEDENCIA", "Procedência") << col("DATA_ABATE", "Data Abate", "dd/mm/yyyy")
+      << col("PLACA", "Placa") << col("OBSERVACAO_REDUZIDA", "Observação")
+      << col("ID_RECEPCAO_PRODUTO", "Código Recepção") << col("NOME_FORNECEDOR", "Fornecedor")
+      << col("PECUARISTA_GRID", "Pecuarista") << oculta("DESCRICAO_PROCESSO", "Processo");
+    return c;
+}
+
+QVector<ColunaGrade> colunasItens() {
+    return {col("CODIGO_PRODUTO", "Produto"),
+            col("NOME_PRODUTO", "Descrição"),
+            col("UNIDADE_MEDIDA", "Und"),
+            naBanda(col("ID_ORDEM_VENDA", "Ordem Venda"), "Ordem de Venda"),
+            naBanda(col("TOTAL_ALOCADO", "Programado", ",0.000"), "Ordem de Venda"),
+            naBanda(col("SALDO_CONTRATO", "A Programar", ",0.000"), "Ordem de Venda"),
+            col("QUANTIDADE_PRODUZIR", "Quantidade", ",0.000"),
+            col("QUANTIDADE_PRODUZIDA", "Qtde Produzida", ",0.000"),
+            col("SIF", "SIF"),
+            marca("TURNO1", "1o.", "Turno"),
+            marca("TURNO2", "2o.", "Turno"),
+            marca("TURNO3", "3o.", "Turno"),
+            marca("TURNO4", "4o.", "Turno"),
+            oculta("DESCRICAO_PROCESSO", "Processo")};
+}
+
+QVector<ColunaGrade> colunasInsumos() {
+    return {col("DESCRICAO_MATERIAL", "Descrição"),
+            col("CODIGO_UNIDADE_MEDIDA", "Und"),
+            col("ESPECIE", "Espécie"),
+            marca("DESCARTAR", "Descartar"),
+            marca("REQUISICAO", "Requisição"),
+            col("CONSUMO_PREVISTO", "Consumo Previsto", ",0.00000"),
+            col("CONSUMO_TEORICO", "Consumo Teórico", ",0.00000"),
+            col("CONSUMO_REAL", "Consumo Real", ",0.00000"),
+            oculta("PROCESSO", "Processo"),
+            oculta("DESCRICAO_PRODUTO", "Produto"),
+            oculta("PERMITE_ALTERACAO", "Permite Alteração"),
+            oculta("ORIGEM", "Origem")};
+}
+
+QVector<ColunaGrade> colunasEscala() {
+    ColunaGrade quantidade = col("QUANTIDADE", "Quantidade");
+    quantidade.soma = QStringLiteral(",0.00");
+    return {col("SEQUENCIA", "Sequência"),
+            col("NUMERO_LOTE", "Lote"),
+            col("CURRAL", "Curral"),
+            col("ID_ORDEM_COMPRA_GADO", "O.C."),
+            col("PECUARISTA", "Pecuarista"),
+            col("OBSERVACAO", "Observação"),
+            col("ESPECIE", "Espécie"),
+            quantidade,
+            col("RASTREADO", "Rastreado"),
+            col("DESTINO", "Destino"),
+            col("PREVISAO_INICIO", "Previsão Início", "dd/mm/yyyy hh:nn")};
 }
 
 } // namespace
@@ -101,8 +187,20 @@ TF_ProgramacaoOrdemProducaoDetalheMae::TF_ProgramacaoOrdemProducaoDetalheMae(QWi
     gridOps->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     v->addWidget(gridOps, 1);
     PageControl1->addTab(aba, QStringLiteral("OPs Relacionadas"));
+    const auto resumo = [this](framework::TGradeAgrupada*& g, const char* name, const char* caption,
+                               const QVector<ColunaGrade>& colunas) {
+        g = new framework::TGradeAgrupada;
+        g->setObjectName(QLatin1String(name));
+        g->setColunas(colunas);
+        PageControl1->addTab(g, QString::fromUtf8(caption));
+    };
+    resumo(gridMateriaPrima, "gridMateriaPrima", "Matéria-Prima", colunasMateria(false));
+    resumo(gridEscalaAbate, "gridEscalaAbate", "Escala de Abate", colunasEscala());
+    resumo(gridSobras, "gridSobras", "Sobras", colunasMateria(true));
+    resumo(gridItens, "gridItens", "Itens a Produzir", colunasItens());
+    resumo(gridInsumos, "gridInsumos", "Outros Insumos", colunasInsumos());
     ClientLayout->addWidget(PageControl1, 1);
-    resize(760, 520);
+    resize(900, 560);
 
     connect(edFamilia, &QLineEdit::editingFinished, this, ui::guard([this] { edFamiliaExit(); }));
     connect(b_familia, &QToolButton::clicked, this, ui::guard([this] { b_familiaClick(); }));
@@ -117,17 +215,25 @@ void TF_ProgramacaoOrdemProducaoDetalheMae::novaMae(const QVariant& empresa, con
     m_empresa = empresa;
     m_idLinha = idLinha;
     m_tipoProcesso = tipoProcesso;
+    m_possuiEtapas = shell::Data_Base()
+                         .execute(QStringLiteral("SELECT POSSUI_ETAPAS_PRODUCAO FROM "
+                                                 "QELTA_PCP.LINHA_PRODUCAO WHERE ID_LINHA_PRODUCAO = :l"),
+                                  {{QStringLiteral("l"), idLinha}})
+                         .scalar();
     edLinha->setText(db::valueText(idLinha));
     lbLinha->setText(descricaoLinha);
     edUsuarioCriacao->setText(shell::UsuarioAtual());
     edDataCriacao->setText(shell::DataHoraServidor().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     atualizaRelacionadas();
+    PageControl1->setCurrentIndex(0);
+    atualizaGrids();
 }
 
 void TF_ProgramacaoOrdemProducaoDetalheMae::abreMae(double id) {
     const db::ResultSet m = shell::Data_Base().execute(
         QStringLiteral(
-            "SELECT M.*, L.DESCRICAO AS DESCRICAO_LINHA, L.TIPO_PROCESSO, F.CODIGO_FAMILIA, F.DESCRICAO AS "
+            "SELECT M.*, L.DESCRICAO AS DESCRICAO_LINHA, L.TIPO_PROCESSO, L.POSSUI_ETAPAS_PRODUCAO, "
+            "F.CODIGO_FAMILIA, F.DESCRICAO AS "
             "DESCRICAO_FAMILIA "
             "FROM QELTA_PCP.TABELA_PCP_MAE M JOIN QELTA_PCP.LINHA_PRODUCAO L ON L.ID_LINHA_PRODUCAO = "
             "M.ID_LINHA_PRODUCAO "
@@ -140,6 +246,7 @@ void TF_ProgramacaoOrdemProducaoDetalheMae::abreMae(double id) {
     m_empresa = v("CODIGO_EMPRESA");
     m_idLinha = v("ID_LINHA_PRODUCAO");
     m_tipoProcesso = v("TIPO_PROCESSO").toString();
+    m_possuiEtapas = v("POSSUI_ETAPAS_PRODUCAO");
     idFamilia = v("ID_FAMILIA");
     edMae->setText(db::valueText(id));
     edLinha->setText(db::valueText(m_idLinha));
@@ -153,11 +260,36 @@ void TF_ProgramacaoOrdemProducaoDetalheMae::abreMae(double id) {
     edDataCriacao->setText(
         db::normalized(v("DATA_CRIACAO")).toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     atualizaRelacionadas();
+    PageControl1->setCurrentIndex(0);
+    atualizaGrids();
 }
 
 void TF_ProgramacaoOrdemProducaoDetalheMae::habilitaCampos(bool habilita) {
     for (QWidget* w : std::initializer_list<QWidget*>{edFamilia, b_familia, edProgramacao})
         w->setEnabled(habilita);
+    const resumo_mae::Abas abas = resumo_mae::abas(m_tipoProcesso, m_possuiEtapas);
+    PageControl1->setTabVisible(PageControl1->indexOf(gridEscalaAbate), abas.escalaAbate);
+    PageControl1->setTabVisible(PageControl1->indexOf(gridMateriaPrima), !abas.escalaAbate);
+    const QString processo = abas.agrupaProcesso ? QStringLiteral("DESCRICAO_PROCESSO") : QString();
+    for (framework::TGradeAgrupada* g : {gridItens, gridSobras, gridMateriaPrima})
+        g->agrupaPor(processo);
+    gridInsumos->agrupaPor(abas.agrupaProcesso ? QStringLiteral("PROCESSO") : QString());
+    if (!abas.agrupaProcesso)
+        gridInsumos->ocultaColuna(QStringLiteral("PROCESSO"), true);
+    for (framework::TGradeAgrupada* g : {gridItens, gridSobras, gridMateriaPrima, gridInsumos})
+        g->expandeTudo();
+}
+
+void TF_ProgramacaoOrdemProducaoDetalheMae::atualizaGrids() {
+    db::Connection& c = shell::Data_Base();
+    gridMateriaPrima->setDados(resumo_mae::materiaPrima(c, idMae, false));
+    gridSobras->setDados(resumo_mae::materiaPrima(c, idMae, true));
+    gridItens->setDados(resumo_mae::itens(c, idMae, vTipo));
+    gridInsumos->setDados(resumo_mae::insumos(c, idMae));
+    if (PageControl1->isTabVisible(PageControl1->indexOf(gridEscalaAbate)))
+        gridEscalaAbate->setDados(resumo_mae::escalaAbate(c, idMae));
+    for (framework::TGradeAgrupada* g : {gridItens, gridSobras, gridMateriaPrima, gridInsumos})
+        g->expandeTudo();
 }
 
 void TF_ProgramacaoOrdemProducaoDetalheMae::atualizaRelacionadas() {
@@ -254,6 +386,7 @@ void TF_ProgramacaoOrdemProducaoDetalheMae::btnAddOPClick() {
     if (!escolhida.isNull() && escolhida.isValid())
         copia_ordem::vinculaOrdem(c, idMae, escolhida.toDouble());
     atualizaRelacionadas();
+    atualizaGrids();
 }
 
 void TF_ProgramacaoOrdemProducaoDetalheMae::btnExcluiOPClick() {
@@ -261,6 +394,7 @@ void TF_ProgramacaoOrdemProducaoDetalheMae::btnExcluiOPClick() {
     if (r >= 0 && ui::question(QStringLiteral("Deseja excluir o registro selecionado?")))
         copia_ordem::desvinculaOrdem(shell::Data_Base(), gridOps->item(r, 0)->text().toDouble());
     atualizaRelacionadas();
+    atualizaGrids();
 }
 
 void TF_ProgramacaoOrdemProducaoDetalheMae::SpeedButton2Click() {

@@ -5,6 +5,9 @@
 #include <QVariant>
 
 class QLabel;
+namespace qelta::framework {
+class TGradeAgrupada;
+}
 class QLineEdit;
 class QTabWidget;
 class QTableWidget;
@@ -12,8 +15,9 @@ class QTableWidget;
 namespace qelta::scheduling {
 
 // "Ordem de Produção Mãe": a mother order groups orders of one line, yield family and programmed
-// date. The header is typed here; "OPs Relacionadas" links and unlinks orders. A mother with
-// related orders keeps its family and date. The rules are in copia_ordem.
+// date. The header is typed here; "OPs Relacionadas" links and unlinks orders; the other tabs are
+// read-only summaries of what the linked orders hold (resumo_mae). A mother with related orders
+// keeps its family and date. The rules are in copia_ordem.
 class TF_ProgramacaoOrdemProducaoDetalheMae : public framework::TFilter5 {
     Q_OBJECT
 public:
@@ -33,6 +37,12 @@ public:
     QTableWidget* gridOps = nullptr;    // "OPs Relacionadas"
     QToolButton* btnAddOP = nullptr;    // "Inclui Item"
     QToolButton* btnExcluiOP = nullptr; // "Exclui Item"
+    // The summaries, one tab each; "Escala de Abate" shows instead of "Matéria-Prima" on offal lines.
+    framework::TGradeAgrupada* gridMateriaPrima = nullptr;
+    framework::TGradeAgrupada* gridEscalaAbate = nullptr;
+    framework::TGradeAgrupada* gridSobras = nullptr;
+    framework::TGradeAgrupada* gridItens = nullptr;
+    framework::TGradeAgrupada* gridInsumos = nullptr;
 
     QString vTipo;    // the board's view type ('P' programmed, 'G' generic)
     double idMae = 0; // 0 until the mother is stored
@@ -44,8 +54,11 @@ public:
     // An existing mother order.
     void abreMae(double id);
 
+    // Family and date typed only while no order is linked; the tabs and grouping the line asks for.
     void habilitaCampos(bool habilita);
     void atualizaRelacionadas();
+    // Reads the summaries of the linked orders again.
+    void atualizaGrids();
     void edFamiliaExit();
     void b_familiaClick();
     void btnAddOPClick();
@@ -56,6 +69,7 @@ private:
     void grava();
     QVariant m_empresa, m_idLinha;
     QString m_tipoProcesso;
+    QVariant m_possuiEtapas;
 };
 
 } // namespace qelta::scheduling

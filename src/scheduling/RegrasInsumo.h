@@ -89,6 +89,9 @@ public:
     // The inputs list of the tab: the order's inputs (:ID_TABELA_PCP) without a partial closing,
     // and those of the closing :ID_TABELA_PCP_ENCERRAMENTO (0: of every closing).
     static QStringList sqlLista();
+    // The joins that give an input (I, of the order T) its process: PR the process of its
+    // product's first item on the order, LP that process on the order's line.
+    static QString sqlProcessoDoInsumo();
 
     // Materials offered for an input: not blocked and not yet an input of the order (for the
     // product when one is bound as :produto). Columns "Código", "Descrição", "Und".

@@ -219,7 +219,8 @@ void RegrasItem::calculaAlocacao(db::DataSet& item, const EdicaoItem& edicao) {
 }
 
 db::UpdateSql RegrasItem::gravacao(db::Connection& c) {
-    return apoio::gravacaoDaTabela(c, QStringLiteral("QELTA_PCP.ITEM_TABELA_PCP"), QStringLiteral("ID_ITEM_TABELA_PCP"));
+    return apoio::gravacaoDaTabela(c, QStringLiteral("QELTA_PCP.ITEM_TABELA_PCP"),
+                                   QStringLiteral("ID_ITEM_TABELA_PCP"));
 }
 
 QString RegrasItem::sqlDistribui(const QString& ov) {
@@ -252,6 +253,14 @@ std::pair<QString, QString> RegrasItem::sqlAlocacao(const QString& ov, const QSt
             "WHERE OI.ID_ORDEM_VENDA = %1 AND OI.SEQUENCIAL_PRODUTO = %2) END)")
             .arg(ov, produto, empresa, distribui);
     return {alocado, alocar};
+}
+
+std::pair<QString, QString> RegrasItem::sqlAlocacaoNaLinha(const QString& ov, const QString& produto,
+                                                           const QString& empresaLinha) {
+    const QString distribui = sqlDistribui(ov);
+    const QString empresa =
+        QStringLiteral("CASE WHEN %1 = 1 THEN %2 ELSE 0 END").arg(distribui, empresaLinha);
+    return sqlAlocacao(ov, produto, empresa, distribui);
 }
 
 void RegrasItem::valida(db::DataSet& item, const EdicaoItem& edicao) {

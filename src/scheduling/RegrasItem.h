@@ -109,6 +109,10 @@ public:
     static QString sqlDistribui(const QString& ov);
     static std::pair<QString, QString> sqlAlocacao(const QString& ov, const QString& produto,
                                                    const QString& empresa, const QString& distribui);
+    // The same for an order's line: the line company counts only when the sales order's company
+    // distributes production.
+    static std::pair<QString, QString> sqlAlocacaoNaLinha(const QString& ov, const QString& produto,
+                                                          const QString& empresaLinha);
 
     // Orders whose labels carry the slaughter lot need it on their raw material before items are
     // typed: throws when none of the raw material has a lot, else returns those without one

@@ -1,4 +1,5 @@
 #include "../shell/ShellFixture.h"
+#include "WidgetDriving.h"
 #include "framework/Preview.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
@@ -508,11 +509,7 @@ protected:
             .scalar()
             .toInt();
     }
-    void salva(QWidget& w, const char* file) {
-        QDir().mkpath(QELTA_SCREENSHOT_DIR);
-        QApplication::processEvents();
-        EXPECT_TRUE(w.grab().save(QString(QELTA_SCREENSHOT_DIR) + "/" + file));
-    }
+    void salva(QWidget& w, const char* file) { test::foto(w, file); }
 };
 QELTA_BOTH_BACKENDS(BoardActionsTest);
 

@@ -27,6 +27,7 @@
 using namespace qelta;
 using scheduling::TF_ProgramacaoOrdemProducao;
 using test::digita;
+using test::foto;
 using test::mostra;
 using Editor = scheduling::TF_ProgramacaoOrdemProducaoDetalhe;
 
@@ -36,10 +37,6 @@ QString u8(const char* s) {
     return QString::fromUtf8(s);
 }
 
-void foto(QWidget& w, const char* nome) {
-    QDir().mkpath(QELTA_SCREENSHOT_DIR);
-    EXPECT_TRUE(w.grab().save(QString(QELTA_SCREENSHOT_DIR) + "/" + nome));
-}
 
 } // namespace
 

@@ -53,10 +53,7 @@ protected:
         station::TF_ImpressaoEtiquetasLogin::aoAbrirEstacao() = {};
         StationTest::TearDown();
     }
-    static void foto(QWidget& w, const char* arquivo) {
-        QApplication::processEvents();
-        EXPECT_TRUE(w.grab().save(QStringLiteral(QELTA_SCREENSHOT_DIR "/") + QLatin1String(arquivo)));
-    }
+    static void foto(QWidget& w, const char* arquivo) { qelta::test::foto(w, arquivo); }
     static void tecla(QWidget& w, int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
         QWidget* alvo = QApplication::focusWidget() && QApplication::focusWidget()->window() == &w
                             ? QApplication::focusWidget()

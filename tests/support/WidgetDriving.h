@@ -3,9 +3,11 @@
 // Driving screens offscreen as a user would.
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 namespace qelta::test {
 
@@ -28,5 +30,16 @@ inline void digita(QLineEdit* edit, const QString& text) {
         QApplication::sendEvent(edit, &press);
     }
 }
+
+#ifdef QELTA_SCREENSHOT_DIR
+// Saves a picture of a screen, as it is drawn now, among the test run's pictures.
+inline void foto(QWidget& w, const char* nome) {
+    QDir().mkpath(QStringLiteral(QELTA_SCREENSHOT_DIR));
+    QApplication::processEvents();
+    const bool salva = w.grab().save(QStringLiteral(QELTA_SCREENSHOT_DIR "/") + QLatin1String(nome));
+    if (!salva)
+        ADD_FAILURE() << "picture not saved: " << nome;
+}
+#endif
 
 } // namespace qelta::test
