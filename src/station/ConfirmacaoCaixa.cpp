@@ -48,6 +48,7 @@ public:
     }
     bool reabreConsultas() override {
         m_core.atualizaResumo();
+        m_core.m_resumoDoJob = true;
         const bool pallet = m_core.atualizaPallet();
         m_core.avisa();
         return pallet;
@@ -390,6 +391,7 @@ QString EstacaoCore::ImprimeEtiqueta(int qtdEtq) {
     if (!m_sessaoEtiqueta)
         m_sessaoEtiqueta = std::make_shared<labels::SessaoBanco>(labels::SessaoBanco::de(m_conn));
     m_caixaEmImpressao = true;
+    m_resumoDoJob = false;
     m_confirmacaoPendente = false;
     ++m_caixasIniciadas;
     m_visao.confirmar = m_visao.luzPronta = false;
@@ -422,8 +424,9 @@ void EstacaoCore::fimEtiqueta(bool retorno) {
     m_caixaEmImpressao = false;
     ++m_caixasConcluidas;
     validou = retorno;
-    // 13, 16.
-    atualizaResumo();
+    // 13, 16. The summary is read again unless the job already did after its box.
+    if (!m_resumoDoJob)
+        atualizaResumo();
     regrasDataImpressao();
     // The scale is back: a new reading, and weights are taken again.
     if (m_religaChave) {

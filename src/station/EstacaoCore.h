@@ -436,6 +436,7 @@ private:
         QString tipo;
     } m_prateleira;
     bool m_caixaEmImpressao = false;
+    bool m_resumoDoJob = false; // the running job read the summary after its box
     bool m_confirmacaoPendente = false; // a new stable weight arrived while a label printed
     bool m_religaChave = false;
     int m_caixasIniciadas = 0, m_caixasConcluidas = 0;

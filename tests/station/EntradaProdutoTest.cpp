@@ -50,6 +50,9 @@ TEST_P(Entrada, TypedProductResolvesTheOrderItem) {
 TEST_P(Entrada, GtinScansAreCheckedBeforeTheLookup) {
     sql(QStringLiteral("UPDATE QELTA_PCP.LINHA_PRODUCAO SET IDENTIFICA_PRODUTO_PRODUZIR = 'B' WHERE "
                        "ID_LINHA_PRODUCAO = 1"));
+    // The demo plant's rows of the bar codes the test sets up itself go first.
+    conn().execute(QStringLiteral("DELETE FROM QELTA_VEN.PRODUTO_EAN WHERE CODIGO_EAN IN ('17891234000016', "
+                                  "'789123400001', '7891234000011', '7891234000019', '78912340000190')"));
     for (const char* ean :
          {"7891234000019", "17891234000016", "7891234000011", "789123400001", "78912340000190"})
         sql(QStringLiteral(
@@ -86,7 +89,7 @@ TEST_P(Entrada, GtinScansAreCheckedBeforeTheLookup) {
         {"789123400001900",
          "Código de barras incompleto ou longo demais (15 dígitos): um código GTIN-13 tem 13 "
          "dígitos (GTIN-14: 14). Leia o código novamente."},
-        {"7891234000026", "Produto não localizado. Verifique o código GTIN-13 informado."},
+        {"7891234999993", "Produto não localizado. Verifique o código GTIN-13 informado."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.codigo);
@@ -128,6 +131,8 @@ TEST_P(Entrada, ReaderPacketsThroughTheTerminalPort) {
                        "STRING_INICIO_LEITOR = '<', STRING_FIM_LEITOR = '>', BITS_SEGUNDOS_LEITOR = 9600, "
                        "BITS_DADOS_LEITOR = 8, BITS_PARADA_LEITOR = 1"),
         {{QStringLiteral("p"), leitor.a}});
+    // The demo plant's rows of the bar codes the test sets up itself go first.
+    conn().execute(QStringLiteral("DELETE FROM QELTA_VEN.PRODUTO_EAN WHERE CODIGO_EAN IN ('7891234000033')"));
     sql(QStringLiteral(
         "INSERT INTO QELTA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_EAN, CODIGO_EMPRESA, PADRAO) "
         "VALUES (3, '7891234000033', 1, 13)"));
@@ -356,6 +361,9 @@ TEST_P(Entrada, ProductChangedRules) {
 // default list (today's orders first); a carcass-hanging line checks the product's origin and
 // takes its weight window from the gross weight.
 TEST_P(Entrada, LineKindsResolveTheirOwnWay) {
+    // The demo plant's rows of the bar codes the test sets up itself go first.
+    conn().execute(QStringLiteral(
+        "DELETE FROM QELTA_VEN.PRODUTO_EAN WHERE CODIGO_EAN IN ('7891234000071', '7891234000118')"));
     sql(QStringLiteral(
         "INSERT INTO QELTA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_EAN, CODIGO_EMPRESA, PADRAO) "
         "VALUES (11, '7891234000118', 1, 13)"));

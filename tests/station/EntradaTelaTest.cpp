@@ -46,6 +46,8 @@ QELTA_BOTH_BACKENDS(TelaEntrada);
 TEST_P(TelaEntrada, ScannedProductFillsTheScreen) {
     conn().execute(QStringLiteral(
         "UPDATE QELTA_PCP.LINHA_PRODUCAO SET IDENTIFICA_PRODUTO_PRODUZIR = 'B' WHERE ID_LINHA_PRODUCAO = 1"));
+    // The demo plant's rows of the bar codes the test sets up itself go first.
+    conn().execute(QStringLiteral("DELETE FROM QELTA_VEN.PRODUTO_EAN WHERE CODIGO_EAN IN ('7891234000019')"));
     conn().execute(
         QStringLiteral("INSERT INTO QELTA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_EAN, CODIGO_EMPRESA, "
                        "PADRAO) VALUES (1, '7891234000019', 1, 13)"));

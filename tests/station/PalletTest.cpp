@@ -423,6 +423,8 @@ QELTA_BOTH_BACKENDS(TelaPallet);
 
 TEST_P(TelaPallet, PanelShowsTheOpenPallet) {
     criaTerminal({QStringLiteral("/dev/nao-existe")});
+    // The demo plant's rows of the bar codes the test sets up itself go first.
+    conn().execute(QStringLiteral("DELETE FROM QELTA_VEN.PRODUTO_EAN WHERE CODIGO_EAN IN ('7891234000019')"));
     conn().execute(
         QStringLiteral("INSERT INTO QELTA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_EAN, CODIGO_EMPRESA, "
                        "PADRAO) VALUES (1, '7891234000019', 1, 13)"));
