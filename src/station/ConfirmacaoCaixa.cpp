@@ -1,6 +1,7 @@
 // The confirmation of a weighed box and its label job.
 
 #include "station/ConfirmacaoCaixa.h"
+#include "station/ApoioEstacao.h"
 
 #include "labels/GeraEtiqueta.h"
 #include "platform/db/Values.h"
@@ -19,14 +20,6 @@
 namespace qelta::station {
 
 namespace {
-
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
-
-double r3(double v) {
-    return std::round(v * 1000) / 1000;
-}
 
 // A weight as the screen shows it ("12.345"); 0 when it is not a number.
 double pesoDoTexto(const QString& t) {

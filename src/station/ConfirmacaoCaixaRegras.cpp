@@ -1,3 +1,4 @@
+#include "station/ApoioEstacao.h"
 #include "station/ConfirmacaoCaixa.h"
 
 #include "labels/GeraEtiqueta.h"
@@ -10,9 +11,6 @@
 namespace qelta::station {
 
 namespace {
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
 Registro primeiro(const db::ResultSet& r) {
     return r.empty() ? Registro() : Registro(r, 0);
 }

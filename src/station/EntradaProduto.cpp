@@ -5,6 +5,7 @@
 #include "scales/PacketSplitter.h"
 #include "scales/ScaleLink.h"
 #include "scales/WeighingEngine.h"
+#include "station/ApoioEstacao.h"
 #include "station/EstacaoCore.h"
 #include "station/LoginEstacao.h"
 
@@ -15,10 +16,6 @@
 namespace qelta::station {
 
 namespace {
-
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
 
 QString textoId(const QVariant& v) {
     return nulo(v) ? QString() : QString::number(v.toDouble(), 'f', 0);

@@ -1,4 +1,5 @@
 #include "station/EstacaoCore.h"
+#include "station/ApoioEstacao.h"
 
 #include "labels/PrinterPort.h"
 #include "scales/PacketSplitter.h"
@@ -14,9 +15,6 @@
 namespace qelta::station {
 
 namespace {
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
 // The newest boxes the summary keeps (the grid shows 26; the rest scroll).
 constexpr int kLinhasResumo = 200;
 } // namespace

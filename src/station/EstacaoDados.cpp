@@ -1,4 +1,5 @@
 #include "station/EstacaoDados.h"
+#include "station/ApoioEstacao.h"
 
 #include "platform/server/ServerCode.h"
 
@@ -8,10 +9,6 @@
 namespace qelta::station {
 
 namespace {
-
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
 
 // An order runs while it is not ended and has an open production-hours interval.
 const char* kOrdemEmExecucao =

@@ -1,4 +1,5 @@
 #include "station/ImpressaoEtiquetas.h"
+#include "station/ApoioEstacao.h"
 
 #include "framework/PesquisaGlobal5.h"
 #include "platform/ui/ErrorBoundary.h"
@@ -28,12 +29,6 @@
 #include <QVBoxLayout>
 
 namespace qelta::station {
-
-namespace {
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
-} // namespace
 
 TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin& login, QWidget* parent)
     : TF_Single_Form5(parent), m_loginTela(login) {

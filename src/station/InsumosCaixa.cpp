@@ -3,6 +3,7 @@
 
 #include "platform/text/Format.h"
 #include "scales/WeighingEngine.h"
+#include "station/ApoioEstacao.h"
 #include "station/EstacaoCore.h"
 #include "station/LoginEstacao.h"
 
@@ -14,10 +15,6 @@
 namespace qelta::station {
 
 namespace {
-
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
 
 // "###,###,###,##0.000"
 QString milhar3(double v) {

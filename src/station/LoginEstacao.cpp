@@ -1,13 +1,11 @@
 #include "station/LoginEstacao.h"
+#include "station/ApoioEstacao.h"
 
 #include "platform/db/Accounts.h"
 
 namespace qelta::station {
 
 namespace {
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
 const Registro& vazio() {
     static const Registro r;
     return r;

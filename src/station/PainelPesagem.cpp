@@ -1,3 +1,4 @@
+#include "station/ApoioEstacao.h"
 #include "station/PaineisEstacao.h"
 
 #include <QCheckBox>
@@ -16,10 +17,6 @@
 namespace qelta::station {
 
 namespace {
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
-
 QLineEdit* campo(QWidget* parent, const char* nome, bool leitura = false) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(nome));

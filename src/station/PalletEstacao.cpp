@@ -8,6 +8,7 @@
 #include "platform/db/DbError.h"
 #include "platform/server/ServerCode.h"
 #include "platform/text/Format.h"
+#include "station/ApoioEstacao.h"
 #include "station/EstacaoCore.h"
 #include "station/LoginEstacao.h"
 
@@ -16,14 +17,6 @@
 namespace qelta::station {
 
 namespace {
-
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
-
-double r3(double v) {
-    return std::round(v * 1000) / 1000;
-}
 
 QString textoId(double id) {
     return QString::number(id, 'f', 0);

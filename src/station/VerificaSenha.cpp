@@ -1,4 +1,5 @@
 #include "station/VerificaSenha.h"
+#include "station/ApoioEstacao.h"
 
 #include "platform/db/Accounts.h"
 #include "platform/ui/ErrorBoundary.h"
@@ -14,10 +15,6 @@
 namespace qelta::station {
 
 namespace {
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
-
 QLineEdit* campo(QWidget* parent, const char* nome) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(nome));
