@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <poll.h>
 #include <thread>
@@ -111,7 +113,8 @@ QString preparaPlanta(int terminais) {
            QLatin1String(kBanco);
 }
 
-// The station's printer: a pseudo-terminal whose other end a thread reads.
+// The station's printer: a pseudo-terminal whose other end a thread reads into a file (kept out
+// of the station's memory, which the shift run measures).
 class Impressora {
 public:
     Impressora() {
@@ -122,6 +125,7 @@ public:
         // The other end is held open too: a master whose slave is closed polls as hung up at
         // once, and the reader would spin between the station's print jobs.
         m_escravo = ::open(::ptsname(m_fd), O_RDWR | O_NOCTTY);
+        m_arquivo = std::tmpfile();
         m_t = std::thread([this] {
             char buf[8192];
             while (!m_parar) {
@@ -131,7 +135,8 @@ public:
                 const ssize_t n = ::read(m_fd, buf, sizeof buf);
                 if (n > 0) {
                     std::lock_guard l(m_m);
-                    m_dados.append(buf, int(n));
+                    std::fwrite(buf, 1, size_t(n), m_arquivo);
+                    m_tamanho += n;
                 }
             }
         });
@@ -141,24 +146,33 @@ public:
         m_t.join();
         ::close(m_escravo);
         ::close(m_fd);
+        std::fclose(m_arquivo);
+    }
+    qint64 tamanho() {
+        std::lock_guard l(m_m);
+        return m_tamanho;
     }
     QByteArray dados() {
         std::lock_guard l(m_m);
-        return m_dados;
+        std::fflush(m_arquivo);
+        QByteArray d(m_tamanho, Qt::Uninitialized);
+        std::rewind(m_arquivo);
+        const size_t lidos = std::fread(d.data(), 1, size_t(d.size()), m_arquivo);
+        std::fseek(m_arquivo, 0, SEEK_END);
+        d.truncate(qsizetype(lidos));
+        return d;
     }
     QString porta;
 
 private:
     int m_fd = -1, m_escravo = -1;
+    std::FILE* m_arquivo = nullptr;
+    qint64 m_tamanho = 0;
     std::thread m_t;
     std::atomic<bool> m_parar{false};
     std::mutex m_m;
-    QByteArray m_dados;
 };
 
-// Sleeps in the event loop until `cond` holds (the label job's result arrives as an event); a
-// coarse timer wakes it to check the time-out. A station waiting for its box uses no CPU, as on
-// a plant's terminal, so the stations' processes leave the cores to the database.
 template <class F> bool espera(F cond, int ms) {
     QElapsedTimer t;
     t.start();
@@ -174,6 +188,11 @@ template <class F> bool espera(F cond, int ms) {
 
 struct Silencioso : EstacaoListener {
     QString ultima;
+    std::function<void()> aoAtualizar; // the station announced a change
+    void atualiza() override {
+        if (aoAtualizar)
+            aoAtualizar();
+    }
     void mensagemGrande(const QString& t, int, bool) override { ultima = t; }
     void aviso(const QString&, const QString& t) override { ultima = t; }
     void erro(const QString& t) override { ultima = t; }
@@ -212,27 +231,57 @@ int estacao(const QString& banco, int indice, double segundos, int caixas, bool 
     QElapsedTimer relogio, caixa;
     relogio.start();
     const long rssInicio = rssKb();
-    long rssMeio = 0;
-    for (int n = 1;; ++n) {
-        if (caixas > 0 ? n > caixas : relogio.elapsed() >= qint64(segundos * 1000))
-            break;
+    long rssAquecida = 0, rssMeio = 0;
+    // The boxes are driven from inside an event loop, as on a terminal: the label job's result
+    // arrives as an event, and what the station lets go later (deleteLater) is let go.
+    QEventLoop laco;
+    QTimer vigia;
+    vigia.setSingleShot(true);
+    bool falhou = false, aguardando = false;
+    int n = 0;
+    std::function<void()> proxima = [&] {
+        if (caixas > 0 ? n >= caixas : relogio.elapsed() >= qint64(segundos * 1000)) {
+            laco.quit();
+            return;
+        }
+        ++n;
         const int gramas = 8000 + (n * 37) % 9000;
         core.engine().recebePacote(QStringLiteral("[U000000]"));
         caixa.start();
+        aguardando = true;
+        vigia.start(30000);
         core.engine().recebePacote(QStringLiteral("[S%1]").arg(gramas, 6, 10, QLatin1Char('0')));
-        if (!espera([&] { return core.caixasConcluidas() == n; }, 30000)) {
-            say(QStringLiteral("erro caixa %1: %2").arg(n).arg(ouvinte.ultima));
-            return 1;
-        }
+    };
+    ouvinte.aoAtualizar = [&] {
+        if (!aguardando || core.caixasConcluidas() != n)
+            return;
+        aguardando = false;
+        vigia.stop();
         tempos.push_back(caixa.nsecsElapsed() / 1000);
+        if (memoria && n == 1000)
+            rssAquecida = rssKb();
         if (memoria && n == caixas / 2)
             rssMeio = rssKb();
+        QTimer::singleShot(0, &laco, proxima);
+    };
+    QObject::connect(&vigia, &QTimer::timeout, &laco, [&] {
+        falhou = true;
+        laco.quit();
+    });
+    QTimer::singleShot(0, &laco, proxima);
+    laco.exec();
+    ouvinte.aoAtualizar = nullptr;
+    if (falhou) {
+        say(QStringLiteral("erro caixa %1: %2").arg(n).arg(ouvinte.ultima));
+        return 1;
     }
     const double decorrido = relogio.nsecsElapsed() / 1e9;
+    // The station's memory at the end of the shift, before the checks below read every label.
+    const long rssFim = rssKb();
     const int feitas = int(tempos.size());
     // Every label its box's, in order.
     const QByteArray esperado = test::rotulosOrdem(*c, kOrdem, terminal(indice));
-    espera([&] { return impressora.dados().size() >= esperado.size(); }, 10000);
+    espera([&] { return impressora.tamanho() >= esperado.size(); }, 10000);
     const bool rotulosOk = impressora.dados() == esperado;
     const int linhas = esperado.count('\n');
     std::sort(tempos.begin(), tempos.end());
@@ -246,7 +295,7 @@ int estacao(const QString& banco, int indice, double segundos, int caixas, bool 
             .arg(linhas)
             .arg(0));
     if (memoria)
-        say(QStringLiteral("memoria %1 %2 %3").arg(rssInicio).arg(rssMeio).arg(rssKb()));
+        say(QStringLiteral("memoria %1 %2 %3 %4").arg(rssInicio).arg(rssAquecida).arg(rssMeio).arg(rssFim));
     say(QStringLiteral("tempos ") + t.join(QLatin1Char(' ')));
     core.fecha();
     return 0;
@@ -336,10 +385,12 @@ int main(int argc, char** argv) {
         for (const QByteArray& l : p.readAllStandardOutput().split('\n')) {
             if (l.startsWith("memoria ")) {
                 const QList<QByteArray> f = l.split(' ');
-                say(QStringLiteral("memória residente: início %1 MB, meio %2 MB, fim %3 MB")
+                say(QStringLiteral(
+                        "memória residente: início %1 MB, após 1.000 caixas %2 MB, meio %3 MB, fim %4 MB")
                         .arg(f[1].toDouble() / 1024, 0, 'f', 1)
                         .arg(f[2].toDouble() / 1024, 0, 'f', 1)
-                        .arg(f[3].toDouble() / 1024, 0, 'f', 1));
+                        .arg(f[3].toDouble() / 1024, 0, 'f', 1)
+                        .arg(f[4].toDouble() / 1024, 0, 'f', 1));
             } else if (l.startsWith("resultado ")) {
                 const QList<QByteArray> f = l.split(' ');
                 say(QStringLiteral("turno: %1 caixas em %2 s (%3 caixas/s), etiquetas %4")
