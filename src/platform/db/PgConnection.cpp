@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
 #include <libpq-fe.h>
 #include <vector>
 
@@ -115,25 +116,24 @@ PgConnection::~PgConnection() {
 
 namespace {
 
-// Statements worth keeping prepared: those the planner plans. Anything else (DDL, transaction
-// control, SET) runs unprepared, and DDL drops the kept plans, whose tables may have changed.
-bool plannable(const QString& text) {
+// Whether the statement's first word (after blanks and opening brackets) is one of `words`.
+bool startsWithWord(const QString& text, std::initializer_list<const char*> words) {
     int i = 0;
     while (i < text.size() && (text[i].isSpace() || text[i] == QLatin1Char('(')))
         ++i;
     const QStringView head = QStringView(text).mid(i, 6);
-    for (const char* w : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH"})
-        if (head.startsWith(QLatin1String(w), Qt::CaseInsensitive))
-            return true;
-    return false;
+    return std::any_of(words.begin(), words.end(),
+                       [&](const char* w) { return head.startsWith(QLatin1String(w), Qt::CaseInsensitive); });
+}
+
+// Statements worth keeping prepared: those the planner plans. Anything else (DDL, transaction
+// control, SET) runs unprepared, and DDL drops the kept plans, whose tables may have changed.
+bool plannable(const QString& text) {
+    return startsWithWord(text, {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH"});
 }
 
 bool changesTables(const QString& text) {
-    const QString head = text.trimmed().left(6);
-    for (const char* w : {"CREATE", "ALTER", "DROP"})
-        if (head.startsWith(QLatin1String(w), Qt::CaseInsensitive))
-            return true;
-    return false;
+    return startsWithWord(text, {"CREATE", "ALTER", "DROP"});
 }
 
 // How many statements a session keeps prepared; past it the oldest half goes.
