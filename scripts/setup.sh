@@ -13,6 +13,7 @@ PACKAGES=(
   socat python3 python3-openpyxl python3-xlrd
   zbar-tools dmtx-utils openssl
   clang libclang-rt-14-dev
+  faketime xvfb xdotool scrot
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "host/StationScript.h"
 
+#include "host/DemoTerminal.h"
+
 #include "host/HostWindow.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -7,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QDir>
 #include <QElapsedTimer>
@@ -77,34 +80,6 @@ void contasDemo(qelta::db::Connection& c) {
         c.execute(s);
 }
 
-// The demo terminal of company 1: one generic network scale at 127.0.0.1:port, its labels sent
-// to `impressora`.
-void terminalDemo(qelta::db::Connection& c, int porta, const QString& impressora) {
-    qelta::db::Transaction tx(c);
-    c.execute(
-        QStringLiteral("DELETE FROM QELTA_PCP.PARAMETRO_BALANCA_ITEM WHERE ID_PARAMETRO_BALANCA = 9900"));
-    c.execute(QStringLiteral("DELETE FROM QELTA_PCP.PARAMETRO_BALANCA WHERE ID_PARAMETRO_BALANCA = 9900"));
-    c.execute(QStringLiteral("DELETE FROM QELTA_PCP.BALANCA WHERE ID_BALANCA = 9900"));
-    c.execute(QStringLiteral(
-        "INSERT INTO QELTA_PCP.BALANCA (ID_BALANCA, NOME_MODELO_BALANCA) VALUES (9900, 'Generica')"));
-    c.execute(
-        QStringLiteral(
-            "INSERT INTO QELTA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, CODIGO_EMPRESA, ESTACAO, "
-            "BALANCA, "
-            "CARACTER_ESTAB, NUMERO_DECIMAIS, INICIO_STRING, FIM_STRING, POSICOES_PESO, POSICOES_ESTAB, "
-            "TAMANHO_STRING, UTILIZA_ESTABILIZACAO_BALANCA, PORTA_IMPRESSORA_1, PARIDADE) VALUES "
-            "(9900, 1, :estacao, 'Terminal', 'S', 3, 91, 93, 2, 1, 6, 1, :impressora, 'Nenhum')"),
-        {{QStringLiteral("estacao"), QString::fromLatin1(kTerminal)},
-         {QStringLiteral("impressora"), impressora.isEmpty() ? QStringLiteral("TSPRN") : impressora}});
-    c.execute(
-        QStringLiteral(
-            "INSERT INTO QELTA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, ID_PARAMETRO_BALANCA, "
-            "ID_BALANCA, DESCRICAO_BALANCA, PADRAO, COMUNICACAO, IP, IP_PORTA, TAMANHO_BUFFER) VALUES "
-            "(9901, 9900, 9900, 'BALANÇA DA LINHA', 1, 'I', '127.0.0.1', :porta, 8)"),
-        {{QStringLiteral("porta"), porta}});
-    tx.commit();
-}
-
 // The demo printer: a pseudo-terminal whose other end this process reads; what the station
 // prints is kept.
 class ImpressoraDemo {
@@ -135,39 +110,20 @@ private:
     std::unique_ptr<QSocketNotifier> m_leitura;
 };
 
-// A product the demo line makes today: of an active item of an active order of the user's first
-// line, programmed for today or before.
-// With the pieces a box of it holds: the item's smallest when it sets a window. The product is
-// given as its bar code when it has one: what the demo terminal's reader scans.
-std::pair<QString, QString> produtoDemo(qelta::db::Connection& c, const QString& usuario) {
-    const qelta::db::ResultSet rs = c.execute(QStringLiteral(
-                     "SELECT COALESCE(P.CODIGO_BARRA, P.CODIGO_PRODUTO), I.QTD_MINIMA_PECAS FROM QELTA_PCP.ITEM_TABELA_PCP I "
-                     "JOIN QELTA_PCP.TABELA_PCP T ON T.ID_TABELA_PCP = I.ID_TABELA_PCP "
-                     "JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO "
-                     "JOIN QELTA_PCP.LINHA_PRODUCAO L ON L.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO "
-                     "WHERE I.SITUACAO = 'A' AND T.SITUACAO = 'A' AND T.DATA_PROGRAMACAO <= qelta_sysdate() "
-                     "AND L.ID_LINHA_PRODUCAO = (SELECT MIN(U.ID_LINHA_PRODUCAO) FROM "
-                     "QELTA_PCP.USUARIO_LINHA_PRODUCAO U "
-                     "JOIN QELTA_PCP.LINHA_PRODUCAO L2 ON L2.ID_LINHA_PRODUCAO = U.ID_LINHA_PRODUCAO "
-                     "WHERE UPPER(U.USUARIO) = UPPER(:u) AND L2.TIPO_PROCESSO = 'D') "
-                     "ORDER BY T.DATA_PROGRAMACAO DESC, T.PRIORIDADE, I.PRIORIDADE_PRODUCAO"),
-                 {{QStringLiteral("u"), usuario}});
-    if (rs.empty())
-        return {};
-    const double minimo = rs.rows[0][1].toDouble();
-    return {rs.rows[0][0].toString(), minimo > 0 ? QString::number(minimo) : QString()};
-}
-
 // Three boxes: an empty scale, a box settling, the confirmation, and its row on top of the
 // summary. False when a box did not come.
-bool tresCaixas(QWidget* estacao, QProcess& sim, const std::pair<QString, QString>& demo) {
-    const QString& produto = demo.first;
+bool tresCaixas(QWidget* estacao, QProcess& sim, demo::ItemDemo item) {
+    const QString& produto = item.produto;
     auto* bruto = estacao->findChild<QLineEdit*>(QStringLiteral("edtPesoBruto"));
     auto* campo = estacao->findChild<QLineEdit*>(QStringLiteral("edtProduto"));
     auto* confirmar = estacao->findChild<QAbstractButton*>(QStringLiteral("btnConfirmar"));
     auto* resumo = estacao->findChild<QTableWidget*>(QStringLiteral("gridCaixas"));
-    if (!bruto || !campo || !confirmar || !resumo || produto.isEmpty())
+    auto* ordem = estacao->findChild<QComboBox*>(QStringLiteral("cmbOrdemProducao"));
+    auto* tara = estacao->findChild<QLineEdit*>(QStringLiteral("edtTara"));
+    if (!bruto || !campo || !confirmar || !resumo || produto.isEmpty()) {
+        say(QStringLiteral("  (falhou) a estação não tem os campos da pesagem ou a ordem de demonstração não tem itens"));
         return false;
+    }
     // The product, and the pieces the item's window asks for, typed as the operator would. A
     // line that asks for the product again after each box gets it again.
     const auto digitaProduto = [&] {
@@ -183,18 +139,29 @@ bool tresCaixas(QWidget* estacao, QProcess& sim, const std::pair<QString, QStrin
         QApplication::sendEvent(campo, &enter);
         QApplication::processEvents();
         if (auto* pecas = estacao->findChild<QLineEdit*>(QStringLiteral("edtPecas"));
-            pecas && pecas->isEnabled() && !pecas->isReadOnly() && !demo.second.isEmpty()) {
-            pecas->setText(demo.second);
+            pecas && pecas->isEnabled() && !pecas->isReadOnly() && !item.pecas.isEmpty()) {
+            pecas->setText(item.pecas);
             emit pecas->textEdited(pecas->text());
             emit pecas->editingFinished();
             QApplication::processEvents();
         }
+        // The weights follow the tare the station applies.
+        bool ok = false;
+        const double t = tara ? tara->text().toDouble(&ok) : 0;
+        if (ok && t > 0)
+            item.tara = t;
     };
-    // Inside the demo item's weight window (22 to 28 kg net).
-    const char* pesos[] = {"23.250", "25.730", "26.905"};
-    for (const char* peso : pesos) {
+    // Three boxes inside the demo item's net weight window.
+    for (const double fracao : {0.3, 0.5, 0.7}) {
         if (campo->text().trimmed().isEmpty())
             digitaProduto();
+        if (ordem && !ordem->currentText().startsWith(QLatin1String("1 - "))) {
+            say(QStringLiteral("  (falhou) a estação escolheu a ordem \"%1\" em vez da ordem de demonstração")
+                    .arg(ordem->currentText()));
+            return false;
+        }
+        const QByteArray texto = QByteArray::number(item.bruto(fracao), 'f', 3);
+        const char* peso = texto.constData();
         const QString antes = resumo->item(0, 0) ? resumo->item(0, 0)->text() : QString();
         sim.write("~0\n");
         if (!espera([&] { return bruto->text() == QLatin1String("0.000"); }, 5000))
@@ -234,11 +201,13 @@ bool scriptedStation(HostWindow& host, const QString& user, const QString& file)
     }
     const int porta = sim.readLine().split(':').last().trimmed().toInt();
     QString usuario = user;
+    demo::ItemDemo item;
     try {
         if (usuario.isEmpty())
             usuario = c->execute(QStringLiteral("SELECT qelta_user()")).scalar().toString();
         contasDemo(*c);
-        terminalDemo(*c, porta, impressora.porta);
+        item = demo::preparaTerminal(*c, QString::fromLatin1(kTerminal), demo::Balanca{QString(), porta},
+                                     impressora.porta, false);
     } catch (const qelta::db::DbError& e) {
         say(QStringLiteral("  (falhou) terminal de demonstração: %1").arg(e.serverMessage()));
         return false;
@@ -303,7 +272,7 @@ bool scriptedStation(HostWindow& host, const QString& user, const QString& file)
             const QDir pasta = QFileInfo(file).dir();
             const QString caixas = pasta.filePath(QStringLiteral("06-estacao-caixas.png"));
             const QString etiquetas = pasta.filePath(QStringLiteral("07-etiquetas.txt"));
-            const bool tres = tresCaixas(estacao, sim, produtoDemo(*c, usuario));
+            const bool tres = tresCaixas(estacao, sim, item);
             espera([&] { return impressora.recebido.count("^XZ") >= 3; }, 5000);
             QApplication::processEvents();
             const bool foto = estacao->grab().save(caixas, "PNG");

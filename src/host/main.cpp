@@ -2,9 +2,11 @@
 // and offers its screens. Without a display (or with --screenshots) it runs a short scripted
 // session and saves what it opened as PNG files.
 
+#include "host/DemoTerminal.h"
 #include "host/HostWindow.h"
 #include "host/StationScript.h"
 #include "platform/db/Dialect.h"
+#include "platform/settings/Settings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +21,7 @@
 #include <QToolButton>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -242,6 +245,10 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("screenshots"),
                       QStringLiteral("Roda uma sessão roteirizada e grava capturas na pasta."),
                       QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("demo-terminal"),
+                      QStringLiteral("Faz desta máquina um terminal da planta de demonstração, com balança "
+                                     "simulada e impressora que guarda as etiquetas na pasta."),
+                      QStringLiteral("DIR")});
     parser.process(app);
 
     HostWindow::Options options;
@@ -269,10 +276,24 @@ int main(int argc, char** argv) {
         shots = QStringLiteral("build/screenshots");
     if (!shots.isEmpty())
         return scriptedSession(host, shots);
+    // The demo terminal: this machine weighs on a simulated scale and prints into a folder.
+    std::unique_ptr<demo::TerminalDemo> terminal;
+    if (parser.isSet(QStringLiteral("demo-terminal")) && host.connection()) {
+        terminal = std::make_unique<demo::TerminalDemo>(*host.connection());
+        const QString pasta = parser.value(QStringLiteral("demo-terminal"));
+        const QString nome = qelta::settings::terminalName();
+        if (terminal->inicia(nome, pasta, error))
+            say(QStringLiteral("Terminal de demonstração %1: digite o produto %2 na estação e pressione F5; "
+                               "etiquetas em %3")
+                    .arg(nome, terminal->item().produto, QDir(pasta).absolutePath()));
+        else
+            say(QStringLiteral("Terminal de demonstração não preparado: %1").arg(error));
+    }
     host.show();
     // With a display the product starts as the scripted session does: on the week's board.
     abreQuadroDaSemana(host);
     const int rc = app.exec();
+    terminal.reset();
     host.shutdown();
     return rc;
 }

@@ -1,5 +1,7 @@
 #include "shell/TextRoutines.h"
 
+#include "platform/settings/Settings.h"
+
 #include <QDir>
 #include <QSysInfo>
 
@@ -68,15 +70,7 @@ QString AlternaBlocos(QString sql, const QStringList& names, bool on) {
     return sql;
 }
 
-QString NomeComputador() {
-    const QString client = qEnvironmentVariable("ClientName").trimmed();
-    const bool unusable = client.isEmpty() || client == QLatin1String("Console") ||
-                          client == QLatin1String("MS Sans Serif") || client.size() < 4 ||
-                          client.contains(QLatin1Char('?')) || client.contains(QChar(0xFF));
-    if (!unusable)
-        return client.toUpper();
-    return QSysInfo::machineHostName().left(15).toUpper();
-}
+QString NomeComputador() { return settings::terminalName(); }
 
 QString DiretorioTemporario() {
     QString dir = QDir::toNativeSeparators(QDir::tempPath());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/DateTime.h"
 #include "station/EstacaoDados.h"
 
 #include <QDate>
@@ -118,9 +119,7 @@ int digitoVerificadorGtin(const QString& semDigito);
 // field is not a number or a date.
 std::optional<TEtiquetaPorcionado> decodificaPorcionado(const QString& codigo);
 
-// The production day: today, or yesterday while the clock ("HH:MM") is before the company's
-// start of the day.
-QDate diaProducao(const QDateTime& agora, const QString& horaInicioDia);
+using db::diaProducao;
 
 // A database value that is null (or absent).
 inline bool nulo(const QVariant& v) {

@@ -67,13 +67,6 @@ std::optional<TEtiquetaPorcionado> decodificaPorcionado(const QString& codigo) {
     return e;
 }
 
-QDate diaProducao(const QDateTime& agora, const QString& horaInicioDia) {
-    const QString h = horaInicioDia.trimmed();
-    if (!h.isEmpty() && agora.toString(QStringLiteral("HH:mm")) < h)
-        return agora.date().addDays(-1);
-    return agora.date();
-}
-
 double arredonda3(double v) {
     return std::round(v * 1000) / 1000;
 }

@@ -370,13 +370,16 @@ TEST_P(Entrada, LineKindsResolveTheirOwnWay) {
     sql(QStringLiteral(
         "INSERT INTO QELTA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_EAN, CODIGO_EMPRESA, PADRAO) "
         "VALUES (7, '7891234000071', 1, 13)"));
-    // A second running charque order, programmed yesterday but of higher priority.
+    // The line's charque order runs today; a second one, programmed yesterday, has a higher priority.
+    const QDate hoje = diaDeProducao();
+    sql(QStringLiteral("UPDATE QELTA_PCP.TABELA_PCP SET DATA_PROGRAMACAO = :d WHERE ID_TABELA_PCP = 11"),
+        {{QStringLiteral("d"), QDateTime(hoje, QTime(0, 0), Qt::UTC)}});
     sql(QStringLiteral(
             "INSERT INTO QELTA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, ID_LINHA_PRODUCAO, DESCRICAO, "
             "DATA_PROGRAMACAO, PRIORIDADE, SITUACAO, OPERACAO, ORIGEM) VALUES (930, 1, 5, 'CHARQUE URGENTE', "
             ":d, 0, "
             "'A', 'P', 'I')"),
-        {{QStringLiteral("d"), QDateTime(QDate(2026, 12, 14), QTime(0, 0), Qt::UTC)}});
+        {{QStringLiteral("d"), QDateTime(hoje.addDays(-1), QTime(0, 0), Qt::UTC)}});
     sql(QStringLiteral(
         "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, CODIGO_EMPRESA, "
         "SEQUENCIAL_PRODUTO, SITUACAO, PRIORIDADE_PRODUCAO) VALUES (9300, 930, 1, 11, 'A', 1)"));

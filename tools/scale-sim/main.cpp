@@ -3,6 +3,7 @@
 //
 //   qelta-scale-sim --protocol toledo --serial /dev/pts/7 --weight 12.34
 //   qelta-scale-sim --protocol generic --tcp 4001 --interval 100
+//   qelta-scale-sim --protocol toledo --pty          # prints "pty /dev/pts/N": the station's port
 //
 // Lines on standard input change the weight while it runs: "12.5" a stable weight, "~12.5" a
 // weight still settling, "q" quits.
@@ -16,7 +17,10 @@
 #include <QTextStream>
 #include <QTimer>
 #include <cmath>
+#include <memory>
 #include <cstdio>
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +76,7 @@ int main(int argc, char** argv) {
          QStringLiteral("name"), QStringLiteral("generic")},
         {QStringLiteral("serial"), QStringLiteral("Serial device to write to."), QStringLiteral("device")},
         {QStringLiteral("tcp"), QStringLiteral("TCP port to listen on (127.0.0.1)."), QStringLiteral("port")},
+        {QStringLiteral("pty"), QStringLiteral("Create a pseudo-terminal and print the path a station opens.")},
         {QStringLiteral("weight"), QStringLiteral("Weight in kg."), QStringLiteral("kg"),
          QStringLiteral("12.345")},
         {QStringLiteral("unstable"), QStringLiteral("Report the weight as still settling.")},
@@ -101,9 +106,16 @@ int main(int argc, char** argv) {
     QTcpServer servidor;
     QList<QTcpSocket*> clientes;
 
+    int mestre = -1; // the pseudo-terminal's end this simulator writes to
+    std::unique_ptr<QSocketNotifier> pedidosPty;
     auto envia = [&](const QByteArray& dados) {
         if (porta.isOpen())
             porta.write(dados);
+        // Nobody reading and the line full: the frame is dropped, as a scale's would be.
+        if (mestre >= 0) {
+            const ssize_t n = ::write(mestre, dados.constData(), size_t(dados.size()));
+            (void)n;
+        }
         for (QTcpSocket* c : std::as_const(clientes))
             c->write(dados);
     };
@@ -128,6 +140,32 @@ int main(int argc, char** argv) {
             return 1;
         }
         QObject::connect(&porta, &QIODevice::readyRead, [&] { pedidoRecebido(porta.readAll()); });
+    } else if (cli.isSet(QStringLiteral("pty"))) {
+        mestre = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (mestre < 0 || ::grantpt(mestre) != 0 || ::unlockpt(mestre) != 0) {
+            std::fprintf(stderr, "qelta-scale-sim: cannot create a pseudo-terminal\n");
+            return 1;
+        }
+        const char* caminho = ::ptsname(mestre);
+        // The line passes bytes unchanged, and an end kept open here keeps it alive while no
+        // station has it open.
+        const int escravo = ::open(caminho, O_RDWR | O_NOCTTY);
+        termios t{};
+        if (escravo < 0 || ::tcgetattr(escravo, &t) != 0) {
+            std::fprintf(stderr, "qelta-scale-sim: cannot open %s\n", caminho);
+            return 1;
+        }
+        ::cfmakeraw(&t);
+        ::tcsetattr(escravo, TCSANOW, &t);
+        pedidosPty = std::make_unique<QSocketNotifier>(mestre, QSocketNotifier::Read);
+        QObject::connect(pedidosPty.get(), &QSocketNotifier::activated, [&] {
+            char buf[256];
+            const ssize_t n = ::read(mestre, buf, sizeof buf);
+            if (n > 0)
+                pedidoRecebido(QByteArray(buf, int(n)));
+        });
+        std::printf("pty %s\n", caminho);
+        std::fflush(stdout);
     } else if (cli.isSet(QStringLiteral("tcp"))) {
         if (!servidor.listen(QHostAddress::LocalHost, quint16(cli.value(QStringLiteral("tcp")).toUInt()))) {
             std::fprintf(stderr, "qelta-scale-sim: cannot listen: %s\n", qPrintable(servidor.errorString()));
@@ -146,7 +184,7 @@ int main(int argc, char** argv) {
         std::printf("listening on 127.0.0.1:%u\n", unsigned(servidor.serverPort()));
         std::fflush(stdout);
     } else {
-        std::fprintf(stderr, "qelta-scale-sim: give --serial <device> or --tcp <port>\n");
+        std::fprintf(stderr, "qelta-scale-sim: give --serial <device>, --tcp <port> or --pty\n");
         return 2;
     }
 

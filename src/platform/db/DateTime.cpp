@@ -65,6 +65,13 @@ QString toDisplayText(const QDateTime& value) {
     return value.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
+QDate diaProducao(const QDateTime& agora, const QString& horaInicioDia) {
+    const QString h = horaInicioDia.trimmed();
+    if (!h.isEmpty() && agora.toString(QStringLiteral("HH:mm")) < h)
+        return agora.date().addDays(-1);
+    return agora.date();
+}
+
 qint64 secondsBetween(const QDateTime& a, const QDateTime& b) { return naive(a).secsTo(naive(b)); }
 
 } // namespace qelta::db

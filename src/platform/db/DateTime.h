@@ -22,6 +22,10 @@ bool looksLikeDbDate(const QString& text);
 // The library's display format: "dd/mm/yyyy", plus " hh:nn:ss" when the value has a time.
 QString toDisplayText(const QDateTime& value);
 
+// The plant's production day: today, or yesterday while the clock ("HH:MM") is before the
+// company's start of the day.
+QDate diaProducao(const QDateTime& agora, const QString& horaInicioDia);
+
 // Difference in whole seconds, b - a.
 qint64 secondsBetween(const QDateTime& a, const QDateTime& b);
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 namespace qelta::settings {
 
@@ -21,6 +22,16 @@ QString value(const QString& key, const QString& fallback) {
         return qEnvironmentVariable(env.toLatin1().constData());
     QSettings file(configFile(), QSettings::IniFormat);
     return file.value(key, fallback).toString();
+}
+
+QString terminalName() {
+    const QString client = qEnvironmentVariable("ClientName").trimmed();
+    const bool unusable = client.isEmpty() || client == QLatin1String("Console") ||
+                          client == QLatin1String("MS Sans Serif") || client.size() < 4 ||
+                          client.contains(QLatin1Char('?')) || client.contains(QChar(0xFF));
+    if (!unusable)
+        return client.toUpper();
+    return QSysInfo::machineHostName().left(15).toUpper();
 }
 
 } // namespace qelta::settings

@@ -10,4 +10,8 @@ namespace qelta::settings {
 QString value(const QString& key, const QString& fallback = {});
 QString configFile();
 
+// The name a terminal goes by, upper-cased: the remote-desktop client's name ("ClientName") when
+// it is usable, else this computer's host name (at most 15 characters).
+QString terminalName();
+
 } // namespace qelta::settings
