@@ -6,7 +6,7 @@
 #include "qelta/host_handle.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dialect.h"
-#include "scheduling/ProgramacaoOrdemProducao.h"
+#include "scheduling/screens/ProgramacaoOrdemProducao.h"
 #include "shell/CommonRoutines.h"
 #include "shell/DataModuleLibrary.h"
 #include "shell/Library.h"

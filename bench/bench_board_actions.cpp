@@ -5,8 +5,8 @@
 // include commits).
 #include "BenchPlant.h"
 #include "platform/db/DateTime.h"
-#include "scheduling/AcoesQuadro.h"
-#include "scheduling/CopiaOrdem.h"
+#include "scheduling/rules/AcoesQuadro.h"
+#include "scheduling/rules/CopiaOrdem.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

@@ -10,7 +10,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DateTime.h"
-#include "scheduling/Planner.h"
+#include "scheduling/screens/Planner.h"
 
 #include <QApplication>
 #include <QImage>

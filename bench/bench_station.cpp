@@ -8,8 +8,8 @@
 #include "qelta/host_handle.h"
 #include "shell/CommonRoutines.h"
 #include "shell/Library.h"
-#include "station/ImpressaoEtiquetas.h"
-#include "station/ImpressaoEtiquetasLogin.h"
+#include "station/screens/ImpressaoEtiquetas.h"
+#include "station/screens/ImpressaoEtiquetasLogin.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -13,8 +13,8 @@
 #include "BenchPlant.h"
 #include "StationPlant.h"
 #include "platform/db/Schema.h"
-#include "station/EstacaoCore.h"
-#include "station/LoginEstacao.h"
+#include "station/rules/EstacaoCore.h"
+#include "station/rules/LoginEstacao.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

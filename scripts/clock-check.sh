@@ -22,7 +22,7 @@ if [ ${#moments[@]} -eq 0 ]; then
   moments=('+15d' '+200d' "@$((year + 1))-01-01 02:30:00")
 fi
 # Test programs, as CTest labels.
-tests=${QELTA_CLOCK_TESTS:-'^test_(station|scheduling|labels)$'}
+tests=${QELTA_CLOCK_TESTS:-'^test_(station|scheduling|labels)(_rules)?$'}
 
 status=0
 for moment in "${moments[@]}"; do

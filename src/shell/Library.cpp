@@ -7,11 +7,11 @@
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
 #include "qelta/host_handle.h"
-#include "scheduling/ProgramacaoOrdemProducao.h"
+#include "scheduling/screens/ProgramacaoOrdemProducao.h"
 #include "shell/CommonRoutines.h"
 #include "shell/DataModuleLibrary.h"
 #include "shell/Erro.h"
-#include "station/ImpressaoEtiquetasLogin.h"
+#include "station/screens/ImpressaoEtiquetasLogin.h"
 
 #include <QLocale>
 #include <QWidget>

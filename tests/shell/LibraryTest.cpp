@@ -7,8 +7,8 @@
 #include "shell/CommonRoutines.h"
 #include "shell/DataModuleLibrary.h"
 #include "shell/Library.h"
-#include "station/ImpressaoEtiquetasLogin.h"
-#include "scheduling/ProgramacaoOrdemProducao.h"
+#include "station/screens/ImpressaoEtiquetasLogin.h"
+#include "scheduling/screens/ProgramacaoOrdemProducao.h"
 
 #include <QApplication>
 #include <QFile>

@@ -4,8 +4,8 @@
 // the station says and answers its questions from a script.
 
 #include "StationFixture.h"
-#include "station/EstacaoCore.h"
-#include "station/LoginEstacao.h"
+#include "station/rules/EstacaoCore.h"
+#include "station/rules/LoginEstacao.h"
 
 #include <deque>
 

@@ -2,11 +2,12 @@
 
 // The station screen opened through its login by the session user, with pictures of it.
 
+#include "../shell/ShellFixture.h"
 #include "StationFixture.h"
 #include "WidgetDriving.h"
 #include "shell/CommonRoutines.h"
-#include "station/ImpressaoEtiquetas.h"
-#include "station/ImpressaoEtiquetasLogin.h"
+#include "station/screens/ImpressaoEtiquetas.h"
+#include "station/screens/ImpressaoEtiquetasLogin.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -15,10 +16,10 @@
 
 namespace qelta::test {
 
-class Screens : public StationTest {
+class Screens : public StationTestOn<ShellTest> {
 protected:
     void SetUp() override {
-        StationTest::SetUp();
+        StationTestOn::SetUp();
         if (IsSkipped())
             return;
         usuario = shell::UsuarioAtual();
@@ -51,7 +52,7 @@ protected:
     }
     void TearDown() override {
         station::TF_ImpressaoEtiquetasLogin::aoAbrirEstacao() = {};
-        StationTest::TearDown();
+        StationTestOn::TearDown();
     }
     static void foto(QWidget& w, const char* arquivo) { qelta::test::foto(w, arquivo); }
     static void tecla(QWidget& w, int k, Qt::KeyboardModifiers m = Qt::NoModifier) {

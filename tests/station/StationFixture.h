@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../shell/ShellFixture.h"
 #include "PtyPair.h"
+#include "TestDb.h"
 #include "platform/db/Accounts.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Schema.h"
@@ -12,28 +12,29 @@
 namespace qelta::test {
 
 // The demo plant with a terminal of its own, an operator account with a known password on
-// either backend, and helpers for the scale simulator.
-class StationTest : public ShellTest {
+// either backend, and helpers for the scale simulator: on the bare database for the station's
+// rules (`StationTest`), on the loaded library (`StationTestOn<ShellTest>`) for its screens.
+template <class Base> class StationTestOn : public Base {
 protected:
     static constexpr const char* kTerminal = "ESTACAO-TESTE";
     static constexpr const char* kSenha = "segredo-da-linha";
 
     void SetUp() override {
         qputenv("ClientName", kTerminal);
-        ShellTest::SetUp();
-        if (IsSkipped())
+        Base::SetUp();
+        if (this->IsSkipped())
             return;
-        ASSERT_TRUE(db::Schema::loadDemo(conn()));
+        ASSERT_TRUE(db::Schema::loadDemo(this->conn()));
         qputenv("TMPDIR", tmp.path().toLocal8Bit()); // PORT.INI of this test
     }
     void TearDown() override {
         for (const QString& role : m_roles) {
             try {
-                conn().execute(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+                this->conn().execute(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
             } catch (const db::DbError&) {
             }
         }
-        ShellTest::TearDown();
+        Base::TearDown();
         qunsetenv("ClientName");
     }
 
@@ -43,27 +44,27 @@ protected:
     QString criaOperador(const QString& senha = QString::fromLatin1(kSenha), bool direitos = true) {
         const QString nome =
             QStringLiteral("OP_") + QUuid::createUuid().toString(QUuid::Id128).left(10).toUpper();
-        if (GetParam() == db::Backend::Sqlite) {
-            db::accounts::addUser(conn(), nome, senha);
+        if (this->GetParam() == db::Backend::Sqlite) {
+            db::accounts::addUser(this->conn(), nome, senha);
         } else {
             try {
-                conn().execute(QStringLiteral("CREATE ROLE qelta_senha NOLOGIN"));
+                this->conn().execute(QStringLiteral("CREATE ROLE qelta_senha NOLOGIN"));
             } catch (const db::DbError&) {
             }
-            conn().execute(
+            this->conn().execute(
                 QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE qelta_senha")
                     .arg(nome.toLower(), QString(senha).replace(QLatin1Char('\''), QStringLiteral("''"))));
             m_roles << nome.toLower();
         }
         const int d = direitos ? 1 : 0;
-        conn().execute(
+        this->conn().execute(
             QStringLiteral("INSERT INTO QELTA_RH.FUNCIONARIO (ID_FUNCIONARIO, NOME, USERNAME, "
                            "IMPRIMIR_ETIQUETA_DESOSSA, IMPRIMIR_ETIQUETA_MIUDOS, IMPRIMIR_ETIQUETA_TENDAL, "
                            "IMPRIMIR_ETIQUETA_EMBUTIDOS, IMPRIMIR_ETIQ_INDUSTRIALIZADO, UTILIZA_PESO_PADRAO) "
                            "SELECT COALESCE(MAX(ID_FUNCIONARIO), 0) + 1, 'OPERADOR DE TESTE', :nome, "
                            ":d, :d, :d, :d, :d, 1 FROM QELTA_RH.FUNCIONARIO"),
             {{QStringLiteral("nome"), nome}, {QStringLiteral("d"), d}});
-        conn().execute(
+        this->conn().execute(
             QStringLiteral("INSERT INTO QELTA_PCP.USUARIO_LINHA_PRODUCAO (ID_LINHA_PRODUCAO, USUARIO) "
                            "SELECT ID_LINHA_PRODUCAO, :nome FROM QELTA_PCP.LINHA_PRODUCAO"),
             {{QStringLiteral("nome"), nome}});
@@ -73,9 +74,9 @@ protected:
     // The test terminal of company 1 with one generic scale per entry: a serial device path,
     // or "tcp:PORT" for a network scale on 127.0.0.1. Frames "[S012345]".
     void criaTerminal(const QStringList& balancas, int terminalSemPortaSerial = 0) {
-        conn().execute(QStringLiteral(
+        this->conn().execute(QStringLiteral(
             "INSERT INTO QELTA_PCP.BALANCA (ID_BALANCA, NOME_MODELO_BALANCA) VALUES (900, 'Generica')"));
-        conn().execute(QStringLiteral("INSERT INTO QELTA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, "
+        this->conn().execute(QStringLiteral("INSERT INTO QELTA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, "
                                       "CODIGO_EMPRESA, ESTACAO, BALANCA, "
                                       "CARACTER_ESTAB, NUMERO_DECIMAIS, BITS_SEGUNDOS, BITS_DADOS, "
                                       "BITS_PARADA, INICIO_STRING, FIM_STRING, "
@@ -88,7 +89,7 @@ protected:
                         {QStringLiteral("sem"), terminalSemPortaSerial}});
         for (int i = 0; i < balancas.size(); ++i) {
             const bool rede = balancas[i].startsWith(QLatin1String("tcp:"));
-            conn().execute(
+            this->conn().execute(
                 QStringLiteral("INSERT INTO QELTA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA_ITEM, "
                                "ID_PARAMETRO_BALANCA, "
                                "ID_BALANCA, DESCRICAO_BALANCA, PADRAO, PORTA, COMUNICACAO, IP, IP_PORTA, "
@@ -123,5 +124,7 @@ protected:
 private:
     QStringList m_roles;
 };
+
+using StationTest = StationTestOn<BothBackends>;
 
 } // namespace qelta::test

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/db/Connection.h"
-#include "station/EstacaoCore.h"
+#include "station/rules/EstacaoCore.h"
 
 #include <QByteArray>
 #include <QString>

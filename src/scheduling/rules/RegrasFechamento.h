@@ -1,0 +1,118 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "scheduling/rules/Interacao.h"
+
+#include <QDate>
+#include <QVariant>
+#include <QVector>
+
+namespace qelta::scheduling {
+
+// A closing rule that refuses: the message, its kind and box title.
+class RecusaFechamento : public RecusaRegra {
+public:
+    using RecusaRegra::RecusaRegra;
+};
+
+// The order being ended, closed or reopened, as stored, with its line's rules.
+struct OrdemEncerramento {
+    QVariant id;
+    QString situacao;
+    QString operacao;
+    double liberado = 0;
+    QVariant dataProgramacao;
+    QVariant dataEncerramento;
+    QVariant dataFechamento;
+    QString usuarioFechamento;
+    QVariant dataFinalizacaoConsumo;
+    QVariant empresaLinha;
+    bool dataProducaoIgualProgramacao = false;
+    QString validaDataEncerramento; // 'M' not before the last production day, 'I' equal to it
+    double reaberturaProducao = 0;  // days within which an ended order may be reactivated
+    bool permiteFecharElaboracao = false;
+
+    static OrdemEncerramento le(db::Connection& c, const QVariant& idTabelaPcp);
+};
+
+// A partial closing of an order (QELTA_PCP.TABELA_PCP_ENCERRAMENTO).
+struct Encerramento {
+    QVariant id; // null: none
+    QVariant dataEncerramento;
+    QVariant dataFechamento;
+    QVariant dataFinalizacaoConsumo;
+    QString tipo; // 'E' in progress, 'F' finished
+};
+
+// The rules of ending an order's production, reactivating it, its month-by-month partial
+// closings and the checks before its input consumption is typed. Each refusal is a
+// RecusaFechamento thrown before anything is written; each change runs in one transaction.
+class RegrasFechamento {
+public:
+    RegrasFechamento(db::Connection& c, const QVariant& idTabelaPcp);
+
+    const OrdemEncerramento& ordem() const { return m_ordem; }
+    Encerramento maisNovo() const;
+
+    // The last production day: the latest day of the order's boxes and raw-material weighings,
+    // its programmed day when it has neither (null when that is empty too).
+    QDate ultimaProducao() const;
+    // The end date proposed to the user and whether it may be changed.
+    std::pair<QDate, bool> dataProposta(const QDate& hoje) const;
+    // The end date against the last production day (by the line's rule).
+    void validaData(const QDate& data) const;
+
+    // Checks before ending: already ended elsewhere, closed, not released, and the balance of a
+    // reclassification order.
+    void verificaEncerrar() const;
+    // Ends the order on `data`; on lines that close month by month a finished closing ('F') is
+    // recorded with it. Computes the inputs with the end flag and writes the yield rows. The
+    // session user must be an employee allowed to end orders.
+    void encerra(const QDate& data, const QDate& hoje);
+    // Reactivates an ended order within the line's days.
+    void reativa(const QDate& hoje);
+
+    // A partial closing of type 'E' (in progress, end of a month) or 'F' on `data`.
+    void insereEncerramento(const QString& tipo, const QDate& data, const QDate& hoje);
+    // Deletes a partial closing (only the newest); a finished one reactivates the order.
+    void excluiEncerramento(const QVariant& idEncerramento, const QDate& hoje);
+
+    // Before the consumption screens: the end date and closing (0: none) the screen is opened for.
+    std::pair<QDate, QVariant> consumoInsumos() const;
+
+    // The caption of the close button for the order ("&Fechar", "&Reabrir", and their partial forms
+    // on lines that close month by month).
+    QString legendaBotaoFechar() const;
+    // A produced quantity typed by hand for an item (`produto` its product key): refused when the
+    // order already weighed boxes of that product, pieces without a quantity, or no shift on lines
+    // that use shifts.
+    void verificaProducaoManual(const QVariant& produto, const QVariant& quantidade, const QVariant& pecas,
+                                const QVariant& turno, bool usaTurno) const;
+
+    // The yield rows of the order's family: {product, description, type 'R'/'D', quantity,
+    // pieces}, 'R' before 'D'.
+    struct Rendimento {
+        QVariant produto;
+        QString codigo;
+        QString descricao;
+        QString tipo;
+        double quantidade = 0;
+        double pecas = 0;
+    };
+    QVector<Rendimento> rendimentos() const;
+
+    // The session user may end and reactivate orders, no approval is pending and the input
+    // consumption is not finalised.
+    void verificaPermissao() const;
+
+private:
+    void mudaSituacao(bool encerrar, const QDate& data);
+    void recalculaInsumos(bool encerrando);
+    void rele();
+
+    db::Connection& m_c;
+    OrdemEncerramento m_ordem;
+};
+
+} // namespace qelta::scheduling
