@@ -27,10 +27,12 @@ tests=${QELTA_CLOCK_TESTS:-'^test_(station|scheduling|labels)(_rules)?$'}
 status=0
 for moment in "${moments[@]}"; do
   echo "== Clock at $moment"
-  # Timers and timeouts keep the real monotonic clock; the wall clock moves.
-  if ! FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$moment" bash -c '
+  # Timers and timeouts keep the real monotonic clock; the wall clock moves. No shared memory
+  # between the faked processes: a test that kills a child must not leave its lock held.
+  log="$(realpath -m "$build")/clock-check-${moment//[^0-9a-zA-Z+-]/_}.log"
+  if ! FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME_DISABLE_SHM=1 faketime -f "$moment" bash -c '
       set -euo pipefail
-      build=$1 tests=$2
+      build=$1 tests=$2 log=$3
       echo "   now: $(date "+%F %T")"
       source scripts/pg-cluster.sh
       pg_cluster_start >/dev/null
@@ -40,7 +42,8 @@ for moment in "${moments[@]}"; do
       "$build/bin/qelta-tool" --pg "$QELTA_TEST_PG dbname=$QELTA_TEST_PG_TEMPLATE" db upgrade >/dev/null
       "$build/bin/qelta-tool" --data-dir "$QELTA_TEST_SQLITE_TEMPLATE" db upgrade >/dev/null
       ok=0
-      (cd "$build" && ctest -L "$tests" --output-on-failure -j "$(nproc)" --timeout 300 | tail -n 25) || ok=1
+      (cd "$build" && ctest -L "$tests" --output-on-failure -j "$(nproc)" --timeout 300 >"$log" 2>&1) || ok=1
+      grep -E "tests passed|tests failed|\(Failed\)|\(Timeout\)|\(SEGFAULT\)|Total Test time" "$log" | sed "s/^/   /"
       # The scripted session on a new plant: three boxes and their labels.
       data="$PG_CLUSTER_DIR/plant" shots="$PG_CLUSTER_DIR/shots"
       out=$(QT_QPA_PLATFORM=offscreen "$build/bin/qelta-host" --data-dir "$data" --user ROOT \
@@ -51,7 +54,7 @@ for moment in "${moments[@]}"; do
       echo "   labels printed: ${labels:-0}"
       [ "${labels:-0}" -ge 3 ] || ok=1
       exit $ok
-    ' _ "$build" "$tests"; then
+    ' _ "$build" "$tests" "$log"; then
     echo "   FAILED at $moment"
     status=1
   else
