@@ -4,6 +4,7 @@
 // the station says and answers its questions from a script.
 
 #include "StationFixture.h"
+#include "StationPlant.h"
 #include "station/rules/EstacaoCore.h"
 #include "station/rules/LoginEstacao.h"
 
@@ -113,17 +114,7 @@ protected:
         core->entraProduto();
     }
     void sql(const QString& s, const db::Params& p = {}) { conn().execute(s, p); }
-    // The station's "today": the production day of the server's clock and the company's start of
-    // the day.
-    QDate diaDeProducao() {
-        const QDateTime agora = conn().execute(QStringLiteral("SELECT qelta_sysdate()")).scalar().toDateTime();
-        const QString inicio = conn()
-                                   .execute(QStringLiteral("SELECT HORA_INICIO_DIA FROM QELTA_PCP.PARAMETROS "
-                                                           "WHERE CODIGO_EMPRESA = 1"))
-                                   .scalar()
-                                   .toString();
-        return station::diaProducao(agora, inicio);
-    }
+    QDate diaDeProducao() { return test::diaDeProducao(conn()); }
 
     QString operador;
     OuvinteEntrada ouvinte;

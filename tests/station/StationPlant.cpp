@@ -1,5 +1,7 @@
 #include "StationPlant.h"
 
+#include "platform/db/DateTime.h"
+
 #include <QDate>
 #include <QStringList>
 
@@ -11,9 +13,17 @@ void run(db::Connection& c, const QString& sql, const db::Params& p = {}) {
 }
 } // namespace
 
+QDate diaDeProducao(db::Connection& c) {
+    const QDateTime agora = c.execute(QStringLiteral("SELECT qelta_sysdate()")).scalar().toDateTime();
+    const QString inicio =
+        c.execute(QStringLiteral("SELECT HORA_INICIO_DIA FROM QELTA_PCP.PARAMETROS WHERE CODIGO_EMPRESA = 1"))
+            .scalar()
+            .toString();
+    return db::diaProducao(agora, inicio);
+}
+
 void semeiaOrdemCaixas(db::Connection& c, double ordem, double layout, int quantidade) {
-    const QVariant hoje =
-        c.execute(QStringLiteral("SELECT qelta_sysdate()")).scalar().toDateTime().date().startOfDay();
+    const QVariant hoje = db::naive(diaDeProducao(c));
     run(c,
         QStringLiteral("UPDATE QELTA_PCP.ITEM_TABELA_PCP SET SITUACAO = 'P' WHERE SEQUENCIAL_PRODUTO = 1"));
     run(c, QStringLiteral("UPDATE QELTA_PCP.PARAMETROS SET DIAS_LIMITE_PRODUCAO = 3, "

@@ -4,13 +4,18 @@
 #include "station/rules/EstacaoCore.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
 // What a box run needs on the demo plant, shared by the station's end-to-end tests and its
 // benchmark.
 namespace qelta::test {
 
-// An order of today on the boning line (line 1) for product 1001 with one item of `quantidade`
+// The station's "today" on the plant: the production day of the server's clock and company 1's
+// start of the day (yesterday before it), which is the day the station takes its orders from.
+QDate diaDeProducao(db::Connection& c);
+
+// An order of today (the production day) on the boning line (line 1) for product 1001 with one item of `quantidade`
 // boxes (unit "U"; null quantity when 0) printing record layout `layout`, which prints
 // "^XA^FD<box number>|<terminal>^FS^XZ"; the product's other items are paused. The company
 // allows print dates 3 days around today, weighs automatically, numbers boxes "000000" followed

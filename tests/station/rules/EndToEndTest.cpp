@@ -85,9 +85,7 @@ protected:
     }
 
     void run(const QString& sql, const db::Params& p = {}) { conn().execute(sql, p); }
-    QDate hoje() {
-        return conn().execute(QStringLiteral("SELECT qelta_sysdate()")).scalar().toDateTime().date();
-    }
+    QDate hoje() { return test::diaDeProducao(conn()); }
 
     // The scale on a pseudo-terminal, the operator logged in on the boning line, production
     // started and the product typed.
@@ -176,7 +174,8 @@ TEST_P(EndToEnd, AutomaticWeighingToTheItemsQuantity) {
     EXPECT_EQ(db::normalized(caixa.valor(QStringLiteral("DATA_IMPRESSA"))).toDateTime().date(), core->p_data);
     EXPECT_GT(db::normalized(caixa.valor(QStringLiteral("DATA_VALIDADE"))).toDateTime().date(), dia);
     // Recorded at the server's time: the summary and the last-box lookup order by it.
-    EXPECT_EQ(db::normalized(caixa.valor(QStringLiteral("DATA_ETIQUETA"))).toDateTime().date(), dia);
+    EXPECT_EQ(db::normalized(caixa.valor(QStringLiteral("DATA_ETIQUETA"))).toDateTime().date(),
+              conn().execute(QStringLiteral("SELECT qelta_sysdate()")).scalar().toDateTime().date());
     EXPECT_EQ(caixa.numero(QStringLiteral("ID_TABELA_PCP")), kOrdem);
     EXPECT_EQ(caixa.numero(QStringLiteral("ID_ITEM_TABELA_PCP")), kOrdem);
     EXPECT_EQ(caixa.numero(QStringLiteral("SEQUENCIAL_PRODUTO")), 1);
