@@ -28,14 +28,11 @@ QString numeroSql(const QVariant& v) {
 } // namespace
 
 QString ConsultasItem::pesquisaLote() const {
-    const QString operacao = m_ordem.operacao == QLatin1String("P")   ? QStringLiteral("PR")
-                             : m_ordem.operacao == QLatin1String("R") ? QStringLiteral("RP")
-                                                                      : QStringLiteral("RC");
     return QStringLiteral(
                "SELECT NUMERO_LOTE AS \"Número do Lote\", DESCRICAO AS \"Descrição\", ORIGEM AS \"Origem\", "
                "OPERACAO AS \"Operação\" FROM QELTA_PCP.PARAMETRO_LOTE WHERE CODIGO_EMPRESA = %1 "
                "AND OPERACAO = '%2'")
-        .arg(numeroSql(m_ordem.codigoEmpresaLinha), operacao);
+        .arg(numeroSql(m_ordem.codigoEmpresaLinha), m_ordem.operacaoLote());
 }
 
 QString ConsultasItem::pesquisaLayout(bool somenteAtivos) {
@@ -124,7 +121,7 @@ QString ConsultasItem::pesquisaProduto() const {
 }
 
 void ConsultasItem::verificaFamiliaRendimento(const QString& codigo) {
-    if (m_ordem.origem != QLatin1String("P"))
+    if (m_ordem.origemGravada != QLatin1String("P"))
         return;
     const QString origem = db::valueText(
         m_c.execute(QStringLiteral("SELECT L.ORIGEM FROM QELTA_VEN.PRODUTO P JOIN QELTA_VEN.LINHA L "
@@ -190,7 +187,7 @@ bool ConsultasItem::ordemVendaEditavel(const QString& situacaoItem, const QVaria
         return true;
     return m_c.execute(QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA WHERE ID_TABELA_PCP = :op "
                                       "AND SEQUENCIAL_PRODUTO = :p AND PRODUCAO = 1"),
-                       {{QStringLiteral("op"), m_ordem.id}, {QStringLiteral("p"), produto}})
+                       {{QStringLiteral("op"), m_ordem.idGravado()}, {QStringLiteral("p"), produto}})
                .scalar()
                .toInt() == 0;
 }
@@ -251,7 +248,7 @@ QVariant ConsultasItem::rastreabilidade(const QVariant& sif, const QVariant& dat
                                    "OL.ID_ORDEM_PRODUCAO JOIN QELTA_PEC.LOTE_ABATE LA ON "
                                    "LA.ID_LOTE_ABATE = OL.ID_LOTE_ABATE WHERE M.ID_TABELA_PCP = :op "
                                    "ORDER BY OL.ID_ORDEM_PRODUCAO_LOTE"),
-                    {{QStringLiteral("op"), m_ordem.id}})
+                    {{QStringLiteral("op"), m_ordem.idGravado()}})
             .scalar();
     const QString numeroLote = vazio(lote) ? QString() : db::valueText(lote).rightJustified(2, u'0');
     return server::call(m_c, QStringLiteral("QELTA_PCP.PKG_PARAMETROS.FORMATA_COD_RASTREABILIDADE"),

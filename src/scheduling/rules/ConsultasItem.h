@@ -28,7 +28,7 @@ struct NoFichaTecnica {
 // it looks up, and the read-only decision. Refusals throw RecusaItem.
 class ConsultasItem {
 public:
-    ConsultasItem(db::Connection& c, OrdemDoItem ordem) : m_c(c), m_ordem(std::move(ordem)) {}
+    ConsultasItem(db::Connection& c, EstadoOrdem ordem) : m_c(c), m_ordem(std::move(ordem)) {}
 
     QString pesquisaLote() const;
     static QString pesquisaLayout(bool somenteAtivos);
@@ -98,7 +98,7 @@ public:
 
 private:
     db::Connection& m_c;
-    OrdemDoItem m_ordem;
+    EstadoOrdem m_ordem;
 };
 
 } // namespace qelta::scheduling

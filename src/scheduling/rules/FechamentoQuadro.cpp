@@ -43,28 +43,10 @@ bool recursoWebhooks(db::Connection& c, const QString& recurso) {
                .toInt() > 0;
 }
 
-struct EstadoOrdem {
-    QVariant id;
-    QVariant dataEncerramento, dataFechamento;
-    QString usuarioFechamento;
-};
-
 QVector<EstadoOrdem> estados(db::Connection& c, const QVector<QVariant>& ids) {
     QVector<EstadoOrdem> out;
-    for (const QVariant& id : ids) {
-        const db::ResultSet rs =
-            c.execute(QStringLiteral("SELECT DATA_ENCERRAMENTO, DATA_FECHAMENTO, USUARIO_FECHAMENTO "
-                                     "FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = :op"),
-                      {{QStringLiteral("op"), id}});
-        EstadoOrdem e;
-        e.id = id;
-        if (!rs.empty()) {
-            e.dataEncerramento = rs.rows[0][0];
-            e.dataFechamento = rs.rows[0][1];
-            e.usuarioFechamento = rs.rows[0][2].toString().trimmed();
-        }
-        out << e;
-    }
+    for (const QVariant& id : ids)
+        out << EstadoOrdem::le(c, id);
     return out;
 }
 
@@ -262,8 +244,8 @@ void verificaAmostras(db::Connection& c, const QVariant& id) {
 
 void EncerrarReabrirOP(db::Connection& c, const QVariant& id, const QDate& data, const QDate& hoje,
                        const GanchosFechamento& ganchos) {
-    RegrasFechamento regras(c, id);
-    const OrdemEncerramento& o = regras.ordem();
+    RegrasFechamento regras(c, EstadoOrdem::le(c, id));
+    const EstadoOrdem& o = regras.ordem();
     if (!vazio(o.dataEncerramento) && o.situacao == QLatin1String("C"))
         throw RecusaFechamento(u8("Operação não permitida! A Ordem de Produção >> ") + idTexto(id) +
                                    u8(" << ja está encerrada. Por favor, verifique!"),
@@ -280,10 +262,14 @@ void EncerrarReabrirOP(db::Connection& c, const QVariant& id, const QDate& data,
     regras.encerra(data, hoje);
 }
 
-bool FecharReabrirOPOriginal(db::Connection& c, const QVariant& id, QChar operacao, const QDate& hoje,
-                             const GanchosFechamento& ganchos) {
-    RegrasFechamento regras(c, id);
-    const OrdemEncerramento& o = regras.ordem();
+namespace {
+
+// The close or reopen of the order as `estado` has it.
+bool fecharReabrir(db::Connection& c, EstadoOrdem estado, QChar operacao, const QDate& hoje,
+                   const GanchosFechamento& ganchos) {
+    const QVariant id = estado.id;
+    RegrasFechamento regras(c, std::move(estado));
+    const EstadoOrdem& o = regras.ordem();
     const bool fechar = operacao == QLatin1Char('F');
     if (!vazio(o.dataFechamento)) {
         const double dias = o.dataFechamento.toDateTime().secsTo(QDateTime(hoje, QTime(0, 0))) / 86400.0;
@@ -304,10 +290,7 @@ bool FecharReabrirOPOriginal(db::Connection& c, const QVariant& id, QChar operac
         throw RecusaFechamento(u8("É Necessário Encerrar a Ordem de Produção!"), TipoMensagem::Aviso);
 
     // The cost of the order's day must still be open.
-    const QVariant empresa =
-        c.execute(QStringLiteral("SELECT CODIGO_EMPRESA FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = :op"),
-                  {{QStringLiteral("op"), id}})
-            .scalar();
+    const QVariant empresa = o.codigoEmpresa;
     const QString criterio =
         c.execute(QStringLiteral("SELECT CRITERIO_DATA_OP FROM QELTA_CST.BASE_CUSTO "
                                  "WHERE (ID_UNIDADE = :empresa OR ID_UNIDADE_ABATE = :empresa) "
@@ -381,15 +364,18 @@ bool FecharReabrirOPOriginal(db::Connection& c, const QVariant& id, QChar operac
     return true;
 }
 
+} // namespace
+
+bool FecharReabrirOPOriginal(db::Connection& c, const QVariant& id, QChar operacao, const QDate& hoje,
+                             const GanchosFechamento& ganchos) {
+    return fecharReabrir(c, EstadoOrdem::le(c, id), operacao, hoje, ganchos);
+}
+
 bool FecharReabrirOP(db::Connection& c, const QVariant& id, QChar operacao, const QDate& hoje,
                      const GanchosFechamento& ganchos) {
-    const db::ResultSet rs = c.execute(
-        QStringLiteral("SELECT T.OPERACAO, L.TIPO_PROCESSO FROM QELTA_PCP.TABELA_PCP T "
-                       "JOIN QELTA_PCP.LINHA_PRODUCAO L ON L.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO "
-                       "WHERE T.ID_TABELA_PCP = :op"),
-        {{QStringLiteral("op"), id}});
-    const QString operacaoOrdem = rs.empty() ? QString() : rs.rows[0][0].toString();
-    const QString tipoLinha = rs.empty() ? QString() : rs.rows[0][1].toString();
+    EstadoOrdem estado = EstadoOrdem::le(c, id);
+    const QString operacaoOrdem = estado.operacao;
+    const QString tipoLinha = estado.tipoProcesso;
     QString recurso, extra;
     if (operacaoOrdem == QLatin1String("C")) {
         recurso = QStringLiteral("RECLASSIFICACAO");
@@ -401,13 +387,14 @@ bool FecharReabrirOP(db::Connection& c, const QVariant& id, QChar operacao, cons
                   : tipoLinha == QLatin1String("T") ? QStringLiteral("QUARTEIO")
                                                     : QStringLiteral("ABATE");
     }
-    const bool feito = FecharReabrirOPOriginal(c, id, operacao, hoje, ganchos);
+    const bool feito = fecharReabrir(c, std::move(estado), operacao, hoje, ganchos);
     if (!feito || !ganchos.protheusAtiva || !ganchos.protheusAtiva() || !ganchos.protheus)
         return feito;
     const bool fechar = operacao == QLatin1Char('F');
     if (!ganchos.protheus(recurso, idTexto(id), fechar ? 0 : 2, extra))
-        // The ERP did not take it: the step is undone by the opposite one.
-        FecharReabrirOPOriginal(c, id, fechar ? QLatin1Char('R') : QLatin1Char('F'), hoje, ganchos);
+        // The ERP did not take it: the step is undone by the opposite one, on the order as the
+        // step left it.
+        fecharReabrir(c, EstadoOrdem::le(c, id), fechar ? QLatin1Char('R') : QLatin1Char('F'), hoje, ganchos);
     return feito;
 }
 

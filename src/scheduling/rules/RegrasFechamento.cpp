@@ -14,7 +14,6 @@ using apoio::numero;
 using apoio::u8;
 using apoio::vazio;
 
-
 QDate dia(const QVariant& v) {
     return vazio(v) ? QDate() : db::normalized(v).toDateTime().date();
 }
@@ -42,41 +41,8 @@ const QString kAtivaDesativa = QStringLiteral("QELTA_PCP.PKG_HISTORICO_HORAS_TAB
 
 } // namespace
 
-OrdemEncerramento OrdemEncerramento::le(db::Connection& c, const QVariant& idTabelaPcp) {
-    const db::ResultSet rs = c.execute(
-        QStringLiteral("SELECT T.SITUACAO, T.OPERACAO, T.LIBERADO, T.DATA_PROGRAMACAO, T.DATA_ENCERRAMENTO, "
-                       "T.DATA_FECHAMENTO, T.USUARIO_FECHAMENTO, T.DATA_FINALIZACAO_CONSUMO, "
-                       "L.CODIGO_EMPRESA AS EMPRESA_LINHA, L.DATA_PRODUCAO_IGUAL_PROGRAM, "
-                       "L.VALIDA_DATA_ENCERRAMENTO_OP, L.REABERTURA_PRODUCAO, L.PERMITE_FECHAR_OP_ELABORACAO "
-                       "FROM QELTA_PCP.TABELA_PCP T JOIN QELTA_PCP.LINHA_PRODUCAO L "
-                       "ON L.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO WHERE T.ID_TABELA_PCP = :op"),
-        {{QStringLiteral("op"), idTabelaPcp}});
-    OrdemEncerramento o;
-    o.id = idTabelaPcp;
-    if (rs.empty())
-        return o;
-    const auto v = [&](const char* col) { return rs.value(0, QLatin1String(col)); };
-    o.situacao = v("SITUACAO").toString();
-    o.operacao = v("OPERACAO").toString();
-    o.liberado = numero(v("LIBERADO"));
-    o.dataProgramacao = v("DATA_PROGRAMACAO");
-    o.dataEncerramento = v("DATA_ENCERRAMENTO");
-    o.dataFechamento = v("DATA_FECHAMENTO");
-    o.usuarioFechamento = v("USUARIO_FECHAMENTO").toString().trimmed();
-    o.dataFinalizacaoConsumo = v("DATA_FINALIZACAO_CONSUMO");
-    o.empresaLinha = v("EMPRESA_LINHA");
-    o.dataProducaoIgualProgramacao = numero(v("DATA_PRODUCAO_IGUAL_PROGRAM")) == 1;
-    o.validaDataEncerramento = v("VALIDA_DATA_ENCERRAMENTO_OP").toString().trimmed();
-    o.reaberturaProducao = numero(v("REABERTURA_PRODUCAO"));
-    o.permiteFecharElaboracao = numero(v("PERMITE_FECHAR_OP_ELABORACAO")) == 1;
-    return o;
-}
-
-RegrasFechamento::RegrasFechamento(db::Connection& c, const QVariant& idTabelaPcp)
-    : m_c(c), m_ordem(OrdemEncerramento::le(c, idTabelaPcp)) {}
-
 void RegrasFechamento::rele() {
-    m_ordem = OrdemEncerramento::le(m_c, m_ordem.id);
+    m_ordem = EstadoOrdem::le(m_c, m_ordem.id);
 }
 
 Encerramento RegrasFechamento::maisNovo() const {
@@ -427,7 +393,7 @@ void RegrasFechamento::excluiEncerramento(const QVariant& idEncerramento, const 
     const QVariant referencia = vazio(v("DATA_FECHAMENTO")) ? v("DATA_ENCERRAMENTO") : v("DATA_FECHAMENTO");
     if (m_c.execute(QStringLiteral("SELECT COUNT(*) FROM QELTA_CST.INDUSTRIAL WHERE ID_UNIDADE = :empresa "
                                    "AND DATA >= :dia AND DATA_FECHAMENTO IS NOT NULL"),
-                    {{QStringLiteral("empresa"), m_ordem.empresaLinha},
+                    {{QStringLiteral("empresa"), m_ordem.codigoEmpresaLinha},
                      {QStringLiteral("dia"), db::naive(dia(referencia))}})
             .scalar()
             .toInt() > 0)

@@ -2,11 +2,13 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "scheduling/rules/EstadoOrdem.h"
 #include "scheduling/rules/Interacao.h"
 
 #include <QDate>
 #include <QVariant>
 #include <QVector>
+#include <utility>
 
 namespace qelta::scheduling {
 
@@ -14,26 +16,6 @@ namespace qelta::scheduling {
 class RecusaFechamento : public RecusaRegra {
 public:
     using RecusaRegra::RecusaRegra;
-};
-
-// The order being ended, closed or reopened, as stored, with its line's rules.
-struct OrdemEncerramento {
-    QVariant id;
-    QString situacao;
-    QString operacao;
-    double liberado = 0;
-    QVariant dataProgramacao;
-    QVariant dataEncerramento;
-    QVariant dataFechamento;
-    QString usuarioFechamento;
-    QVariant dataFinalizacaoConsumo;
-    QVariant empresaLinha;
-    bool dataProducaoIgualProgramacao = false;
-    QString validaDataEncerramento; // 'M' not before the last production day, 'I' equal to it
-    double reaberturaProducao = 0;  // days within which an ended order may be reactivated
-    bool permiteFecharElaboracao = false;
-
-    static OrdemEncerramento le(db::Connection& c, const QVariant& idTabelaPcp);
 };
 
 // A partial closing of an order (QELTA_PCP.TABELA_PCP_ENCERRAMENTO).
@@ -47,12 +29,14 @@ struct Encerramento {
 
 // The rules of ending an order's production, reactivating it, its month-by-month partial
 // closings and the checks before its input consumption is typed. Each refusal is a
-// RecusaFechamento thrown before anything is written; each change runs in one transaction.
+// RecusaFechamento thrown before anything is written; each change runs in one transaction. The
+// checks work on the order's state the rules are given; each change reads the order again
+// before it checks anything.
 class RegrasFechamento {
 public:
-    RegrasFechamento(db::Connection& c, const QVariant& idTabelaPcp);
+    RegrasFechamento(db::Connection& c, EstadoOrdem ordem) : m_c(c), m_ordem(std::move(ordem)) {}
 
-    const OrdemEncerramento& ordem() const { return m_ordem; }
+    const EstadoOrdem& ordem() const { return m_ordem; }
     Encerramento maisNovo() const;
 
     // The last production day: the latest day of the order's boxes and raw-material weighings,
@@ -109,10 +93,11 @@ public:
 private:
     void mudaSituacao(bool encerrar, const QDate& data);
     void recalculaInsumos(bool encerrando);
+    // The order as stored now, after a change of its own.
     void rele();
 
     db::Connection& m_c;
-    OrdemEncerramento m_ordem;
+    EstadoOrdem m_ordem;
 };
 
 } // namespace qelta::scheduling

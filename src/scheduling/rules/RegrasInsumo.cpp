@@ -12,7 +12,6 @@ using apoio::numero;
 using apoio::u8;
 using apoio::vazio;
 
-
 QVariant campo(db::DataSet& ds, const char* nome) {
     return ds.fieldByName(QLatin1String(nome)).value();
 }
@@ -20,31 +19,6 @@ QVariant campo(db::DataSet& ds, const char* nome) {
 const QString kPacote = QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.");
 
 } // namespace
-
-OrdemDosInsumos OrdemDosInsumos::le(db::Connection& c, const QVariant& idTabelaPcp) {
-    const db::ResultSet rs = c.execute(
-        QStringLiteral(
-            "SELECT T.ID_TABELA_PCP, T.OPERACAO, COALESCE(T.PRODUCAO_CONJUNTA, L.PRODUCAO_CONJUNTA, 0) "
-            "AS CONJUNTA, L.ID_LINHA_PRODUCAO, L.DESCRICAO, L.CODIGO_EMPRESA, "
-            "L.CODIGO_ALMOXARIFADO_INSUMO, L.CODIGO_OBJETO_CUSTO, L.CODIGO_CONTA_CONTABIL_CONSUMO "
-            "FROM QELTA_PCP.TABELA_PCP T JOIN QELTA_PCP.LINHA_PRODUCAO L "
-            "ON L.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO WHERE T.ID_TABELA_PCP = :op"),
-        {{QStringLiteral("op"), idTabelaPcp}});
-    OrdemDosInsumos o;
-    o.id = idTabelaPcp;
-    if (rs.empty())
-        return o;
-    const auto v = [&](const char* col) { return rs.value(0, QLatin1String(col)); };
-    o.operacao = v("OPERACAO").toString();
-    o.conjunta = numero(v("CONJUNTA")) == 1;
-    o.idLinha = v("ID_LINHA_PRODUCAO");
-    o.descricaoLinha = v("DESCRICAO").toString();
-    o.empresaLinha = v("CODIGO_EMPRESA");
-    o.almoxarifadoInsumo = v("CODIGO_ALMOXARIFADO_INSUMO");
-    o.objetoCusto = v("CODIGO_OBJETO_CUSTO");
-    o.contaConsumo = v("CODIGO_CONTA_CONTABIL_CONSUMO");
-    return o;
-}
 
 QVariant RegrasInsumo::encerramentoMaisNovo() const {
     return m_c
@@ -157,7 +131,7 @@ void RegrasInsumo::valida(db::DataSet& insumo) {
     QVariant conta = m_ordem.contaConsumo;
     if (numero(conta) == 0)
         conta = server::call(m_c, kPacote + QStringLiteral("CONTA_CONTABIL_INSUMO"),
-                             {material, m_ordem.objetoCusto, m_ordem.empresaLinha});
+                             {material, m_ordem.objetoCusto, m_ordem.codigoEmpresaLinha});
     if (numero(conta) == 0)
         throw RecusaInsumo(u8("Conta Contábil não Cadastrada! Verifique o Cadastro de Linha de Produção."),
                            TipoMensagem::Aviso, true);

@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "scheduling/rules/EstadoOrdem.h"
 #include "scheduling/rules/Interacao.h"
 
 #include <QStringList>
@@ -25,30 +26,15 @@ public:
     bool descarta;
 };
 
-// The order whose inputs are handled, with what its line says about them.
-struct OrdemDosInsumos {
-    QVariant id;
-    QString operacao;
-    bool conjunta = false; // joint production: inputs per order, without product
-    QVariant idLinha;
-    QString descricaoLinha;
-    QVariant empresaLinha;
-    QVariant almoxarifadoInsumo;
-    QVariant objetoCusto;
-    QVariant contaConsumo;
-
-    static OrdemDosInsumos le(db::Connection& c, const QVariant& idTabelaPcp);
-};
-
 // The rules of an order's inputs (QELTA_PCP.ITEM_TABELA_PCP_INSUMO), whichever screen posts them:
 // the recomputation from the technical sheets, defaults and checks of an input added by hand,
 // the columns the planner may change and deletion. The input is the current record of a data set
 // over the inputs (its stored columns are what the rules read and set).
 class RegrasInsumo {
 public:
-    RegrasInsumo(db::Connection& c, OrdemDosInsumos ordem) : m_c(c), m_ordem(std::move(ordem)) {}
+    RegrasInsumo(db::Connection& c, EstadoOrdem ordem) : m_c(c), m_ordem(std::move(ordem)) {}
 
-    const OrdemDosInsumos& ordem() const { return m_ordem; }
+    const EstadoOrdem& ordem() const { return m_ordem; }
 
     // The order's newest partial closing (null when it has none).
     QVariant encerramentoMaisNovo() const;
@@ -98,7 +84,7 @@ public:
 
 private:
     db::Connection& m_c;
-    OrdemDosInsumos m_ordem;
+    EstadoOrdem m_ordem;
 };
 
 // The consumed inputs without stock that the last close of this session found

@@ -14,7 +14,6 @@ namespace qelta::scheduling {
 
 namespace {
 
-
 bool vazio(const QVariant& v) {
     return !v.isValid() || v.isNull() || db::valueText(v).trimmed().isEmpty();
 }
@@ -46,60 +45,6 @@ QVariant um_valor(db::Connection& c, const QString& sql, const db::Params& param
 
 } // namespace
 
-OrdemDoItem OrdemDoItem::le(db::Connection& c, const QVariant& idTabelaPcp) {
-    const db::ResultSet rs =
-        c.execute(QStringLiteral(
-                      "SELECT T.ID_TABELA_PCP, T.CODIGO_EMPRESA, T.ID_LINHA_PRODUCAO, T.DATA_PROGRAMACAO, "
-                      "T.ID_ORDEM_VENDA, "
-                      "T.OPERACAO, T.SITUACAO, T.LIBERADO, T.ORIGEM, T.ID_FAMILIA, T.QUANTIDADE, T.TURNO1, "
-                      "T.TURNO2, T.TURNO3, "
-                      "T.TURNO4, T.LOTE_ABATE_ETIQUETA, "
-                      "F.PESO_MEDIO, L.CODIGO_EMPRESA AS CODIGO_EMPRESA_LINHA, E.SIF, L.INFORMAR_QTDE_PECAS, "
-                      "L.DATA_PRODUCAO_IGUAL_PROGRAM, L.LOTE_ABATE_ETIQUETA AS LOTE_ABATE_LINHA, "
-                      "L.POSSUI_ETAPAS_PRODUCAO, "
-                      "L.DIAS_FUTURO_DATA_ETIQUETA, L.CODIGO_ALMOXARIFADO_PRODUCAO "
-                      "FROM QELTA_PCP.TABELA_PCP T "
-                      "JOIN QELTA_PCP.LINHA_PRODUCAO L ON L.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO "
-                      "LEFT JOIN QELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = L.CODIGO_EMPRESA "
-                      "LEFT JOIN QELTA_PCP.FAMILIA F ON F.ID_FAMILIA = T.ID_FAMILIA "
-                      "WHERE T.ID_TABELA_PCP = :op"),
-                  {{QStringLiteral("op"), idTabelaPcp}});
-    OrdemDoItem o;
-    if (rs.empty())
-        return o;
-    auto v = [&](const char* column) { return rs.value(0, QLatin1String(column)); };
-    o.id = v("ID_TABELA_PCP");
-    o.codigoEmpresa = v("CODIGO_EMPRESA");
-    o.idLinha = v("ID_LINHA_PRODUCAO");
-    o.dataProgramacao = v("DATA_PROGRAMACAO");
-    o.idOrdemVenda = v("ID_ORDEM_VENDA");
-    o.operacao = v("OPERACAO").toString();
-    o.situacao = v("SITUACAO").toString();
-    o.origem = v("ORIGEM").toString();
-    o.idFamilia = v("ID_FAMILIA");
-    o.liberado = um(v("LIBERADO"));
-    o.pesoTotal = numero(v("QUANTIDADE")) * numero(v("PESO_MEDIO"));
-    for (int i = 0; i < 4; ++i)
-        o.turnos[i] = um(rs.value(0, QStringLiteral("TURNO%1").arg(i + 1)));
-    o.loteAbateEtiqueta = um(v("LOTE_ABATE_ETIQUETA"));
-    o.codigoEmpresaLinha = v("CODIGO_EMPRESA_LINHA");
-    o.sifEmpresaLinha = v("SIF");
-    o.informaPecas = numero(v("INFORMAR_QTDE_PECAS")) != 0;
-    o.dataProducaoIgualProgramacao = um(v("DATA_PRODUCAO_IGUAL_PROGRAM"));
-    o.loteAbateLinha = um(v("LOTE_ABATE_LINHA"));
-    o.etapasProducao = um(v("POSSUI_ETAPAS_PRODUCAO"));
-    o.diasFuturoDataEtiqueta = int(numero(v("DIAS_FUTURO_DATA_ETIQUETA")));
-    o.almoxarifadoProducao = v("CODIGO_ALMOXARIFADO_PRODUCAO");
-    o.estoqueOnLine =
-        um(c.execute(QStringLiteral("SELECT ESTOQUE_ON_LINE FROM QELTA.CONFIG_QELTA")).scalar());
-    o.diasLimiteProducaoRetroativa = int(numero(um_valor(
-        c,
-        QStringLiteral(
-            "SELECT DIAS_LIMITE_PROD_RETROATIVA FROM QELTA_PCP.PARAMETROS WHERE CODIGO_EMPRESA = :e"),
-        {{QStringLiteral("e"), o.codigoEmpresa}})));
-    return o;
-}
-
 void RegrasItem::valoresNovoItem(db::DataSet& item) {
     auto set = [&](const char* column, const QVariant& value) {
         item.fieldByName(QLatin1String(column)) = value;
@@ -108,7 +53,7 @@ void RegrasItem::valoresNovoItem(db::DataSet& item) {
         m_c.execute(m_c.dialect().nextValueSql(),
                     {{QStringLiteral("SEQ"), QStringLiteral("QELTA_PCP.SQ_ITEM_TABELA_PCP")}})
             .scalar());
-    set("ID_TABELA_PCP", m_ordem.id);
+    set("ID_TABELA_PCP", m_ordem.idGravado());
     set("CODIGO_EMPRESA", m_ordem.codigoEmpresa);
     set("SITUACAO", QStringLiteral("A"));
     for (const char* zero :
@@ -139,7 +84,7 @@ void RegrasItem::valoresNovoItem(db::DataSet& item) {
             "LEFT JOIN QELTA_PCP.IDIOMA ID ON ID.ID_IDIOMA = I.ID_IDIOMA "
             "LEFT JOIN QELTA_VEN.LAYOUT_EXP LY ON LY.ID_LAYOUT_EXP = I.ID_LAYOUT_EXP "
             "WHERE I.ID_TABELA_PCP = :op ORDER BY I.ID_ITEM_TABELA_PCP DESC"),
-        {{QStringLiteral("op"), m_ordem.id}});
+        {{QStringLiteral("op"), m_ordem.idGravado()}});
     if (!anterior.empty()) {
         auto v = [&](const char* column) { return anterior.value(0, QLatin1String(column)); };
         // The list's display columns come along when the list has them.
@@ -154,11 +99,11 @@ void RegrasItem::valoresNovoItem(db::DataSet& item) {
             if (numero(v(column)) != 0)
                 set(column, v(column));
         // One more in the order's priority of that product.
-        const QVariant maior =
-            um_valor(m_c,
-                     QStringLiteral("SELECT MAX(PRIORIDADE_PRODUCAO) FROM QELTA_PCP.ITEM_TABELA_PCP "
-                                    "WHERE ID_TABELA_PCP = :op AND SEQUENCIAL_PRODUTO = :p"),
-                     {{QStringLiteral("op"), m_ordem.id}, {QStringLiteral("p"), v("SEQUENCIAL_PRODUTO")}});
+        const QVariant maior = um_valor(
+            m_c,
+            QStringLiteral("SELECT MAX(PRIORIDADE_PRODUCAO) FROM QELTA_PCP.ITEM_TABELA_PCP "
+                           "WHERE ID_TABELA_PCP = :op AND SEQUENCIAL_PRODUTO = :p"),
+            {{QStringLiteral("op"), m_ordem.idGravado()}, {QStringLiteral("p"), v("SEQUENCIAL_PRODUTO")}});
         set("PRIORIDADE_PRODUCAO", numero(maior) + 1);
     }
     if (!vazio(m_ordem.sifEmpresaLinha))
@@ -291,7 +236,7 @@ void RegrasItem::valida(db::DataSet& item, const EdicaoItem& edicao) {
                 "LEFT JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO "
                 "WHERE I.ID_TABELA_PCP = :op AND I.SEQUENCIAL_PRODUTO = :p AND I.PRIORIDADE_PRODUCAO = :pr "
                 "AND I.ID_ITEM_TABELA_PCP <> :item"),
-            {{QStringLiteral("op"), m_ordem.id},
+            {{QStringLiteral("op"), m_ordem.idGravado()},
              {QStringLiteral("p"), produto},
              {QStringLiteral("pr"), prioridade},
              {QStringLiteral("item"), v("ID_ITEM_TABELA_PCP")}});
@@ -682,7 +627,7 @@ void RegrasItem::valida(db::DataSet& item, const EdicaoItem& edicao) {
         (numero(v("SEQUENCIAL_PRODUTO")) != numero(f("SEQUENCIAL_PRODUTO").oldValue()) ||
          numero(v("GERA_CONSUMO_AUTO_OP_DESTINO")) != numero(f("GERA_CONSUMO_AUTO_OP_DESTINO").oldValue()) ||
          numero(v("ID_PROCESSO")) != numero(f("ID_PROCESSO").oldValue())) &&
-        ativaNoControleProducao(m_c, m_ordem.id))
+        ativaNoControleProducao(m_c, m_ordem.idGravado()))
         recusa(QStringLiteral("Operação não Permitida! Esta O.P. esta Ativa no Controle de Produção."),
                TipoMensagem::Erro);
 
@@ -782,7 +727,7 @@ void RegrasItem::verificaProcesso(db::DataSet& item, const db::ResultSet& produt
     // The order's items and raw material all belong to one group of the line's processes.
     const db::Params params{{QStringLiteral("l"), m_ordem.idLinha},
                             {QStringLiteral("p"), v("ID_PROCESSO")},
-                            {QStringLiteral("op"), m_ordem.id},
+                            {QStringLiteral("op"), m_ordem.idGravado()},
                             {QStringLiteral("item"), v("ID_ITEM_TABELA_PCP")}};
     const db::ResultSet processo = m_c.execute(
         QStringLiteral("SELECT LP.AGRUPAR, LP.SEQUENCIA, "
@@ -854,7 +799,7 @@ void RegrasItem::verificaProcesso(db::DataSet& item, const db::ResultSet& produt
 }
 
 QStringList RegrasItem::materiasSemLoteAbate() {
-    if (!m_ordem.loteAbateEtiqueta)
+    if (m_ordem.loteAbateEtiqueta != 1)
         return {};
     const db::ResultSet rs = m_c.execute(
         QStringLiteral(
@@ -862,7 +807,7 @@ QStringList RegrasItem::materiasSemLoteAbate() {
             "WHERE L.ID_ORDEM_PRODUCAO = M.ID_ORDEM_PRODUCAO) AS LOTES FROM QELTA_PCP.ORDEM_PRODUCAO M "
             "LEFT JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = M.SEQUENCIAL_PRODUTO "
             "WHERE M.ID_TABELA_PCP = :op ORDER BY M.ID_ORDEM_PRODUCAO"),
-        {{QStringLiteral("op"), m_ordem.id}});
+        {{QStringLiteral("op"), m_ordem.idGravado()}});
     QStringList sem;
     for (const auto& row : rs.rows)
         if (numero(row.value(2)) == 0)

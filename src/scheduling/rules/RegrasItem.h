@@ -2,11 +2,11 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "scheduling/rules/EstadoOrdem.h"
 #include "scheduling/rules/Interacao.h"
 
 #include <QVariant>
 #include <QVector>
-#include <array>
 #include <utility>
 
 namespace qelta::db {
@@ -15,40 +15,6 @@ struct UpdateSql;
 } // namespace qelta::db
 
 namespace qelta::scheduling {
-
-// The order an item belongs to, as the editor holds it (its header may not be saved yet),
-// with what its line and the line's company say about items.
-struct OrdemDoItem {
-    QVariant id;
-    QVariant codigoEmpresa;
-    QVariant idLinha;
-    QVariant dataProgramacao;
-    QVariant idOrdemVenda;
-    QString operacao; // 'P' production, 'R' reprocessing, 'C' reclassification
-    QString situacao;
-    bool liberado = false;
-    QString origem;     // the line's kind: 'P' boning, 'M', 'T', 'E', 'I', 'B'
-    QVariant idFamilia; // the yield family
-    double pesoTotal = 0;
-    std::array<bool, 4> turnos{};
-    bool loteAbateEtiqueta = false;
-
-    // The line's flags and its company.
-    QVariant codigoEmpresaLinha;
-    QVariant sifEmpresaLinha;
-    bool informaPecas = false;
-    bool dataProducaoIgualProgramacao = false;
-    bool loteAbateLinha = false;
-    bool etapasProducao = false;
-    int diasFuturoDataEtiqueta = 0;
-    QVariant almoxarifadoProducao; // where the line puts its production away
-    // Stock moves on line (production dates may then go back only so many days).
-    bool estoqueOnLine = false;
-    int diasLimiteProducaoRetroativa = 0;
-
-    // The stored order and its line.
-    static OrdemDoItem le(db::Connection& c, const QVariant& idTabelaPcp);
-};
 
 // An item rule that refuses: the message as the screen shows it, its kind and box title, and
 // the item column whose control takes the focus.
@@ -73,7 +39,7 @@ struct EdicaoItem {
 // the rules read and set); everything else is read on the session given.
 class RegrasItem {
 public:
-    RegrasItem(db::Connection& c, OrdemDoItem ordem) : m_c(c), m_ordem(std::move(ordem)) {}
+    RegrasItem(db::Connection& c, EstadoOrdem ordem) : m_c(c), m_ordem(std::move(ordem)) {}
 
     void valoresNovoItem(db::DataSet& item);
     void valida(db::DataSet& item, const EdicaoItem& edicao);
@@ -129,7 +95,7 @@ private:
     void verificaProcesso(db::DataSet& item, const db::ResultSet& produto);
 
     db::Connection& m_c;
-    OrdemDoItem m_ordem;
+    EstadoOrdem m_ordem;
 };
 
 } // namespace qelta::scheduling

@@ -11,7 +11,6 @@ namespace qelta::scheduling {
 
 namespace {
 
-
 bool vazio(const QVariant& v) {
     return !v.isValid() || v.isNull() || db::valueText(v).trimmed().isEmpty();
 }
@@ -59,76 +58,6 @@ bool mesmoDia(const QVariant& a, const QVariant& b) {
 
 } // namespace
 
-QString OrdemDaMateria::operacaoLote() const {
-    return operacao == QLatin1String("P")   ? QStringLiteral("PR")
-           : operacao == QLatin1String("R") ? QStringLiteral("RP")
-                                            : QStringLiteral("RC");
-}
-
-OrdemDaMateria OrdemDaMateria::le(db::Connection& c, const QVariant& idTabelaPcp) {
-    const db::ResultSet rs = c.execute(
-        QStringLiteral(
-            "SELECT T.ID_TABELA_PCP, T.CODIGO_EMPRESA, T.ID_LINHA_PRODUCAO, T.DATA_PROGRAMACAO, "
-            "T.ID_FAMILIA, "
-            "T.OPERACAO, T.ORIGEM, T.TURNO1, T.TURNO2, T.TURNO3, T.TURNO4, T.ID_RECEPCAO_PRODUTO, "
-            "T.LOTE_ABATE_ETIQUETA, R.CERTIFICADO_SANITARIO, F.DESCRICAO AS DESCRICAO_FAMILIA, "
-            "L.CODIGO_EMPRESA AS CODIGO_EMPRESA_LINHA, L.TIPO_PROCESSO, L.OBRIGA_ORDEM_RECEBIMENTO_OP, "
-            "L.POSSUI_ETAPAS_PRODUCAO, L.UTILIZA_UN_MEDIDA_INSUMO_CONS, L.DIAS_LIMITE_DATA_ABATE, "
-            "L.ATIVAR_VALIDACAO_PROCEDENCIA, E.SIF, "
-            "PA.EXIGE_PRODUTO_MATERIA_PRIMA_OP, PA.IMPRIME_LOTE_ABATE_TESTEIRA, "
-            "PA.LOCALIZA_MATERIA_PRIMA_DESOSSA, "
-            "PA.RELACIONA_RECEPCAO_COM_OP, PA.CERTIFICADO_RECEPCAO_ETIQUETA, PA.CONTROLA_PRODUCAO_TERMINAL, "
-            "PE.HABILITADO_UE, "
-            "(SELECT MAX(CQ.VERSAO_CONTROLE_ESTOQUE) FROM QELTA.CONFIG_QELTA CQ) AS VERSAO, "
-            "(SELECT MAX(CQ.UTILIZA_RENDIMENTO) FROM QELTA.CONFIG_QELTA CQ) AS RENDIMENTO "
-            "FROM QELTA_PCP.TABELA_PCP T "
-            "JOIN QELTA_PCP.LINHA_PRODUCAO L ON L.ID_LINHA_PRODUCAO = T.ID_LINHA_PRODUCAO "
-            "LEFT JOIN QELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = L.CODIGO_EMPRESA "
-            "LEFT JOIN QELTA_PCP.FAMILIA F ON F.ID_FAMILIA = T.ID_FAMILIA "
-            "LEFT JOIN QELTA_VEN.RECEPCAO_PRODUTO R ON R.ID_RECEPCAO_PRODUTO = T.ID_RECEPCAO_PRODUTO "
-            "LEFT JOIN QELTA_PCP.PARAMETROS PA ON PA.CODIGO_EMPRESA = L.CODIGO_EMPRESA "
-            "LEFT JOIN QELTA_PEC.PARAMETROS PE ON PE.CODIGO_EMPRESA = L.CODIGO_EMPRESA "
-            "WHERE T.ID_TABELA_PCP = :op"),
-        {{QStringLiteral("op"), idTabelaPcp}});
-    OrdemDaMateria o;
-    if (rs.empty())
-        return o;
-    auto v = [&](const char* column) { return rs.value(0, QLatin1String(column)); };
-    o.id = v("ID_TABELA_PCP");
-    o.codigoEmpresa = v("CODIGO_EMPRESA");
-    o.codigoEmpresaLinha = v("CODIGO_EMPRESA_LINHA");
-    o.idLinha = v("ID_LINHA_PRODUCAO");
-    o.dataProgramacao = v("DATA_PROGRAMACAO");
-    o.idFamilia = v("ID_FAMILIA");
-    o.descricaoFamilia = texto(v("DESCRICAO_FAMILIA"));
-    o.idRecepcao = v("ID_RECEPCAO_PRODUTO");
-    o.certificado = v("CERTIFICADO_SANITARIO");
-    o.sifEmpresaLinha = v("SIF");
-    o.operacao = texto(v("OPERACAO"));
-    o.tipoProcesso = texto(v("TIPO_PROCESSO"));
-    o.origem = vazio(v("ORIGEM"))
-                   ? (o.tipoProcesso == QLatin1String("D") ? QStringLiteral("P") : o.tipoProcesso)
-                   : texto(v("ORIGEM"));
-    for (int i = 0; i < 4; ++i)
-        o.turnos[i] = um(rs.value(0, QStringLiteral("TURNO%1").arg(i + 1)));
-    o.obrigaRecebimento = um(v("OBRIGA_ORDEM_RECEBIMENTO_OP"));
-    o.etapasProducao = um(v("POSSUI_ETAPAS_PRODUCAO"));
-    o.unidadeInsumo = um(v("UTILIZA_UN_MEDIDA_INSUMO_CONS"));
-    o.diasLimiteDataAbate = int(numero(v("DIAS_LIMITE_DATA_ABATE")));
-    o.loteAbateEtiqueta = numero(v("LOTE_ABATE_ETIQUETA")) > 0;
-    o.validaProcedencia = um(v("ATIVAR_VALIDACAO_PROCEDENCIA"));
-    o.exigeProduto = um(v("EXIGE_PRODUTO_MATERIA_PRIMA_OP"));
-    o.imprimeLoteAbateTesteira = um(v("IMPRIME_LOTE_ABATE_TESTEIRA"));
-    o.localizaMateriaPrimaDesossa = um(v("LOCALIZA_MATERIA_PRIMA_DESOSSA"));
-    o.relacionaRecepcao = um(v("RELACIONA_RECEPCAO_COM_OP"));
-    o.certificadoRecepcaoEtiqueta = um(v("CERTIFICADO_RECEPCAO_ETIQUETA"));
-    o.controlaTerminal = um(v("CONTROLA_PRODUCAO_TERMINAL"));
-    o.habilitadoUE = um(v("HABILITADO_UE"));
-    o.versaoEstoque = int(numero(v("VERSAO")));
-    o.utilizaRendimento = um(v("RENDIMENTO"));
-    return o;
-}
-
 QString RegrasMateriaPrima::valorizacaoCusto(const QString& metodo) {
     static const QHash<QString, QString> palavras{
         {QStringLiteral("NF"), QStringLiteral("NOTA FISCAL DE COMPRA")},
@@ -144,7 +73,7 @@ bool RegrasMateriaPrima::ativaNoControleProducao() {
                  QStringLiteral(
                      "SELECT COUNT(*) FROM QELTA_PCP.HISTORICO_HORAS_TABELA_PCP WHERE ID_TABELA_PCP = :op "
                      "AND SITUACAO = 'A' AND DATA_INICIO IS NOT NULL AND DATA_FIM IS NULL"),
-                 {{QStringLiteral("op"), m_ordem.id}})
+                 {{QStringLiteral("op"), m_ordem.idGravado()}})
                .toInt() > 0;
 }
 
@@ -153,20 +82,21 @@ void RegrasMateriaPrima::valoresNovaMateria(db::DataSet& mp, bool sobra, const Q
         mp.fieldByName(QLatin1String(column)) = value;
     };
     set("ID_ORDEM_PRODUCAO", proximo(m_c, "QELTA_PCP.SQ_ORDEM_PRODUCAO"));
-    set("ID_TABELA_PCP", m_ordem.id);
+    set("ID_TABELA_PCP", m_ordem.idGravado());
     set("CODIGO_EMPRESA", m_ordem.codigoEmpresa);
     set("DATA", m_ordem.dataProgramacao);
     set("SITUACAO", QStringLiteral("P"));
     set("SOBRA", sobra ? 1 : 0);
     set("IGNORA_PESAGEM_CONFERENCIA", sobra ? 1 : 0);
     set("IGNORA_LEITURA_ETIQUETA",
-        !sobra && m_ordem.origem == QLatin1String("T") && m_ordem.operacao == QLatin1String("R") ? 1 : 0);
+        !sobra && m_ordem.origemEfetiva == QLatin1String("T") && m_ordem.operacao == QLatin1String("R") ? 1
+                                                                                                        : 0);
     QVariant sif = vazio(sifItemAtual) ? m_ordem.sifEmpresaLinha : sifItemAtual;
     if (sobra && numero(sif) == 0)
         sif = valor(m_c,
                     QStringLiteral("SELECT SIF FROM QELTA_PCP.ORDEM_PRODUCAO WHERE ID_TABELA_PCP = :op "
                                    "AND COALESCE(SOBRA, 0) = 0 ORDER BY ID_ORDEM_PRODUCAO"),
-                    {{QStringLiteral("op"), m_ordem.id}});
+                    {{QStringLiteral("op"), m_ordem.idGravado()}});
     set("SIF", sif);
     for (int i = 0; i < 4; ++i)
         mp.fieldByName(QStringLiteral("TURNO%1").arg(i + 1)) = m_ordem.turnos[i] ? 1 : 0;
@@ -177,7 +107,7 @@ void RegrasMateriaPrima::valoresNovaMateria(db::DataSet& mp, bool sobra, const Q
 void RegrasMateriaPrima::validaInclusao() {
     if (m_ordem.operacao == QLatin1String("C") &&
         valor(m_c, QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.ORDEM_PRODUCAO WHERE ID_TABELA_PCP = :op"),
-              {{QStringLiteral("op"), m_ordem.id}})
+              {{QStringLiteral("op"), m_ordem.idGravado()}})
                 .toInt() > 0)
         recusa(QStringLiteral(
                    "Atenção! Para reclassificação de Produtos só é permitido um produto de origem para "
@@ -193,7 +123,7 @@ bool RegrasMateriaPrima::valida(db::DataSet& mp, const EdicaoMateria& edicao) {
     };
     const QVariant id = v("ID_ORDEM_PRODUCAO");
     const db::Params pId{{QStringLiteral("id"), id}};
-    const db::Params pOp{{QStringLiteral("op"), m_ordem.id}, {QStringLiteral("id"), id}};
+    const db::Params pOp{{QStringLiteral("op"), m_ordem.idGravado()}, {QStringLiteral("id"), id}};
 
     // 1, 2. A slaughter date that weighings or linked lots already hold.
     if (!edicao.inserindo && !mesmoDia(v("DATA_ABATE"), f("DATA_ABATE").oldValue())) {
@@ -220,7 +150,7 @@ bool RegrasMateriaPrima::valida(db::DataSet& mp, const EdicaoMateria& edicao) {
             QStringLiteral(
                 "SELECT DATA_ABATE, COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP WHERE ID_TABELA_PCP = :op "
                 "GROUP BY DATA_ABATE"),
-            {{QStringLiteral("op"), m_ordem.id}});
+            {{QStringLiteral("op"), m_ordem.idGravado()}});
         const QString advertencia = QStringLiteral(".:: Advertência ::.");
         if (datas.rows.size() > 1)
             recusa(QStringLiteral(
@@ -246,7 +176,7 @@ bool RegrasMateriaPrima::valida(db::DataSet& mp, const EdicaoMateria& edicao) {
                              "JOIN QELTA_VEN.ORDEM_VENDA OV ON OV.ID_ORDEM_VENDA = I.ID_ORDEM_VENDA "
                              "JOIN QELTA_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = OV.ID_DESTINO_ABATE "
                              "WHERE I.ID_TABELA_PCP = :op AND DA.DATA_ABATE = 1"),
-              {{QStringLiteral("op"), m_ordem.id}})
+              {{QStringLiteral("op"), m_ordem.idGravado()}})
                 .toInt() > 0)
         recusa(QStringLiteral("Operação não realizada! Data Abate não foi informada. Por favor Verifique!"),
                TipoMensagem::Informacao, QStringLiteral(".:: Advertência  ::."),
@@ -323,7 +253,7 @@ bool RegrasMateriaPrima::valida(db::DataSet& mp, const EdicaoMateria& edicao) {
                       "SELECT COUNT(*) FROM QELTA_PCP.ORDEM_PRODUCAO WHERE ID_TABELA_PCP = :op "
                       "AND ID_ORDEM_PRODUCAO <> :id AND SEQUENCIAL_PRODUTO = :p AND (:porLote = 0 OR "
                       "COALESCE(ID_LOTE_ABATE, -1) = :lote)"),
-                  {{QStringLiteral("op"), m_ordem.id},
+                  {{QStringLiteral("op"), m_ordem.idGravado()},
                    {QStringLiteral("id"), id},
                    {QStringLiteral("p"), v("SEQUENCIAL_PRODUTO")},
                    {QStringLiteral("porLote"), porLote ? 1 : 0},
@@ -346,7 +276,7 @@ bool RegrasMateriaPrima::valida(db::DataSet& mp, const EdicaoMateria& edicao) {
         if (!vazio(numeroLote) && !lote.empty()) {
             const QVariant idLote = lote.value(0, QStringLiteral("ID_PARAMETRO_LOTE"));
             f("ID_PARAMETRO_LOTE") = idLote;
-            if (m_ordem.utilizaRendimento && m_ordem.origem != QLatin1String("T") &&
+            if (m_ordem.utilizaRendimento && m_ordem.origemEfetiva != QLatin1String("T") &&
                 valor(m_c,
                       QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.FAMILIA_LOTE WHERE ID_FAMILIA = :f "
                                      "AND ID_PARAMETRO_LOTE = :l"),
@@ -385,7 +315,7 @@ bool RegrasMateriaPrima::valida(db::DataSet& mp, const EdicaoMateria& edicao) {
                               "Pesagem Conferência\" ou \"Ignorar Leitura Etiqueta\"!"));
 
     // 13. A running boning order keeps its raw material.
-    if (m_ordem.localizaMateriaPrimaDesossa && m_ordem.origem == QLatin1String("P") &&
+    if (m_ordem.localizaMateriaPrimaDesossa && m_ordem.origemEfetiva == QLatin1String("P") &&
         (edicao.inserindo || mudou("SEQUENCIAL_PRODUTO")) && ativaNoControleProducao())
         recusa(kAtivaControle, TipoMensagem::Erro);
 
@@ -410,7 +340,7 @@ bool RegrasMateriaPrima::valida(db::DataSet& mp, const EdicaoMateria& edicao) {
                            "FROM QELTA_PCP.LINHA_PRODUCAO_PROCESSO LP WHERE LP.ID_LINHA_PRODUCAO = :l AND "
                            "LP.ID_PROCESSO = :p"),
             {{QStringLiteral("l"), m_ordem.idLinha},
-             {QStringLiteral("op"), m_ordem.id},
+             {QStringLiteral("op"), m_ordem.idGravado()},
              {QStringLiteral("id"), id},
              {QStringLiteral("p"), v("ID_PROCESSO")}});
         if (grupo.empty())
@@ -438,7 +368,7 @@ bool RegrasMateriaPrima::valida(db::DataSet& mp, const EdicaoMateria& edicao) {
     }
 
     // 15. Carcass hanging: no slaughter older than the line allows.
-    if (m_ordem.origem == QLatin1String("T") && !vazio(v("DATA_ABATE")) &&
+    if (m_ordem.origemEfetiva == QLatin1String("T") && !vazio(v("DATA_ABATE")) &&
         (edicao.inserindo || !mesmoDia(v("DATA_ABATE"), f("DATA_ABATE").oldValue()))) {
         const QDate hoje =
             m_c.execute(QStringLiteral("SELECT ") + m_c.dialect().serverNow()).scalar().toDateTime().date();
@@ -460,7 +390,7 @@ bool RegrasMateriaPrima::valida(db::DataSet& mp, const EdicaoMateria& edicao) {
                       "SELECT ID_RECEPCAO_PRODUTO FROM QELTA_PCP.ORDEM_PRODUCAO WHERE ID_TABELA_PCP = :op "
                       "AND ID_ORDEM_PRODUCAO <> :id AND ID_RECEPCAO_PRODUTO IS NOT NULL AND "
                       "ID_RECEPCAO_PRODUTO <> :r"),
-                  {{QStringLiteral("op"), m_ordem.id},
+                  {{QStringLiteral("op"), m_ordem.idGravado()},
                    {QStringLiteral("id"), id},
                    {QStringLiteral("r"), v("ID_RECEPCAO_PRODUTO")}});
         if (!vazio(outra))
@@ -495,7 +425,7 @@ bool RegrasMateriaPrima::valida(db::DataSet& mp, const EdicaoMateria& edicao) {
                 "SELECT ID_RECEPCAO_ITEM_RASTREADO FROM QELTA_PCP.ORDEM_PRODUCAO WHERE ID_TABELA_PCP = :op "
                 "AND ID_ORDEM_PRODUCAO <> :id AND COALESCE(ID_RECEPCAO_ITEM_RASTREADO, 0) <> 0 "
                 "AND ID_RECEPCAO_ITEM_RASTREADO <> :ri"),
-            {{QStringLiteral("op"), m_ordem.id},
+            {{QStringLiteral("op"), m_ordem.idGravado()},
              {QStringLiteral("id"), id},
              {QStringLiteral("ri"), rastreado}});
         if (!vazio(outro))
@@ -529,7 +459,7 @@ bool RegrasMateriaPrima::valida(db::DataSet& mp, const EdicaoMateria& edicao) {
                     {{QStringLiteral("d"), v("DATA_ABATE")},
                      {QStringLiteral("s"), v("SIF")},
                      {QStringLiteral("r"), codigo},
-                     {QStringLiteral("op"), m_ordem.id}});
+                     {QStringLiteral("op"), m_ordem.idGravado()}});
     }
     Q_UNUSED(pOp);
     return carimba;
@@ -540,7 +470,7 @@ void RegrasMateriaPrima::validaExclusao(const QVariant& idOrdemProducao) {
     auto conta = [&](const char* sql) { return valor(m_c, QLatin1String(sql), p).toInt(); };
     if (m_ordem.habilitadoUE &&
         valor(m_c, QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP WHERE ID_TABELA_PCP = :op"),
-              {{QStringLiteral("op"), m_ordem.id}})
+              {{QStringLiteral("op"), m_ordem.idGravado()}})
                 .toInt() > 0)
         recusa(QStringLiteral("Necessário excluir os Itens"), TipoMensagem::Aviso,
                QStringLiteral("Excluir!"));
@@ -551,7 +481,7 @@ void RegrasMateriaPrima::validaExclusao(const QVariant& idOrdemProducao) {
     if (conta("SELECT COUNT(*) FROM QELTA_PEC.PESAGEM_DESOSSA WHERE ID_ORDEM_PRODUCAO = :id") > 0)
         recusa(QStringLiteral(
             "Atenção! Pesagem Matéria-Prima não pode ser excluída, existe pesagem da Desossa!"));
-    if (m_ordem.localizaMateriaPrimaDesossa && m_ordem.origem == QLatin1String("P") &&
+    if (m_ordem.localizaMateriaPrimaDesossa && m_ordem.origemEfetiva == QLatin1String("P") &&
         ativaNoControleProducao())
         recusa(kAtivaControle, TipoMensagem::Erro);
 }
@@ -805,7 +735,7 @@ void RegrasMateriaPrima::valoresNovaPesagem(db::DataSet& pesagem) {
     set("USUARIO", m_c.execute(QStringLiteral("SELECT qelta_user()")).scalar());
     set("DATA_MOVIMENTO", m_c.execute(QStringLiteral("SELECT ") + m_c.dialect().serverNow()).scalar());
     set("FORMA_ENTRADA", QStringLiteral("M"));
-    set("ID_TABELA_PCP", m_ordem.id);
+    set("ID_TABELA_PCP", m_ordem.idGravado());
 }
 
 QVariant RegrasMateriaPrima::materiaDoProduto(const QString& codigoProduto) {
@@ -815,7 +745,7 @@ QVariant RegrasMateriaPrima::materiaDoProduto(const QString& codigoProduto) {
                        "JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = M.SEQUENCIAL_PRODUTO "
                        "WHERE M.ID_TABELA_PCP = :op AND P.CODIGO_PRODUTO = :c AND COALESCE(M.SOBRA, 0) = 0 "
                        "ORDER BY M.ID_ORDEM_PRODUCAO"),
-        {{QStringLiteral("op"), m_ordem.id}, {QStringLiteral("c"), codigoProduto}});
+        {{QStringLiteral("op"), m_ordem.idGravado()}, {QStringLiteral("c"), codigoProduto}});
 }
 
 QVariant RegrasMateriaPrima::descricaoLotePesagem(const QVariant& numeroLote) {
@@ -841,7 +771,7 @@ QVariant RegrasMateriaPrima::descricaoLotePesagem(const QVariant& numeroLote) {
 void RegrasMateriaPrima::validaAcessoAoEncerramento() {
     if (!vazio(valor(
             m_c, QStringLiteral("SELECT DATA_FECHAMENTO FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = :op"),
-            {{QStringLiteral("op"), m_ordem.id}})))
+            {{QStringLiteral("op"), m_ordem.idGravado()}})))
         recusa(QStringLiteral(
             "Operação não permitida! Esta Ordem de Produção já está com a Produção Encerrada. Por "
             "favor verifique."));
@@ -858,7 +788,7 @@ void RegrasMateriaPrima::validaPesagem(db::DataSet& pesagem, bool inserindo) {
                        "M.SEQUENCIAL_PRODUTO "
                        "WHERE M.ID_TABELA_PCP = :op AND P.CODIGO_PRODUTO = :c AND COALESCE(M.SOBRA, 0) = 0 "
                        "ORDER BY M.ID_ORDEM_PRODUCAO"),
-        {{QStringLiteral("op"), m_ordem.id}, {QStringLiteral("c"), codigo}});
+        {{QStringLiteral("op"), m_ordem.idGravado()}, {QStringLiteral("c"), codigo}});
     if (codigo.isEmpty() || mp.empty())
         recusa(
             QStringLiteral("Este produto não está cadastrado como Matéria-Prima para esta Ordem de Produção! "
@@ -890,7 +820,7 @@ double RegrasMateriaPrima::atualizaDaFichaTecnica() {
             "SELECT DISTINCT P.CODIGO_PRODUTO FROM QELTA_PCP.ITEM_TABELA_PCP I "
             "JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO "
             "WHERE I.ID_TABELA_PCP = :op AND P.ID_FICHA_TECNICA IS NULL ORDER BY P.CODIGO_PRODUTO"),
-        {{QStringLiteral("op"), m_ordem.id}});
+        {{QStringLiteral("op"), m_ordem.idGravado()}});
     if (!sem.empty()) {
         QStringList codigos;
         for (const auto& row : sem.rows)
@@ -899,13 +829,14 @@ double RegrasMateriaPrima::atualizaDaFichaTecnica() {
                codigos.join(QStringLiteral(", ")) + QStringLiteral("\r não possuem Ficha Técnica."));
     }
     db::Transaction t(m_c);
-    server::call(m_c, QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.CALC_FICHA_TECNICA_MAT_PRIMA"), {m_ordem.id});
+    server::call(m_c, QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.CALC_FICHA_TECNICA_MAT_PRIMA"),
+                 {m_ordem.idGravado()});
     t.commit();
     return numero(
         valor(m_c,
               QStringLiteral("SELECT SUM(QUANTIDADE) FROM QELTA_PCP.ORDEM_PRODUCAO WHERE ID_TABELA_PCP = :op "
                              "AND COALESCE(SOBRA, 0) = 0"),
-              {{QStringLiteral("op"), m_ordem.id}}));
+              {{QStringLiteral("op"), m_ordem.idGravado()}}));
 }
 
 void RegrasMateriaPrima::gravaMix(const QVariant& idParametroLote, const QVariant& idProcedencia,
@@ -922,7 +853,7 @@ void RegrasMateriaPrima::gravaMix(const QVariant& idParametroLote, const QVarian
             valor(m_c,
                   QStringLiteral("SELECT ID_ITEM_TABELA_PCP_MIX FROM QELTA_PCP.ITEM_TABELA_PCP_MIX "
                                  "WHERE ID_TABELA_PCP = :op AND ID_MIX_CORTE = :m"),
-                  {{QStringLiteral("op"), m_ordem.id}, {QStringLiteral("m"), mix.idMix}});
+                  {{QStringLiteral("op"), m_ordem.idGravado()}, {QStringLiteral("m"), mix.idMix}});
         if (mix.programado <= 0) {
             if (vazio(existente))
                 continue; // never programmed: nothing to write
@@ -936,7 +867,7 @@ void RegrasMateriaPrima::gravaMix(const QVariant& idParametroLote, const QVarian
                     "ID_MIX_CORTE, ID_PROCEDENCIA, ID_PARAMETRO_LOTE, DATA_ABATE, QUANTIDADE_PROGRAMADA) "
                     "VALUES (:id, :op, :m, :p, :l, :d, :q)"),
                 {{QStringLiteral("id"), proximo(m_c, "QELTA_PCP.SQ_ITEM_TABELA_PCP_MIX")},
-                 {QStringLiteral("op"), m_ordem.id},
+                 {QStringLiteral("op"), m_ordem.idGravado()},
                  {QStringLiteral("m"), mix.idMix},
                  {QStringLiteral("p"), idProcedencia},
                  {QStringLiteral("l"), idParametroLote},
@@ -955,7 +886,8 @@ void RegrasMateriaPrima::gravaMix(const QVariant& idParametroLote, const QVarian
                          {QStringLiteral("d"), vazio(dataAbate) ? QVariant() : dataAbate},
                          {QStringLiteral("id"), existente}});
         }
-        server::call(m_c, QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.ATUALIZAR_PRODUTOS_MIX"), {m_ordem.id});
+        server::call(m_c, QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.ATUALIZAR_PRODUTOS_MIX"),
+                     {m_ordem.idGravado()});
         t.commit();
     }
 }
@@ -965,7 +897,8 @@ void RegrasMateriaPrima::excluiMix(const QVariant& idItemTabelaPcpMix) {
     m_c.execute(
         QStringLiteral("DELETE FROM QELTA_PCP.ITEM_TABELA_PCP_MIX WHERE ID_ITEM_TABELA_PCP_MIX = :id"),
         {{QStringLiteral("id"), idItemTabelaPcpMix}});
-    server::call(m_c, QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.ATUALIZAR_PRODUTOS_MIX"), {m_ordem.id});
+    server::call(m_c, QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.ATUALIZAR_PRODUTOS_MIX"),
+                 {m_ordem.idGravado()});
     t.commit();
 }
 

@@ -2,11 +2,11 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "scheduling/rules/EstadoOrdem.h"
 #include "scheduling/rules/Interacao.h"
 
 #include <QVariant>
 #include <QVector>
-#include <array>
 #include <utility>
 
 namespace qelta::db {
@@ -16,53 +16,12 @@ struct UpdateSql;
 
 namespace qelta::scheduling {
 
-// The order a raw material belongs to, with what its line, its company and the configuration
-// say about raw material.
-struct OrdemDaMateria {
-    QVariant id;
-    QVariant codigoEmpresa;
-    QVariant codigoEmpresaLinha;
-    QVariant idLinha;
-    QVariant dataProgramacao;
-    QVariant idFamilia;
-    QString descricaoFamilia;
-    QVariant idRecepcao;
-    QVariant certificado;
-    QVariant sifEmpresaLinha;
-    QString operacao;     // 'P', 'R', 'C'
-    QString origem;       // the line's kind ('D' read as 'P')
-    QString tipoProcesso; // the line's TIPO_PROCESSO as stored
-    std::array<bool, 4> turnos{};
-
-    // The line.
-    bool obrigaRecebimento = false;
-    bool etapasProducao = false;
-    bool unidadeInsumo = false;
-    int diasLimiteDataAbate = 0;
-    bool loteAbateEtiqueta = false; // the order's LOTE_ABATE_ETIQUETA
-    bool validaProcedencia = false; // ATIVAR_VALIDACAO_PROCEDENCIA
-    // The company and the configuration.
-    bool exigeProduto = false;
-    bool imprimeLoteAbateTesteira = false;
-    bool localizaMateriaPrimaDesossa = false;
-    bool relacionaRecepcao = false;
-    bool certificadoRecepcaoEtiqueta = false;
-    bool controlaTerminal = false;
-    bool habilitadoUE = false;
-    bool utilizaRendimento = false;
-    int versaoEstoque = 0;
-
-    // The operation code of the order's production lots: PR, RP or RC.
-    QString operacaoLote() const;
-    static OrdemDaMateria le(db::Connection& c, const QVariant& idTabelaPcp);
-};
-
 // A raw-material rule that refuses: the message, its kind and box title, and the raw-material
 // column whose field takes the focus.
 class RecusaMateria : public RecusaRegra {
 public:
-    explicit RecusaMateria(const QString& message, TipoMensagem tipo = TipoMensagem::Aviso, QString titulo = {},
-                           QString field = {})
+    explicit RecusaMateria(const QString& message, TipoMensagem tipo = TipoMensagem::Aviso,
+                           QString titulo = {}, QString field = {})
         : RecusaRegra(message, tipo, std::move(titulo)), field(std::move(field)) {}
     QString field;
 };
@@ -104,8 +63,8 @@ struct RecepcaoMateria {
 // QELTA_PCP.ORDEM_PRODUCAO; everything else is read and written on the session given.
 class RegrasMateriaPrima {
 public:
-    RegrasMateriaPrima(db::Connection& c, OrdemDaMateria ordem) : m_c(c), m_ordem(std::move(ordem)) {}
-    const OrdemDaMateria& ordem() const { return m_ordem; }
+    RegrasMateriaPrima(db::Connection& c, EstadoOrdem ordem) : m_c(c), m_ordem(std::move(ordem)) {}
+    const EstadoOrdem& ordem() const { return m_ordem; }
 
     void valoresNovaMateria(db::DataSet& mp, bool sobra, const QVariant& sifItemAtual);
     // The checks before a save, in order; the last step stamps the slaughter date, SIF and
@@ -189,7 +148,7 @@ public:
 
 private:
     db::Connection& m_c;
-    OrdemDaMateria m_ordem;
+    EstadoOrdem m_ordem;
 };
 
 } // namespace qelta::scheduling

@@ -7,13 +7,13 @@
 #include "platform/db/DateTime.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
+#include "scheduling/rules/RegrasFechamento.h"
 #include "scheduling/screens/AbaInsumos.h"
 #include "scheduling/screens/AbaItens.h"
 #include "scheduling/screens/ApoioTelas.h"
 #include "scheduling/screens/ConsumoInsumosOrdemProducao.h"
 #include "scheduling/screens/ProgramacaoOrdemProducao.h"
 #include "scheduling/screens/ProgramacaoOrdemProducaoDetalhe.h"
-#include "scheduling/rules/RegrasFechamento.h"
 #include "shell/CommonRoutines.h"
 
 #include <QDateEdit>
@@ -176,8 +176,10 @@ void TF_ProgramacaoOrdemProducaoDetalheEncerrar::btnEncerrarClick() {
     if (rbElaboracao->isChecked()) {
         if (ui::question(u8("Deseja encerrar a Ordem de Produção?"))) {
             try {
-                RegrasFechamento(Q_Encerramentos->connection(),
-                                 m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value())
+                db::Connection& c = Q_Encerramentos->connection();
+                RegrasFechamento(
+                    c, m_editor.estadoOrdem.le(
+                           c, m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value()))
                     .insereEncerramento(QStringLiteral("E"), data, shell::DataHoraServidor().date());
             } catch (const RecusaFechamento& r) {
                 mostraRecusa(r);
@@ -196,8 +198,9 @@ void TF_ProgramacaoOrdemProducaoDetalheEncerrar::btnExcluirClick() {
     if (!ui::question(u8("Deseja Excluir o Encerramento?")))
         return;
     try {
-        RegrasFechamento(Q_Encerramentos->connection(),
-                         m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value())
+        db::Connection& c = Q_Encerramentos->connection();
+        RegrasFechamento(c, m_editor.estadoOrdem.le(
+                                c, m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value()))
             .excluiEncerramento(
                 Q_Encerramentos->fieldByName(QStringLiteral("ID_TABELA_PCP_ENCERRAMENTO")).value(),
                 shell::DataHoraServidor().date());
@@ -343,7 +346,9 @@ AbaFechamento::AbaFechamento(TF_ProgramacaoOrdemProducaoDetalhe& editor, QWidget
     Q_Manual->beforePost = [this](db::DataSet& ds) {
         try {
             RegrasFechamento(ds.connection(),
-                             m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value())
+                             m_editor.estadoOrdem.le(
+                                 ds.connection(),
+                                 m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value()))
                 .verificaProducaoManual(
                     ds.fieldByName(QStringLiteral("SEQUENCIAL_PRODUTO")).value(),
                     ds.fieldByName(QStringLiteral("QUANTIDADE_PRODUZIDA")).value(),
@@ -404,7 +409,9 @@ void AbaFechamento::carrega() {
                           {"DESCRICAO", "Descrição"},
                           {"UND", "Und"},
                           {"CONSUMIDO", "Consumido"}});
-    const auto rendimentos = RegrasFechamento(Q_Manual->connection(), id).rendimentos();
+    const auto rendimentos =
+        RegrasFechamento(Q_Manual->connection(), m_editor.estadoOrdem.le(Q_Manual->connection(), id))
+            .rendimentos();
     cxGridRendimento->setRowCount(int(rendimentos.size()));
     for (int r = 0; r < rendimentos.size(); ++r) {
         const auto& y = rendimentos[r];
@@ -467,7 +474,8 @@ bool AbaFechamento::encerraReativa(const QDate& dataEscolhida) {
     }
     if (Q_Manual->state() == db::DataSet::State::Edit)
         Q_Manual->post();
-    RegrasFechamento regras(c, id);
+    // Read after the header was stored.
+    RegrasFechamento regras(c, EstadoOrdem::le(c, id));
     const bool encerrar = btnEncerrar->text() == u8("&Encerrar Produção");
     try {
         if (!encerrar) {
@@ -482,9 +490,9 @@ bool AbaFechamento::encerraReativa(const QDate& dataEscolhida) {
                 if (regras.ordem().situacao == QLatin1String("C") &&
                     !vazio(regras.ordem().dataEncerramento)) {
                     mostraRecusa(RecusaFechamento(u8("Operação não permitida! A Ordem de Produção >> ") +
-                                                db::valueText(id) +
-                                                u8(" << ja está encerrada. Por favor, verifique!"),
-                                            TipoMensagem::Informacao));
+                                                      db::valueText(id) +
+                                                      u8(" << ja está encerrada. Por favor, verifique!"),
+                                                  TipoMensagem::Informacao));
                     releCabecalho();
                     m_editor.abaInsumos->recalcula(false);
                     carrega();
@@ -529,7 +537,8 @@ void AbaFechamento::btnConsumoInsumosClick() {
     const QVariant id = cab.fieldByName(QStringLiteral("ID_TABELA_PCP")).value();
     std::pair<QDate, QVariant> destino;
     try {
-        destino = RegrasFechamento(cab.connection(), id).consumoInsumos();
+        destino = RegrasFechamento(cab.connection(), m_editor.estadoOrdem.le(cab.connection(), id))
+                      .consumoInsumos();
     } catch (const RecusaFechamento& r) {
         mostraRecusa(r);
         return;

@@ -6,10 +6,10 @@
 #include "platform/db/Database.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
+#include "scheduling/rules/RegrasInsumo.h"
 #include "scheduling/screens/ApoioTelas.h"
 #include "scheduling/screens/ProgramacaoOrdemProducao.h"
 #include "scheduling/screens/ProgramacaoOrdemProducaoDetalhe.h"
-#include "scheduling/rules/RegrasInsumo.h"
 #include "shell/GridExport.h"
 #include "shell/Library.h"
 
@@ -94,6 +94,7 @@ TF_ProgramacaoOrdemProducaoDetalheInsumos::TF_ProgramacaoOrdemProducaoDetalheIns
         });
     }
     OnShow = [this] {
+        const EstadoNaAcao::Acao acao(m_aba.editor().estadoOrdem);
         const bool conjunta = m_aba.regras().ordem().conjunta;
         for (QWidget* w : {static_cast<QWidget*>(DBEditProduto), static_cast<QWidget*>(b_produto)})
             w->setEnabled(!conjunta);
@@ -357,8 +358,8 @@ bool AbaInsumos::parcial() const {
 
 RegrasInsumo AbaInsumos::regras() const {
     db::Connection& c = Q_Insumos->connection();
-    return RegrasInsumo(
-        c, OrdemDosInsumos::le(c, m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value()));
+    return RegrasInsumo(c, m_editor.estadoOrdem.le(
+                               c, m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value()));
 }
 
 double AbaInsumos::encerramentoEscolhido() const {
@@ -526,6 +527,7 @@ void AbaInsumos::habilita(bool editavel) {
 }
 
 void AbaInsumos::recalcula(bool encerrando) {
+    const EstadoNaAcao::Acao acao(m_editor.estadoOrdem);
     if (Q_Insumos->state() != db::DataSet::State::Browse &&
         Q_Insumos->state() != db::DataSet::State::Inactive)
         Q_Insumos->post();

@@ -7,10 +7,10 @@
 #include "platform/db/Database.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
+#include "scheduling/rules/RegrasItem.h"
 #include "scheduling/screens/ProgramacaoOrdemProducaoDetalhe.h"
 #include "scheduling/screens/ProgramacaoOrdemProducaoDetalheItem.h"
 #include "scheduling/screens/ProgramacaoOrdemProducaoDetalheTara.h"
-#include "scheduling/rules/RegrasItem.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -134,8 +134,8 @@ AbaItens::~AbaItens() {
 
 RegrasItem AbaItens::regras() const {
     db::Connection& c = Q_ItemTabelaPCP->connection();
-    return RegrasItem(
-        c, OrdemDoItem::le(c, m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value()));
+    return RegrasItem(c, m_editor.estadoOrdem.le(
+                             c, m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value()));
 }
 
 // The item rules run whichever screen posts the item.
@@ -319,13 +319,9 @@ void AbaItens::b_delItemClick() {
     }
     if (!ui::question(u8("Deseja excluir o(s) registro(s) selecionado(s)?")))
         return;
-    RegrasItem regras(
-        Q_ItemTabelaPCP->connection(),
-        OrdemDoItem::le(Q_ItemTabelaPCP->connection(),
-                        m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value()));
     RegrasItem::Exclusao feita;
     try {
-        feita = regras.exclui(ids);
+        feita = regras().exclui(ids);
     } catch (const RecusaItem& recusa) {
         apoio::interacao().recusa(recusa);
         return;
@@ -338,11 +334,7 @@ void AbaItens::b_delItemClick() {
 void AbaItens::b_AlterarTaraClick() {
     TF_ProgramacaoOrdemProducaoDetalheTara dialogo(this);
     if (ui::messages().execModal(dialogo) == QDialog::Accepted) {
-        RegrasItem regras(
-            Q_ItemTabelaPCP->connection(),
-            OrdemDoItem::le(Q_ItemTabelaPCP->connection(),
-                            m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value()));
-        for (const QString& falha : regras.alteraTara(selecionados(), dialogo.tara()))
+        for (const QString& falha : regras().alteraTara(selecionados(), dialogo.tara()))
             ui::warning(falha);
         ui::information(u8("Processo de alteração da Tara Caixa Concluído!"));
     }

@@ -26,6 +26,8 @@ public:
     explicit AbaItens(TF_ProgramacaoOrdemProducaoDetalhe& editor, QWidget* parent = nullptr);
     ~AbaItens() override;
 
+    TF_ProgramacaoOrdemProducaoDetalhe& editor() const { return m_editor; }
+
     // Reads the order's items (the editor's current order).
     void abre();
     // Follows the editor: the order's state decides what may be changed.

@@ -6,12 +6,12 @@
 #include "platform/db/Values.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
+#include "scheduling/rules/RegrasMateriaPrima.h"
 #include "scheduling/screens/AbaItens.h"
 #include "scheduling/screens/ApoioTelas.h"
 #include "scheduling/screens/ProgramacaoOrdemProducaoDetalhe.h"
 #include "scheduling/screens/ProgramacaoOrdemProducaoDetalheMateria.h"
 #include "scheduling/screens/ProgramacaoOrdemProducaoDetalheMateriaPrimaManual.h"
-#include "scheduling/rules/RegrasMateriaPrima.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -149,7 +149,8 @@ AbaMateriaPrima::~AbaMateriaPrima() {
 RegrasMateriaPrima AbaMateriaPrima::regras() const {
     db::Connection& c = Q_OrdemProducao->connection();
     return RegrasMateriaPrima(
-        c, OrdemDaMateria::le(c, m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value()));
+        c,
+        m_editor.estadoOrdem.le(c, m_editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value()));
 }
 
 bool AbaMateriaPrima::pesagemManualVisivel() const {

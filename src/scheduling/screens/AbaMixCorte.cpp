@@ -6,11 +6,11 @@
 #include "platform/db/Values.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
+#include "scheduling/rules/RegrasMateriaPrima.h"
 #include "scheduling/screens/AbaItens.h"
 #include "scheduling/screens/AbaMateriaPrima.h"
 #include "scheduling/screens/ApoioTelas.h"
 #include "scheduling/screens/ProgramacaoOrdemProducaoDetalhe.h"
-#include "scheduling/rules/RegrasMateriaPrima.h"
 #include "shell/Library.h"
 
 #include <QAction>
@@ -35,7 +35,7 @@ using apoio::vazio;
 RegrasMateriaPrima regrasDa(TF_ProgramacaoOrdemProducaoDetalhe& editor) {
     db::Connection& c = editor.MainTable->connection();
     return RegrasMateriaPrima(
-        c, OrdemDaMateria::le(c, editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value()));
+        c, editor.estadoOrdem.le(c, editor.MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value()));
 }
 
 } // namespace
@@ -97,7 +97,7 @@ TF_ProgramacaoOrdemProducaoDetalheIncluirMixCorte::TF_ProgramacaoOrdemProducaoDe
                 ValidaProcedencia();
             }));
     connect(b_lote, &QToolButton::clicked, this, ui::guard([this] {
-                const OrdemDaMateria o = regrasDa(m_aba.editor()).ordem();
+                const EstadoOrdem o = regrasDa(m_aba.editor()).ordem();
                 const QVariant l = shell::F_PesquisaGlobal5->Open(
                     QStringLiteral(
                         "SELECT NUMERO_LOTE AS \"Número do Lote\", DESCRICAO AS \"Descrição\", ORIGEM AS "

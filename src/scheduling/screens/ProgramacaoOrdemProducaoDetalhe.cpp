@@ -1,6 +1,6 @@
 #include "scheduling/screens/ProgramacaoOrdemProducaoDetalhe.h"
-#include "scheduling/screens/ApoioTelas.h"
 #include "scheduling/rules/ProgramacaoSql.h"
+#include "scheduling/screens/ApoioTelas.h"
 
 #include "framework/PesquisaGlobal5.h"
 #include "platform/db/Accounts.h"
@@ -9,16 +9,16 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
+#include "scheduling/rules/LiberacaoOrdem.h"
+#include "scheduling/rules/RegrasFechamento.h"
+#include "scheduling/rules/RegrasItem.h"
 #include "scheduling/screens/AbaEscalaAbate.h"
 #include "scheduling/screens/AbaFechamento.h"
 #include "scheduling/screens/AbaInsumos.h"
 #include "scheduling/screens/AbaItens.h"
 #include "scheduling/screens/AbaMateriaPrima.h"
 #include "scheduling/screens/AbaMixCorte.h"
-#include "scheduling/rules/LiberacaoOrdem.h"
 #include "scheduling/screens/ProgramacaoOrdemProducao.h"
-#include "scheduling/rules/RegrasFechamento.h"
-#include "scheduling/rules/RegrasItem.h"
 #include "shell/CommonRoutines.h"
 #include "shell/Library.h"
 #include "shell/TextRoutines.h"
@@ -481,6 +481,8 @@ bool TF_ProgramacaoOrdemProducaoDetalhe::tabEhVisivel(QWidget* tab) const {
 void TF_ProgramacaoOrdemProducaoDetalhe::AbreEditor() {
     if (!MainTable || !MainTable->active())
         return;
+    // The tabs and the close button read the stored order once.
+    const EstadoNaAcao::Acao acao(estadoOrdem);
     m_abrindo = true;
     struct Fim {
         bool& f;
@@ -566,8 +568,9 @@ void TF_ProgramacaoOrdemProducaoDetalhe::AbreEditor() {
     if (tabEhVisivel(TabFechamento))
         abaFechamento->carrega();
     if (!inserindoCabecalho())
-        B_Fechar->setText(
-            RegrasFechamento(MainTable->connection(), cab("ID_TABELA_PCP")).legendaBotaoFechar());
+        B_Fechar->setText(RegrasFechamento(MainTable->connection(),
+                                           estadoOrdem.le(MainTable->connection(), cab("ID_TABELA_PCP")))
+                              .legendaBotaoFechar());
 }
 
 void TF_ProgramacaoOrdemProducaoDetalhe::atualizaEstado() {
@@ -575,7 +578,9 @@ void TF_ProgramacaoOrdemProducaoDetalhe::atualizaEstado() {
     btnEncerrar->setText(situacao == QLatin1String("C") ? u8("&Reativar Produção")
                                                         : u8("&Encerrar Produção"));
     B_EncerrarProducao->setText(btnEncerrar->text());
-    B_Fechar->setText(RegrasFechamento(MainTable->connection(), cab("ID_TABELA_PCP")).legendaBotaoFechar());
+    B_Fechar->setText(RegrasFechamento(MainTable->connection(),
+                                       EstadoOrdem::le(MainTable->connection(), cab("ID_TABELA_PCP")))
+                          .legendaBotaoFechar());
     habilitaBotaoEncerrar();
     abreStatus();
     corSituacao();

@@ -2,6 +2,7 @@
 
 #include "framework/DataControls.h"
 #include "framework/DetailGrid5.h"
+#include "scheduling/screens/EstadoNaAcao.h"
 #include "scheduling/screens/ProgramacaoOrdemProducaoDetalhePermissaoLiberacao.h"
 
 #include <QStringList>
@@ -73,7 +74,7 @@ public:
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabMixCorte = nullptr;
     QWidget* TabItens = nullptr;
-    AbaItens* abaItens = nullptr; // the items tab's contents
+    AbaItens* abaItens = nullptr;               // the items tab's contents
     AbaMateriaPrima* abaMateriaPrima = nullptr; // raw material, and the leftovers of "Sobras"
     AbaMateriaPrima* abaSobras = nullptr;
     AbaEscalaAbate* abaEscalaAbate = nullptr;
@@ -95,6 +96,10 @@ public:
     std::unique_ptr<db::DataSet> Q_ParametroMateriais;
     std::unique_ptr<db::DataSet> Q_Turno;  // the shifts
     std::unique_ptr<db::DataSet> Q_Status; // end and closing of the order
+
+    // The stored order's state for the rules of the editor, its tabs and dialogs: one snapshot
+    // per action.
+    EstadoNaAcao estadoOrdem;
 
     // Editor state.
     double v_versao_controle_estoque = 0;

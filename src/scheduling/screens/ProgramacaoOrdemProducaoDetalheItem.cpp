@@ -6,10 +6,11 @@
 #include "platform/db/Values.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
-#include "scheduling/screens/AbaItens.h"
-#include "scheduling/screens/ApoioTelas.h"
 #include "scheduling/rules/ConsultasItem.h"
 #include "scheduling/rules/RegrasItem.h"
+#include "scheduling/screens/AbaItens.h"
+#include "scheduling/screens/ApoioTelas.h"
+#include "scheduling/screens/ProgramacaoOrdemProducaoDetalhe.h"
 #include "shell/CommonRoutines.h"
 #include "shell/Library.h"
 
@@ -401,9 +402,13 @@ db::DataSet& TF_ProgramacaoOrdemProducaoDetalheItem::item() const {
     return *m_aba.Q_ItemTabelaPCP;
 }
 
+EstadoOrdem TF_ProgramacaoOrdemProducaoDetalheItem::estado() const {
+    return m_aba.editor().estadoOrdem.le(item().connection(),
+                                         item().fieldByName(QStringLiteral("ID_TABELA_PCP")).value());
+}
+
 ConsultasItem TF_ProgramacaoOrdemProducaoDetalheItem::consultas() const {
-    db::Connection& c = item().connection();
-    return ConsultasItem(c, OrdemDoItem::le(c, item().fieldByName(QStringLiteral("ID_TABELA_PCP")).value()));
+    return ConsultasItem(item().connection(), estado());
 }
 
 QVariant TF_ProgramacaoOrdemProducaoDetalheItem::parametro(const char* coluna) const {
@@ -456,10 +461,11 @@ QToolButton* TF_ProgramacaoOrdemProducaoDetalheItem::pesquisa(framework::TDBEdit
 // What the showing decides: which fields may be typed, the panels of the order's kind, the
 // validity, the sheet and, last, whether the item is read-only.
 void TF_ProgramacaoOrdemProducaoDetalheItem::mostra() {
+    const EstadoNaAcao::Acao acao(m_aba.editor().estadoOrdem);
     db::DataSet& it = item();
     db::Connection& c = it.connection();
     auto v = [&](const char* campo) { return it.fieldByName(QLatin1String(campo)).value(); };
-    const OrdemDoItem ordem = OrdemDoItem::le(c, v("ID_TABELA_PCP"));
+    const EstadoOrdem ordem = estado();
     const bool inserindo = it.state() == db::DataSet::State::Insert;
     const double produzida = numero(v("QUANTIDADE_PRODUZIDA"));
     m_produtoAnterior = v("CODIGO_PRODUTO");
@@ -504,7 +510,7 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::mostra() {
         c.execute(
              QStringLiteral(
                  "SELECT COUNT(DISTINCT DATA_ABATE) FROM QELTA_PCP.ORDEM_PRODUCAO WHERE ID_TABELA_PCP = :op"),
-             {{QStringLiteral("op"), ordem.id}})
+             {{QStringLiteral("op"), ordem.idGravado()}})
             .scalar()
             .toInt();
     DBEditDataAbate->setEnabled(datasAbate < 1);
@@ -520,7 +526,7 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::mostra() {
     regrasConsumo();
     // Read-only: a concluded or released order, or an item with production or internal labels.
     vDesabilitaTodosCamposParaEdicao = ConsultasItem::somenteLeitura(
-        ordem.situacao, ordem.liberado, !inserindo, produzida,
+        ordem.situacao, ordem.liberado == 1, !inserindo, produzida,
         it.fieldIndex(QStringLiteral("QTDE_ETIQUETA_INTERNA")) >= 0 ? numero(v("QTDE_ETIQUETA_INTERNA"))
                                                                     : 0.0);
     if (vDesabilitaTodosCamposParaEdicao)
@@ -534,7 +540,7 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::mostra() {
     cbModificarTara->setChecked(tara);
     DBEditTaraEmbalagem->setEnabled(tara && !vDesabilitaTodosCamposParaEdicao);
     DBEditTaraCaixa->setEnabled(tara && !vDesabilitaTodosCamposParaEdicao);
-    if (ordem.liberado)
+    if (ordem.liberado == 1)
         for (QWidget* w : std::initializer_list<QWidget*>{rgSituacao, DBEditQuantidade, cbEtiquetaPallet})
             trava(w, true);
     GroupPallet->setEnabled(numero(v("IMPRIME_ETIQUETA_PALLET")) == 1 && cbEtiquetaPallet->isEnabled());
@@ -762,6 +768,7 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::CarregaFichaTecnica() {
 // The product typed: its register fills the item; a new item also takes its weight limits,
 // pieces and language.
 void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaProduto() {
+    const EstadoNaAcao::Acao acao(m_aba.editor().estadoOrdem);
     db::DataSet& it = item();
     const QString codigo = it.fieldByName(QStringLiteral("CODIGO_PRODUTO")).asString().trimmed();
     if (codigo.isEmpty())
@@ -819,7 +826,7 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaProduto() {
         set("PERCENTUAL_VARIACAO_EMBALAGEM", variacao);
         set("LIMITE_MINIMO_PESO", bruto - bruto * variacao / 100.0);
         set("LIMITE_MAXIMO_PESO", bruto + bruto * variacao / 100.0);
-        const OrdemDoItem ordem = OrdemDoItem::le(c, it.fieldByName(QStringLiteral("ID_TABELA_PCP")).value());
+        const EstadoOrdem ordem = estado();
         set("QTD_MINIMA_PECAS", ordem.informaPecas ? v("QUANTIDADE_MINIMA_PECAS") : QVariant(1));
         set("QTD_MAXIMA_PECAS", ordem.informaPecas ? v("QUANTIDADE_MAXIMA_PECAS") : QVariant(1));
         set("FATOR_RASTREABILIDADE_DESOSSA", v("FATOR_RASTREABILIDADE_DESOSSA"));
@@ -870,18 +877,14 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaLote() {
         it.fieldByName(QStringLiteral("ID_PARAMETRO_LOTE")).clear();
         return;
     }
-    const OrdemDoItem ordem =
-        OrdemDoItem::le(it.connection(), it.fieldByName(QStringLiteral("ID_TABELA_PCP")).value());
-    const QString operacao = ordem.operacao == QLatin1String("P")   ? QStringLiteral("PR")
-                             : ordem.operacao == QLatin1String("R") ? QStringLiteral("RP")
-                                                                    : QStringLiteral("RC");
+    const EstadoOrdem ordem = estado();
     const db::ResultSet lote = it.connection().execute(
         QStringLiteral(
             "SELECT ID_PARAMETRO_LOTE, DESCRICAO FROM QELTA_PCP.PARAMETRO_LOTE WHERE CODIGO_EMPRESA = :e "
             "AND NUMERO_LOTE = :n AND OPERACAO = :o AND COALESCE(SOBRA_PRODUCAO, 0) = 0"),
         {{QStringLiteral("e"), ordem.codigoEmpresaLinha},
          {QStringLiteral("n"), numeroLote},
-         {QStringLiteral("o"), operacao}});
+         {QStringLiteral("o"), ordem.operacaoLote()}});
     it.fieldByName(QStringLiteral("ID_PARAMETRO_LOTE")) =
         lote.empty() ? QVariant() : lote.value(0, QStringLiteral("ID_PARAMETRO_LOTE"));
     it.fieldByName(QStringLiteral("DESCRICAO_LOTE")) =
@@ -935,7 +938,9 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaIdioma() {
     it.fieldByName(QStringLiteral("DESCRICAO_IDIOMA")) = rs.scalar();
 }
 
+// The field checks still pending and the item rules of the post share one reading of the order.
 void TF_ProgramacaoOrdemProducaoDetalheItem::B_GravaClick() {
+    const EstadoNaAcao::Acao acao(m_aba.editor().estadoOrdem);
     ExecutaOnExit();
     db::DataSet& it = item();
     const QVariant exportacao =
@@ -968,9 +973,10 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::b_VisualizarClick() {
     db::Connection& c = i.connection();
     const QVariant produto = i.fieldByName(QStringLiteral("SEQUENCIAL_PRODUTO")).value();
     const QString caixa =
-        c.execute(QStringLiteral("SELECT NUMERO_CAIXA FROM QELTA_PCP.LOTE_ENTRADA WHERE SEQUENCIAL_PRODUTO = :p "
-                                 "AND COALESCE(CANCELADO, 0) = 0 ORDER BY ID_LOTE_ENTRADA DESC"),
-                  {{QStringLiteral("p"), produto}})
+        c.execute(
+             QStringLiteral("SELECT NUMERO_CAIXA FROM QELTA_PCP.LOTE_ENTRADA WHERE SEQUENCIAL_PRODUTO = :p "
+                            "AND COALESCE(CANCELADO, 0) = 0 ORDER BY ID_LOTE_ENTRADA DESC"),
+             {{QStringLiteral("p"), produto}})
             .scalar()
             .toString();
     QString estacao;
@@ -984,9 +990,9 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::b_VisualizarClick() {
                                .scalar();
     pedido.idTabelaPcp = i.fieldByName(QStringLiteral("ID_TABELA_PCP")).value();
     pedido.idItemTabelaPcp = i.fieldByName(QStringLiteral("ID_ITEM_TABELA_PCP")).value();
-    for (const auto& [campo, valor] : {std::pair{"DATA_PRODUCAO", &pedido.dataProducao},
-                                       std::pair{"DATA_ETIQUETA", &pedido.dataImpressa},
-                                       std::pair{"DATA_ABATE", &pedido.dataAbate}}) {
+    for (const auto& [campo, valor] :
+         {std::pair{"DATA_PRODUCAO", &pedido.dataProducao}, std::pair{"DATA_ETIQUETA", &pedido.dataImpressa},
+          std::pair{"DATA_ABATE", &pedido.dataAbate}}) {
         const QVariant v = i.fieldByName(QLatin1String(campo)).value();
         if (v.isValid() && !v.isNull())
             *valor = v;

@@ -15,6 +15,7 @@ namespace qelta::scheduling {
 
 class AbaItens;
 class ConsultasItem;
+struct EstadoOrdem;
 
 // "Itens Ordem de Produção": the modal form in which the planner types one item of an order.
 // It edits the items tab's current record directly; "&Grava" posts it and the tab's events run
@@ -126,6 +127,8 @@ public:
 
 private:
     db::DataSet& item() const;
+    // The item's order as the action under way reads it, and its look-ups.
+    EstadoOrdem estado() const;
     ConsultasItem consultas() const;
     void mostra();
     void regrasConsumo();

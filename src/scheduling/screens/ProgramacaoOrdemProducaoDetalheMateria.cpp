@@ -5,10 +5,10 @@
 #include "platform/db/Values.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
+#include "scheduling/rules/RegrasMateriaPrima.h"
 #include "scheduling/screens/AbaMateriaPrima.h"
 #include "scheduling/screens/ApoioTelas.h"
 #include "scheduling/screens/ProgramacaoOrdemProducaoDetalhe.h"
-#include "scheduling/rules/RegrasMateriaPrima.h"
 #include "shell/Library.h"
 
 #include <QAction>
@@ -452,6 +452,13 @@ RegrasMateriaPrima TF_ProgramacaoOrdemProducaoDetalheMateria::regras() const {
     return m_aba.regras();
 }
 
+// The field checks still pending, the raw-material rules of the post and the items and inputs
+// they refresh share one reading of the order.
+void TF_ProgramacaoOrdemProducaoDetalheMateria::B_GravaClick() {
+    const EstadoNaAcao::Acao acao(m_aba.editor().estadoOrdem);
+    TF_DetailGrid5::B_GravaClick();
+}
+
 void TF_ProgramacaoOrdemProducaoDetalheMateria::focaCampo(const QString& field) {
     if (field.isEmpty())
         return;
@@ -475,9 +482,10 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::pesquisa(framework::TDBEdit* cam
 
 // The dialog follows the raw material it opens on and the order's settings.
 void TF_ProgramacaoOrdemProducaoDetalheMateria::abertura() {
+    const EstadoNaAcao::Acao acao(m_aba.editor().estadoOrdem);
     db::DataSet& m = materia();
     const RegrasMateriaPrima r = regras();
-    const OrdemDaMateria& o = r.ordem();
+    const EstadoOrdem& o = r.ordem();
     PanelRecepcao->setVisible(o.relacionaRecepcao || o.obrigaRecebimento);
     cor(DBEditRecepcao, false);
     const QString wf =
@@ -496,7 +504,7 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::abertura() {
                          "SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA L JOIN QELTA_PCP.ITEM_TABELA_PCP I ON "
                          "I.ID_ITEM_TABELA_PCP = L.ID_ITEM_TABELA_PCP WHERE I.ID_TABELA_PCP = :op AND "
                          "L.PRODUCAO = 1 AND COALESCE(L.CANCELADO, 0) = 0"),
-                     {{QStringLiteral("op"), o.id}})
+                     {{QStringLiteral("op"), o.idGravado()}})
             .scalar()
             .toInt() > 0;
     cor(DBEditSif, !vProssuiProducao);
@@ -526,7 +534,7 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::abertura() {
     DBEditProduto->setVisible(produto);
     DBEditDescricaoProduto->setVisible(produto);
     (produto ? DBEditProduto : DBEditQuantidade)->setFocus();
-    if (o.origem == QLatin1String("T")) {
+    if (o.origemEfetiva == QLatin1String("T")) {
         if (editando(m)) {
             m.fieldByName(QStringLiteral("SOBRA")) = 0;
             m.fieldByName(QStringLiteral("IGNORA_PESAGEM_CONFERENCIA")) = 0;
@@ -548,17 +556,18 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::abertura() {
     DBEditPecuarista->setVisible(m.state() == db::DataSet::State::Edit &&
                                  !vazio(m.fieldByName(QStringLiteral("PECUARISTA")).value()));
     // Slaughter lots in the list, or typed in the panel; terminals only where they are controlled.
-    TabLoteAbate->setVisible(o.loteAbateEtiqueta);
-    PageControlLotes->setTabVisible(PageControlLotes->indexOf(TabLoteAbate), o.loteAbateEtiqueta);
-    PanelLoteAbate->setVisible(!o.loteAbateEtiqueta);
+    const bool lotesAbate = o.loteAbateEtiqueta > 0;
+    TabLoteAbate->setVisible(lotesAbate);
+    PageControlLotes->setTabVisible(PageControlLotes->indexOf(TabLoteAbate), lotesAbate);
+    PanelLoteAbate->setVisible(!lotesAbate);
     if (PageControlLotes->indexOf(TabTerminal) >= 0 && !o.controlaTerminal)
         PageControlLotes->removeTab(PageControlLotes->indexOf(TabTerminal));
-    const bool paginas = o.loteAbateEtiqueta || PageControlLotes->indexOf(TabTerminal) >= 0;
+    const bool paginas = lotesAbate || PageControlLotes->indexOf(TabTerminal) >= 0;
     PageControlLotes->setVisible(paginas);
     if (paginas)
-        PageControlLotes->setCurrentIndex(o.loteAbateEtiqueta ? 0 : PageControlLotes->indexOf(TabTerminal));
+        PageControlLotes->setCurrentIndex(lotesAbate ? 0 : PageControlLotes->indexOf(TabTerminal));
     resize(width(), paginas ? 830 : 699);
-    if (o.loteAbateEtiqueta) {
+    if (lotesAbate) {
         edtFiltroLinha->setText(QStringLiteral("0"));
         edtFiltroLinhaDescricao->clear();
     }
@@ -634,7 +643,7 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::regraDataAbate() {
 }
 
 void TF_ProgramacaoOrdemProducaoDetalheMateria::regraSobra() {
-    if (!editando(materia()) || regras().ordem().origem == QLatin1String("T"))
+    if (!editando(materia()) || regras().ordem().origemEfetiva == QLatin1String("T"))
         return;
     if (cbSobra->isChecked()) {
         materia().fieldByName(QStringLiteral("IGNORA_PESAGEM_CONFERENCIA")) = 1;
@@ -683,7 +692,7 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::ValidaProcedencia() {
 }
 
 void TF_ProgramacaoOrdemProducaoDetalheMateria::regraCertificado(bool daRecepcao) {
-    const OrdemDaMateria o = regras().ordem();
+    const EstadoOrdem o = regras().ordem();
     const bool ambos = o.relacionaRecepcao && o.certificadoRecepcaoEtiqueta;
     cor(DBEditRecepcao, ambos || o.obrigaRecebimento);
     cor(DBEditCertificado, !daRecepcao && ambos);
@@ -699,6 +708,7 @@ void TF_ProgramacaoOrdemProducaoDetalheMateria::limpaRastreado() {
 }
 
 void TF_ProgramacaoOrdemProducaoDetalheMateria::ValidaRecepcao() {
+    const EstadoNaAcao::Acao acao(m_aba.editor().estadoOrdem);
     db::DataSet& m = materia();
     if (!m.active())
         return;

@@ -110,6 +110,7 @@ public:
     void abreListas();
     // Gives the focus to the field of a raw-material column, when it can take it.
     void focaCampo(const QString& field);
+    void B_GravaClick() override;
 
 private:
     db::DataSet& materia() const;

@@ -4,10 +4,10 @@
 #include "platform/db/Values.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
+#include "scheduling/rules/RegrasMateriaPrima.h"
 #include "scheduling/screens/AbaMateriaPrima.h"
 #include "scheduling/screens/ApoioTelas.h"
 #include "scheduling/screens/ProgramacaoOrdemProducaoDetalhe.h"
-#include "scheduling/rules/RegrasMateriaPrima.h"
 #include "shell/Library.h"
 
 #include <QAction>
@@ -75,7 +75,7 @@ TF_ProgramacaoOrdemProducaoDetalheMateriaPrimaManual::TF_ProgramacaoOrdemProduca
     connect(
         b_lote, &QToolButton::clicked, this, ui::guard([this] {
             // The lots the user may use, of the order's family when yields are counted.
-            const OrdemDaMateria o = m_aba.regras().ordem();
+            const EstadoOrdem o = m_aba.regras().ordem();
             const QVariant escolhido = shell::F_PesquisaGlobal5->Open(
                 QStringLiteral(
                     "SELECT L.NUMERO_LOTE AS \"Número Lote\", L.DESCRICAO AS \"Descrição\", "
@@ -95,14 +95,14 @@ TF_ProgramacaoOrdemProducaoDetalheMateriaPrimaManual::TF_ProgramacaoOrdemProduca
             ValidaLote();
         }));
     connect(b_produto, &QToolButton::clicked, this, ui::guard([this] {
-                const OrdemDaMateria o = m_aba.regras().ordem();
+                const EstadoOrdem o = m_aba.regras().ordem();
                 const QVariant escolhido = shell::F_PesquisaGlobal5->Open(
                     QStringLiteral(
                         "SELECT P.CODIGO_PRODUTO AS \"Código\", P.DESCRICAO AS \"Descrição\" FROM "
                         "QELTA_VEN.PRODUTO P JOIN QELTA_PCP.ORDEM_PRODUCAO M ON M.SEQUENCIAL_PRODUTO = "
                         "P.SEQUENCIAL_PRODUTO WHERE M.ID_TABELA_PCP = %1 AND COALESCE(M.SOBRA, 0) = 0 "
                         "ORDER BY P.CODIGO_PRODUTO")
-                        .arg(QString::number(qint64(o.id.toDouble()))),
+                        .arg(QString::number(qint64(o.idGravado().toDouble()))),
                     1, 2);
                 if (vazio(escolhido))
                     return;

@@ -3,8 +3,8 @@
 #include "platform/db/DataSet.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
-#include "scheduling/screens/AbaFechamento.h"
 #include "scheduling/rules/Apoio.h"
+#include "scheduling/screens/AbaFechamento.h"
 #include "scheduling/screens/ConsumoInsumosOrdemProducao.h"
 #include "scheduling/screens/FechamentoTela.h"
 #include "scheduling/screens/ProgramacaoOrdemProducao.h"
@@ -32,7 +32,8 @@ void TF_ProgramacaoOrdemProducao::setarCaptionBotaoFechar() {
     if (!ordemCorrente())
         return;
     const QVariant id = MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value();
-    b_fechar->setText(RegrasFechamento(MainTable->connection(), id).legendaBotaoFechar());
+    b_fechar->setText(RegrasFechamento(MainTable->connection(), EstadoOrdem::le(MainTable->connection(), id))
+                          .legendaBotaoFechar());
 }
 
 void TF_ProgramacaoOrdemProducao::B_EncerrarClick() {
@@ -50,14 +51,17 @@ void TF_ProgramacaoOrdemProducao::B_EncerrarClick() {
     // The proposed day: the programmed day when production follows it, else the last production
     // day over the checked orders, else today.
     const QVariant atual = MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value();
-    const RegrasFechamento regrasAtual(c, ordemCorrente() ? atual : ids.first());
-    const OrdemEncerramento& o = regrasAtual.ordem();
+    const RegrasFechamento regrasAtual(c, EstadoOrdem::le(c, ordemCorrente() ? atual : ids.first()));
+    const EstadoOrdem& o = regrasAtual.ordem();
     QDate proposta;
     if (o.dataProducaoIgualProgramacao) {
         proposta = o.dataProgramacao.toDateTime().date();
     } else {
         for (const QVariant& id : ids) {
-            const QDate d = RegrasFechamento(c, id).ultimaProducao();
+            // The order already read is not read again.
+            const QDate d = db::valueText(id) == db::valueText(o.id)
+                                ? regrasAtual.ultimaProducao()
+                                : RegrasFechamento(c, EstadoOrdem::le(c, id)).ultimaProducao();
             if (d.isValid() && (!proposta.isValid() || d > proposta))
                 proposta = d;
         }
@@ -122,7 +126,7 @@ void TF_ProgramacaoOrdemProducao::B_InsumosClick() {
     const QVariant id = MainTable->fieldByName(QStringLiteral("ID_TABELA_PCP")).value();
     std::pair<QDate, QVariant> destino;
     try {
-        destino = RegrasFechamento(c, id).consumoInsumos();
+        destino = RegrasFechamento(c, EstadoOrdem::le(c, id)).consumoInsumos();
     } catch (const RecusaFechamento& r) {
         mostraRecusa(r);
         return;

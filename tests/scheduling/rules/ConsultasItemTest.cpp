@@ -8,7 +8,7 @@
 
 using namespace qelta;
 using scheduling::ConsultasItem;
-using scheduling::OrdemDoItem;
+using scheduling::EstadoOrdem;
 using scheduling::RecusaItem;
 
 // What the item dialog looks up, on an order of a line that puts its production away in
@@ -60,7 +60,7 @@ protected:
             "CODIGO_ALMOXARIFADO, BUSCA, DESCRICAO, ATIVO) VALUES (31, '03-01', 3, 20, 'C01', 'Rua C 01', "
             "1);");
     }
-    ConsultasItem consultas() { return ConsultasItem(conn(), OrdemDoItem::le(conn(), 1001)); }
+    ConsultasItem consultas() { return ConsultasItem(conn(), EstadoOrdem::le(conn(), 1001)); }
     int linhas(const QString& sql) { return int(conn().execute(sql).rows.size()); }
 };
 QELTA_BOTH_BACKENDS(ConsultasItemTest);
@@ -234,7 +234,7 @@ TEST_P(DemoItensTest, PlannedItemsPassTheRulesAndTheOrderMayBeReleased) {
                              "FROM QELTA_PCP.ITEM_TABELA_PCP I WHERE I.ID_TABELA_PCP = 30 ORDER BY 1"});
     itens.open();
     ASSERT_EQ(itens.recordCount(), 2);
-    scheduling::RegrasItem regras(conn(), OrdemDoItem::le(conn(), 30));
+    scheduling::RegrasItem regras(conn(), EstadoOrdem::le(conn(), 30));
     for (int i = 0; i < 2; ++i) {
         itens.edit();
         try {

@@ -8,7 +8,7 @@
 
 using namespace qelta;
 using scheduling::Encerramento;
-using scheduling::OrdemDosInsumos;
+using scheduling::EstadoOrdem;
 using scheduling::RecusaFechamento;
 using scheduling::RecusaInsumo;
 using scheduling::RegrasConsumo;
@@ -158,7 +158,8 @@ protected:
              {QStringLiteral("cancelada"), cancelada ? 1 : 0},
              {QStringLiteral("data"), em(diaAbril, 4)}});
     }
-    RegrasInsumo regras() { return RegrasInsumo(conn(), OrdemDosInsumos::le(conn(), 1001)); }
+    RegrasInsumo regras() { return RegrasInsumo(conn(), EstadoOrdem::le(conn(), 1001)); }
+    RegrasFechamento regrasFechamento() { return RegrasFechamento(conn(), EstadoOrdem::le(conn(), 1001)); }
     // Product, material, planned, theoretical and real consumption of the computed rows.
     std::string calculados() {
         const auto rs =
@@ -473,7 +474,7 @@ template <typename F> QString recusa(F&& f) {
 // Ending and reactivating production, with their refusals.
 TEST_P(RegrasInsumoTest, EndingAndReactivating) {
     const QDate hoje(2026, 4, 11);
-    const auto fechamento = [&] { return RegrasFechamento(conn(), 1001); };
+    const auto fechamento = [&] { return regrasFechamento(); };
     funcionario(0);
     EXPECT_EQ(
         recusa([&] { fechamento().encerra(QDate(2026, 4, 7), hoje); }),
@@ -596,20 +597,20 @@ TEST_P(RegrasInsumoTest, YieldRowsOfTheFamily) {
         "VALUES (2, 1, 40, '2026-04-02 08:00:00');");
     // Entry 100 kg in 2 weighings; output 40 kg (P2's boxes); 'R' 10 % -> 10 kg, 0.2 pieces;
     // 'D' takes the rest: 100 - 40 - 10 = 50.
-    const auto linhas = RegrasFechamento(conn(), 1001).rendimentos();
+    const auto linhas = regrasFechamento().rendimentos();
     ASSERT_EQ(linhas.size(), 2);
     EXPECT_EQ(linhas[0].tipo, QStringLiteral("R"));
     EXPECT_DOUBLE_EQ(linhas[0].quantidade, 10);
     EXPECT_DOUBLE_EQ(linhas[0].pecas, 0.2);
     EXPECT_EQ(linhas[1].tipo, QStringLiteral("D"));
     EXPECT_DOUBLE_EQ(linhas[1].quantidade, 50);
-    RegrasFechamento(conn(), 1001).encerra(QDate(2026, 4, 6), QDate(2026, 4, 6));
+    regrasFechamento().encerra(QDate(2026, 4, 6), QDate(2026, 4, 6));
     EXPECT_EQ(conn()
                   .execute(QStringLiteral("SELECT SUM(PESO) FROM QELTA_PCP.TABELA_PCP_RENDIMENTO"))
                   .scalar()
                   .toDouble(),
               60);
-    RegrasFechamento(conn(), 1001).reativa(QDate(2026, 4, 6));
+    regrasFechamento().reativa(QDate(2026, 4, 6));
     EXPECT_EQ(conn()
                   .execute(QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP_RENDIMENTO"))
                   .scalar()
@@ -626,7 +627,7 @@ TEST_P(RegrasInsumoTest, PartialClosingsMonthByMonth) {
         "INSERT INTO QELTA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, PESO, "
         "DATA_MOVIMENTO) VALUES (1, 1, 50, '2026-04-20 08:00:00');");
     const QDate hoje(2026, 6, 2);
-    const auto regras = [&] { return RegrasFechamento(conn(), 1001); };
+    const auto regras = [&] { return regrasFechamento(); };
     const auto insere = [&](int d, int m) {
         regras().insereEncerramento(QStringLiteral("E"), QDate(2026, m, d), hoje);
     };
@@ -740,10 +741,10 @@ TEST_P(RegrasInsumoTest, ConsumptionFinalisedAndReopened) {
     const auto consumo = [&] { return RegrasConsumo(conn(), 1001, 0); };
     EXPECT_EQ(recusa([&] { consumo().finaliza(); }),
               u8("Operação não permitida! Ordem de Produção não esta Encerrada."));
-    EXPECT_EQ(recusa([&] { RegrasFechamento(conn(), 1001).consumoInsumos(); }),
+    EXPECT_EQ(recusa([&] { regrasFechamento().consumoInsumos(); }),
               u8("Atenção! A Ordem de Produção >> 1001 << ainda não foi Encerrada!"));
-    RegrasFechamento(conn(), 1001).encerra(QDate(2026, 4, 7), QDate(2026, 4, 7));
-    EXPECT_EQ(RegrasFechamento(conn(), 1001).consumoInsumos().first, QDate(2026, 4, 7));
+    regrasFechamento().encerra(QDate(2026, 4, 7), QDate(2026, 4, 7));
+    EXPECT_EQ(regrasFechamento().consumoInsumos().first, QDate(2026, 4, 7));
     conn().executeScript(
         "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP_INSUMO (ID_ITEM_TABELA_PCP_INSUMO, ID_TABELA_PCP, "
         "SEQUENCIAL_PRODUTO, "
@@ -817,7 +818,7 @@ TEST_P(RegrasInsumoTest, ConsumptionFinalisedAndReopened) {
     EXPECT_TRUE(consumo().finalizado());
     EXPECT_FALSE(ordem("USUARIO_FINALIZACAO_CONSUMO").toString().isEmpty());
     EXPECT_EQ(
-        recusa([&] { RegrasFechamento(conn(), 1001).reativa(QDate(2026, 4, 7)); }),
+        recusa([&] { regrasFechamento().reativa(QDate(2026, 4, 7)); }),
         u8("Não é possivel Encerrar/Reativar esta Ordem de Produção!\rÉ Necessário Reabrir a Digitação dos "
            "Consumos!"));
     consumo().reabre();
@@ -826,7 +827,7 @@ TEST_P(RegrasInsumoTest, ConsumptionFinalisedAndReopened) {
     EXPECT_EQ(recusa([&] { consumo().reabre(); }), u8("ATENÇÃO: a finalização da digitação dos consumos não "
                                                       "poderá ser desfeita, pois a ordem de produção já "
                                                       "foi fechada."));
-    EXPECT_EQ(recusa([&] { RegrasFechamento(conn(), 1001).consumoInsumos(); }),
+    EXPECT_EQ(recusa([&] { regrasFechamento().consumoInsumos(); }),
               u8("Operação não permitida! A Ordem de Produção >> 1001 << está fechada."));
 }
 
@@ -836,14 +837,14 @@ TEST_P(RegrasInsumoTest, ConsumptionOfPartialClosings) {
     conn().executeScript("UPDATE QELTA_PCP.LINHA_PRODUCAO SET PERMITE_FECHAR_OP_ELABORACAO = 1;"
                          "INSERT INTO QELTA_GER.OBJETO_CUSTO_FUNCIONARIO (CODIGO_OBJETO_CUSTO, "
                          "ID_FUNCIONARIO) VALUES (5, 1);");
-    EXPECT_EQ(recusa([&] { RegrasFechamento(conn(), 1001).consumoInsumos(); }),
+    EXPECT_EQ(recusa([&] { regrasFechamento().consumoInsumos(); }),
               u8("Atenção! A Ordem de Produção >> 1001 << ainda nao foi encerrada."));
     conn().executeScript(
         "INSERT INTO QELTA_PCP.TABELA_PCP_ENCERRAMENTO (ID_TABELA_PCP_ENCERRAMENTO, ID_TABELA_PCP, "
         "DATA_ENCERRAMENTO, TIPO_ENCERRAMENTO) VALUES (1, 1001, '2026-04-30 00:00:00', 'E');");
     server::call(conn(), QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.CALC_FICHA_TECNICA_CONSUM_PARC"),
                  {1001, 1, 1});
-    const auto [data, enc] = RegrasFechamento(conn(), 1001).consumoInsumos();
+    const auto [data, enc] = regrasFechamento().consumoInsumos();
     EXPECT_EQ(data, QDate(2026, 4, 30));
     EXPECT_EQ(enc.toDouble(), 1);
     RegrasConsumo(conn(), 1001, 1).finaliza();
@@ -928,7 +929,7 @@ TEST_P(RegrasInsumoTest, ClosingDeletionManualQuantitiesAndCloseCaption) {
         "INSERT INTO QELTA_PCP.TABELA_PCP_ENCERRAMENTO (ID_TABELA_PCP_ENCERRAMENTO, ID_TABELA_PCP, "
         "DATA_ENCERRAMENTO, TIPO_ENCERRAMENTO) VALUES (7, 1001, '2026-04-30 00:00:00', 'E');");
     const QDate hoje(2026, 5, 3);
-    const auto regras = [&] { return RegrasFechamento(conn(), 1001); };
+    const auto regras = [&] { return regrasFechamento(); };
     EXPECT_EQ(regras().legendaBotaoFechar(), QStringLiteral("&Fechar Parcial"));
     struct Caso {
         const char* preparo;

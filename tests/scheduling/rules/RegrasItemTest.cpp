@@ -5,7 +5,7 @@
 
 using namespace qelta;
 using scheduling::EdicaoItem;
-using scheduling::OrdemDoItem;
+using scheduling::EstadoOrdem;
 using scheduling::RecusaItem;
 using scheduling::RegrasItem;
 
@@ -118,7 +118,7 @@ protected:
         itens->open();
         itens->updateSql = RegrasItem::gravacao(conn());
     }
-    RegrasItem regras() { return RegrasItem(conn(), OrdemDoItem::le(conn(), 1001)); }
+    RegrasItem regras() { return RegrasItem(conn(), EstadoOrdem::le(conn(), 1001)); }
     // A new item that passes every check, as the dialog would leave it.
     void itemValido() {
         itens->insert();

@@ -8,7 +8,7 @@
 
 using namespace qelta;
 using scheduling::EdicaoMateria;
-using scheduling::OrdemDaMateria;
+using scheduling::EstadoOrdem;
 using scheduling::RecusaMateria;
 using scheduling::RegrasMateriaPrima;
 
@@ -96,7 +96,7 @@ protected:
         materia->open();
         materia->updateSql = RegrasMateriaPrima::gravacao(conn());
     }
-    RegrasMateriaPrima regras() { return RegrasMateriaPrima(conn(), OrdemDaMateria::le(conn(), 1001)); }
+    RegrasMateriaPrima regras() { return RegrasMateriaPrima(conn(), EstadoOrdem::le(conn(), 1001)); }
     // A new raw material that passes every check.
     void novaValida(const char* produto = "TRAS") {
         materia->insert();
