@@ -1,3 +1,4 @@
+#include "PtyPair.h"
 #include "Recorder.h"
 #include "scales/WeighingEngine.h"
 
@@ -8,6 +9,7 @@
 #include <stdexcept>
 
 using namespace qelta::scales;
+using qelta::test::espera;
 
 namespace {
 
@@ -344,6 +346,101 @@ TEST_F(Engine, GenericStableZeroWithdrawsTheConfirmation) {
         EXPECT_EQ(envia({"[S000000]"}), QVector<bool>{false});
         EXPECT_EQ(rec.confirmacoes, requisicao ? 1 : 0);
         rec.confirmacoes = 0;
+    }
+}
+
+// Request mode: the answer that came on the serial line confirms once the routine of the scale's
+// kind found it confirmable; a network scale's frames are only shown.
+TEST_F(Engine, RequestModeConfirmsSerialAnswersOfAnyRoutine) {
+    {
+        TParametrizacaoPeriferico p = modelo("TOLEDO");
+        p.protocoloBalancaPrix = 1;
+        Estacao estacao(p, 1);
+        auto& [r, e] = estacao;
+        ASSERT_TRUE(e.solicitaPeso(nullptr));
+        e.recebePacote(toledo('E', "007500"));
+        EXPECT_EQ(r.confirmacoes, 0); // one reading is not confirmable yet
+        e.recebePacote(toledo('E', "007500"));
+        EXPECT_EQ(r.confirmacoes, 1);
+    }
+    {
+        TParametrizacaoPeriferico p = generica();
+        p.protocoloBalancaPrix = 1;
+        p.TamanhoBuffer = 8; // "[S007500]": the network frame is what follows '['
+        p.PosicoesInicioEstab = 1;
+        p.PosicoesInicioPeso = 2;
+        Estacao estacao(p, 1);
+        auto& [r, e] = estacao;
+        ASSERT_TRUE(e.solicitaPeso(nullptr));
+        e.recebeDadosRede(QStringLiteral("[S007500][S007500]"));
+        EXPECT_EQ(r.bruto, QStringLiteral("7.500"));
+        EXPECT_TRUE(r.confirmacao);
+        EXPECT_EQ(r.confirmacoes, 0);
+    }
+}
+
+// The generic routine may pause before it reads a frame: the reading is reported after the
+// pause and only then does the request's answer confirm; a frame whose pause ends after weighing
+// stopped is dropped.
+TEST_F(Engine, GenericPauseReportsTheReadingBeforeTheAnswerConfirms) {
+    TParametrizacaoPeriferico p = generica();
+    p.TempoEspera = 20;
+    p.protocoloBalancaPrix = 1;
+    prepara(p);
+    QStringList eventos;
+    QObject::connect(&engine, &WeighingEngine::leitura, [&](double bruto, bool estavel, bool confirmacao) {
+        eventos << QStringLiteral("leitura %1 %2 %3").arg(bruto).arg(int(estavel)).arg(int(confirmacao));
+    });
+    rec.aoConfirmar = [&] { eventos << QStringLiteral("confirma"); };
+
+    engine.solicitaPeso(nullptr);
+    engine.recebePacote(QStringLiteral("[S007500]"));
+    EXPECT_TRUE(eventos.isEmpty());
+    EXPECT_EQ(rec.bruto, QStringLiteral("Aguardando pesagem..."));
+    ASSERT_TRUE(espera([&] { return eventos.size() >= 2; }));
+    EXPECT_EQ(eventos, (QStringList{QStringLiteral("leitura 7.5 1 1"), QStringLiteral("confirma")}));
+    EXPECT_EQ(rec.bruto, QStringLiteral("7.500"));
+
+    engine.solicitaPeso(nullptr);
+    engine.recebePacote(QStringLiteral("[S006000]"));
+    engine.setPesagemAtiva(false);
+    espera([] { return false; }, 100);
+    EXPECT_EQ(eventos.size(), 2);
+    EXPECT_EQ(rec.bruto, QStringLiteral("Aguardando pesagem..."));
+}
+
+// The station may choose another scale from inside its confirmation, which runs inside a
+// reading: that reading ends normally and the next frames are read by the new scale's routine.
+TEST_F(Engine, ConfirmationMayChooseAnotherScale) {
+    prepara(modelo("TOLEDO"));
+    engine.setPesagemAutomatica(true);
+    rec.aoConfirmar = [&] { engine.setParametros(modelo("LIDER")); };
+    const QString t = toledo('E', "005000");
+    EXPECT_EQ(envia({t, t}), (QVector<bool>{false, true}));
+    EXPECT_EQ(rec.confirmacoes, 1);
+    rec.aoConfirmar = nullptr;
+
+    const int mostras = rec.mostras;
+    engine.recebePacote(t);
+    EXPECT_EQ(rec.mostras, mostras);
+    engine.recebePacote(lider("006.000", 'E'));
+    EXPECT_EQ(rec.bruto, QStringLiteral("006.000"));
+}
+
+// A model without a routine of its own reads no frame at all; in request mode it is still asked.
+TEST_F(Engine, ModelWithoutARoutineReadsNothing) {
+    for (const int requisicao : {0, 1}) {
+        SCOPED_TRACE(requisicao);
+        TParametrizacaoPeriferico p = modelo("OUTRA");
+        p.protocoloBalancaPrix = requisicao;
+        Estacao estacao(p, 1);
+        auto& [r, e] = estacao;
+        EXPECT_EQ(e.solicitaPeso(nullptr), requisicao == 1);
+        for (const QString& f : {lider("005.000", 'E'), toledo('E', "005000"), libratek('E', "005.000"),
+                                 digitron('E', "005000"), QStringLiteral("[S005000]")})
+            e.recebePacote(f);
+        EXPECT_EQ(r.mostras, requisicao);
+        EXPECT_EQ(r.confirmacoes, 0);
     }
 }
 
