@@ -20,9 +20,9 @@ double round2(double v) {
     return std::round(v * 100.0) / 100.0;
 }
 
-// Numbers in messages: the shortest general form, decimal comma.
+// Numbers in messages: the shortest general form, with the station's separators.
 QString geral(double v) {
-    return text::formatFloat(QString(), v);
+    return text::formatFloatStation(QString(), v);
 }
 QString geral(const QVariant& v) {
     const QVariant n = db::normalized(v);
@@ -337,8 +337,8 @@ ResultadoValidacao ValidaTesteira(db::Connection& c, const TEtiqueta& etq, const
         if (r.valida && etq.validaPesoMinimoMaximo &&
             (etq.pesoLiquido < etq.pesoMinimo || etq.pesoLiquido > etq.pesoMaximo))
             recusa(QStringLiteral("Peso inválido!\rDeve estar entre ") +
-                       text::formatFloat(QStringLiteral("0.000 Kg"), etq.pesoMinimo) + QStringLiteral(" e ") +
-                       text::formatFloat(QStringLiteral("0.000 Kg"), etq.pesoMaximo),
+                       text::formatFloatStation(QStringLiteral("0.000 Kg"), etq.pesoMinimo) + QStringLiteral(" e ") +
+                       text::formatFloatStation(QStringLiteral("0.000 Kg"), etq.pesoMaximo),
                    23);
     }
 
@@ -394,9 +394,9 @@ ResultadoValidacao ValidaTesteira(db::Connection& c, const TEtiqueta& etq, const
         }
         if (etq.pesoLiquido > saldo.saldoProduzir && saldo.unidadeMedida.toUpper() == QLatin1String("KG"))
             recusa(QStringLiteral("Atenção! Saldo a produzir insuficiente! Quantidade recepcionada: ") +
-                       text::formatFloat(QStringLiteral("#####0.00"), saldo.pesoRecepcionado) +
+                       text::formatFloatStation(QStringLiteral("#####0.00"), saldo.pesoRecepcionado) +
                        QStringLiteral(" Kg, Quantidade Produzida ") +
-                       text::formatFloat(QStringLiteral("#####0.00"), saldo.pesoProduzido) +
+                       text::formatFloatStation(QStringLiteral("#####0.00"), saldo.pesoProduzido) +
                        QStringLiteral(" Kg. Ordem de Recebimento ") + geral(saldo.idOrdemRecebimento) +
                        QStringLiteral(" de ") + dataCurta(saldo.dataRecebimento) +
                        QStringLiteral(" ID. Rastreio: ") + geral(etq.idRastreioOrigem),

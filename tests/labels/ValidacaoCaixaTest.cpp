@@ -178,14 +178,14 @@ TEST_P(ValidacaoCaixaTest, EveryRuleRefusesWithItsMessage) {
              e.pesoMinimo = 1;
              e.pesoMaximo = 12.499;
          },
-         "Peso inválido!\rDeve estar entre 1,000 Kg e 12,499 Kg", 23},
+         "Peso inválido!\rDeve estar entre 1.000 Kg e 12.499 Kg", 23},
         {"weight 0.001 below",
          [](TEtiqueta& e, db::Connection&) {
              e.validaPesoMinimoMaximo = true;
              e.pesoMinimo = 12.501;
              e.pesoMaximo = 20;
          },
-         "Peso inválido!\rDeve estar entre 12,501 Kg e 20,000 Kg", 23},
+         "Peso inválido!\rDeve estar entre 12.501 Kg e 20.000 Kg", 23},
         {"expiry", [](TEtiqueta& e, db::Connection&) { e.dataValidade = db::naive(QDate(2020, 1, 31)); },
          "Data de Validade(31/01/2020) inválida!!", 20},
         {"order not started",
@@ -248,8 +248,8 @@ TEST_P(ValidacaoCaixaTest, TracedBalanceRefusesOnlyKilograms) {
     e.pesoLiquido = 39.6;
     const Resultado r = valida(e);
     EXPECT_EQ(r.mensagens,
-              QStringList{"Atenção! Saldo a produzir insuficiente! Quantidade recepcionada: 100,00 Kg, "
-                          "Quantidade Produzida 60,50 Kg. Ordem de Recebimento 40 de 27/02/2026 "
+              QStringList{"Atenção! Saldo a produzir insuficiente! Quantidade recepcionada: 100.00 Kg, "
+                          "Quantidade Produzida 60.50 Kg. Ordem de Recebimento 40 de 27/02/2026 "
                           "ID. Rastreio: 41"});
     EXPECT_EQ(r.fontes, QList<int>{18});
 

@@ -35,6 +35,27 @@ TEST(Format, NumbersFollowTheScreensFormats) {
         EXPECT_EQ(text::formatFloat(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.expected)) << c.format;
 }
 
+// The label station's separators swap only the output's marks; literal text is kept as written.
+TEST(Format, StationNumbersUseAPointForDecimals) {
+    struct Case {
+        const char* format;
+        double value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {",0.000", 1234.5, "1,234.500"},
+        {"###,###,###,##0.000", 10, "10.000"},
+        {"#####0.00", 100, "100.00"},
+        {"0.000 Kg", 12.499, "12.499 Kg"},
+        {"'a,b.c' 0.0", -1.25, "-a,b.c 1.3"},
+        {"", 2.5, "2.5"},
+        {"0", 1234, "1234"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text::formatFloatStation(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.expected))
+            << c.format;
+}
+
 TEST(Format, DatesFollowTheScreensFormats) {
     const QDateTime t = db::naive(QDate(2026, 3, 7), QTime(9, 5, 3));
     EXPECT_EQ(text::formatDateTime("dd/mm/yyyy", t), "07/03/2026");

@@ -29,12 +29,12 @@ QString unquote(const QString& literal) {
     return out;
 }
 
-QString groupThousands(const QString& digits) {
+QString groupThousands(const QString& digits, QChar separator) {
     QString out;
     const int n = int(digits.size());
     for (int i = 0; i < n; ++i) {
         if (i > 0 && (n - i) % 3 == 0)
-            out += u'.';
+            out += separator;
         out += digits.at(i);
     }
     return out;
@@ -83,7 +83,7 @@ QString roundedDecimal(double value, int decimals) {
     return decimals > 0 ? intPart + u'.' + digits.mid(pointPos) : intPart;
 }
 
-QString formatSection(const QString& section, double absValue) {
+QString formatSection(const QString& section, double absValue, QChar decimal, QChar thousands) {
     // Locate the number pattern: from the first to the last placeholder outside quotes.
     int first = -1, last = -1;
     QChar quote;
@@ -128,8 +128,8 @@ QString formatSection(const QString& section, double absValue) {
     while (digits.size() < intMin)
         digits.prepend(u'0');
     if (grouping)
-        digits = groupThousands(digits);
-    return prefix + digits + (frac.isEmpty() ? QString() : QStringLiteral(",") + frac) + suffix;
+        digits = groupThousands(digits, thousands);
+    return prefix + digits + (frac.isEmpty() ? QString() : decimal + frac) + suffix;
 }
 
 } // namespace
@@ -158,20 +158,28 @@ QStringList splitSections(const QString& format) {
 }
 
 QString formatFloat(const QString& format, double value) {
+    return formatFloat(format, value, u',', u'.');
+}
+
+QString formatFloatStation(const QString& format, double value) {
+    return formatFloat(format, value, u'.', u',');
+}
+
+QString formatFloat(const QString& format, double value, QChar decimal, QChar thousands) {
     if (!std::isfinite(value))
         return std::isnan(value) ? QStringLiteral("NAN") : (value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF"));
     if (format.isEmpty()) {
         QString s = QString::number(value, 'g', QLocale::FloatingPointShortest);
         if (s.contains(u'e'))
             s = QString::number(value, 'f', 15).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-        return s.replace(u'.', u',');
+        return s.replace(u'.', decimal);
     }
     const QStringList sections = splitSections(format);
     if (value < 0 && sections.size() > 1 && !sections[1].isEmpty())
-        return formatSection(sections[1], -value);
+        return formatSection(sections[1], -value, decimal, thousands);
     if (value == 0 && sections.size() > 2 && !sections[2].isEmpty())
-        return formatSection(sections[2], 0);
-    const QString body = formatSection(sections[0], std::fabs(value));
+        return formatSection(sections[2], 0, decimal, thousands);
+    const QString body = formatSection(sections[0], std::fabs(value), decimal, thousands);
     // A negative value that rounds to zero shows no sign.
     const bool anyDigit = body.contains(QRegularExpression(QStringLiteral("[1-9]")));
     return (value < 0 && anyDigit) ? QStringLiteral("-") + body : body;

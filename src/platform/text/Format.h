@@ -13,6 +13,12 @@ namespace qelta::text {
 // ",0.000" of 1234.5 is "1.234,500"; "Total:,0" of 1234 is "Total:1.234". An empty format
 // gives the shortest exact form with a decimal comma.
 QString formatFloat(const QString& format, double value);
+// The same with other separators in the output (the format's notation does not change).
+QString formatFloat(const QString& format, double value, QChar decimal, QChar thousands);
+// The label station's separators, which its screen sets while it exists: "." for decimals and ","
+// for thousands. ",0.000" of 1234.5 is "1,234.500". Every text the station and the label engine
+// show an operator uses them.
+QString formatFloatStation(const QString& format, double value);
 // The sections of a number format ("positive;negative;zero"), quotes respected.
 QStringList splitSections(const QString& format);
 

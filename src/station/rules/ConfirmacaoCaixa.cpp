@@ -401,7 +401,7 @@ QString EstacaoCore::ImprimeEtiqueta(int qtdEtq) {
     numeroCaixaGuardado.clear();
     m_visao.luzPronta = false;
     m_visao.ultimaCaixa = e.numeroCaixa + QStringLiteral("  ") +
-                          text::formatFloat(QStringLiteral("###,###,###,##0.000"), e.pesoLiquido);
+                          text::formatFloatStation(QStringLiteral("###,###,###,##0.000"), e.pesoLiquido);
     // 15.
     m_listener.focaProduto();
     leituraPreEtiqueta = false;

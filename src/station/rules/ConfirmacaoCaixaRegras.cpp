@@ -132,7 +132,7 @@ LayoutsCaixa layoutsCaixa(db::Connection& c, const QVariant& idTabelaPcp, const 
 }
 
 QString mensagemLayoutInativo(double idLayout) {
-    return QStringLiteral("Layout (") + text::formatFloat(QString(), idLayout) +
+    return QStringLiteral("Layout (") + text::formatFloatStation(QString(), idLayout) +
            QStringLiteral(
                ") encontra-se Inativo! Alterar o layout no Produto Origem para prosseguir com a copia!");
 }

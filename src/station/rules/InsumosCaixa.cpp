@@ -318,11 +318,11 @@ bool EstacaoCore::validaPesoPadraoVariavel(double pesoLiquido) {
         arredonda3(padrao + arredonda3(m_detalhes.numero(QStringLiteral("VARIACAO_PESO_PADRAO_MAXIMO"))));
     const long long g = gramas(pesoLiquido);
     if (g < gramas(minimo) || g > gramas(maximo)) {
-        // The bounds as the label engine writes weights in its messages ("9,500").
+        // The bounds as the label engine writes weights in its messages ("9.500").
         const QString f = QStringLiteral("###,###,###,##0.000");
         m_listener.mensagemGrande(u8("Peso Líquido Inválido\rDeve estar entre ") +
-                                      text::formatFloat(f, minimo) + QStringLiteral(" Kg e ") +
-                                      text::formatFloat(f, maximo) + QStringLiteral(" Kg !"),
+                                      text::formatFloatStation(f, minimo) + QStringLiteral(" Kg e ") +
+                                      text::formatFloatStation(f, maximo) + QStringLiteral(" Kg !"),
                                   20, true);
         if (m_visao.campoPesoPadraoVisivel)
             m_listener.foca(QStringLiteral("pesoPadrao"));

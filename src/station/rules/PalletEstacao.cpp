@@ -34,11 +34,8 @@ QString produzido(bool caixas, const QString& condicao) {
 // separators ("." decimal, "," thousands: "1,234.500").
 QString formataPallet(double valor, bool caixas) {
     if (caixas)
-        return text::formatFloat(QStringLiteral("0"), valor);
-    QString t = text::formatFloat(QStringLiteral(",0.000"), valor);
-    for (QChar& ch : t)
-        ch = ch == QLatin1Char('.') ? QLatin1Char(',') : ch == QLatin1Char(',') ? QLatin1Char('.') : ch;
-    return t;
+        return text::formatFloatStation(QStringLiteral("0"), valor);
+    return text::formatFloatStation(QStringLiteral(",0.000"), valor);
 }
 
 bool caixasDoItem(const Registro& item) {

@@ -492,7 +492,7 @@ TEST_P(ConfirmacaoCore, AcceptedEdges) {
     for (const double peso : {9.5, 10.3})
         EXPECT_TRUE(confirma(peso + tara)) << peso << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(confirma(10.301 + tara));
-    EXPECT_EQ(ouvinte.mensagens.last(), u8("Peso Líquido Inválido\rDeve estar entre 9,500 Kg e 10,300 Kg !"));
+    EXPECT_EQ(ouvinte.mensagens.last(), u8("Peso Líquido Inválido\rDeve estar entre 9.500 Kg e 10.300 Kg !"));
     const db::ResultSet r = conn().execute(
         QStringLiteral(
             "SELECT PESO, PESO_PADRAO_REAL FROM QELTA_PCP.LOTE_ENTRADA WHERE ID_TABELA_PCP = :o AND "

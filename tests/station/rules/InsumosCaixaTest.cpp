@@ -154,12 +154,10 @@ TEST_P(Insumos, StandardWeight) {
             EXPECT_DOUBLE_EQ(core->caixa.Peso_Gravar, 20);
             EXPECT_DOUBLE_EQ(core->caixa.vPesoPadraoReal, c.liquido);
         } else {
-            // The bounds as the label engine writes weights.
-            const QString f = QStringLiteral("###,###,###,##0.000");
+            // The bounds as the label engine writes weights, with the station's separators.
             EXPECT_EQ(ouvinte.grandes,
-                      QStringList{QString::fromUtf8("Peso Líquido Inválido\rDeve estar entre ") +
-                                  text::formatFloat(f, 19.5) + QStringLiteral(" Kg e ") +
-                                  text::formatFloat(f, 20.3) + QStringLiteral(" Kg !")});
+                      QStringList{QString::fromUtf8("Peso Líquido Inválido\rDeve estar entre 19.500 Kg e "
+                                                    "20.300 Kg !")});
         }
     }
 }
