@@ -48,11 +48,12 @@ QString storedHash(Connection& c, const QString& user) {
 
 std::unique_ptr<Connection> openPostgresAs(const Connection& shared, const QString& name,
                                            const QString& password) {
-    // Later keywords win over the shared session's own user and password; passfile points
-    // nowhere so a stored password can never stand in for the typed one.
+    // Later keywords win over the shared session's own user and password; passfile names a path
+    // that cannot exist (below a device, not a folder), so a stored password can never stand in for
+    // the typed one and libpq finds no file to read or warn about.
     const QString base = shared.connectInfo() + QStringLiteral(" user=") + conninfoValue(name);
-    QString info =
-        base + QStringLiteral(" password=") + conninfoValue(password) + QStringLiteral(" passfile=/dev/null");
+    QString info = base + QStringLiteral(" password=") + conninfoValue(password) +
+                   QStringLiteral(" passfile=/dev/null/sem-arquivo");
     std::unique_ptr<Connection> session = Connection::openPostgres(info);
     info.fill(QLatin1Char(' '));
     session->setConnectInfo(base);

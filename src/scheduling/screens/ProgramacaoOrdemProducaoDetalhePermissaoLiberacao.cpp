@@ -45,13 +45,6 @@ TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao::TF_ProgramacaoOrdemProduca
     form->addRow(QStringLiteral("Senha"), Edit2);
     ClientLayout->addLayout(form);
     connect(Edit1, &QLineEdit::editingFinished, this, [this] { Edit1->setText(Edit1->text().toUpper()); });
-    connect(Edit2, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (t != t.toLower()) {
-            const int at = Edit2->cursorPosition();
-            Edit2->setText(t.toLower());
-            Edit2->setCursorPosition(at);
-        }
-    });
     connect(Edit2, &QLineEdit::editingFinished, this, ui::guard([this] {
                 if (isVisible() && !Edit2->text().isEmpty() && Conectou != 1)
                     tentaConectar();

@@ -46,7 +46,7 @@ TF_ImpressaoEtiquetasLogin::TF_ImpressaoEtiquetasLogin(QWidget* parent) : TF_Glo
     edtUsuario->setReadOnly(true);
     edtSenha = new QLineEdit(ClientArea);
     edtSenha->setObjectName(QStringLiteral("edtSenha"));
-    senhaMinuscula(edtSenha);
+    campoSenha(edtSenha);
     cmbLinha = new QComboBox(ClientArea);
     cmbLinha->setObjectName(QStringLiteral("cmbLinha"));
     cmbProcesso = new QComboBox(ClientArea);

@@ -27,7 +27,7 @@ void montaCampos(framework::TFilter5& d, const QString& texto, QLineEdit*& usuar
     auto* form = new QFormLayout;
     usuario = campo(d.ClientArea, "edtUsuario");
     senha = campo(d.ClientArea, "edtSenha");
-    senhaMinuscula(senha);
+    campoSenha(senha);
     form->addRow(u8("Usuário"), usuario);
     form->addRow(QStringLiteral("Senha"), senha);
     d.ClientLayout->addLayout(form);
@@ -35,15 +35,8 @@ void montaCampos(framework::TFilter5& d, const QString& texto, QLineEdit*& usuar
 }
 } // namespace
 
-void senhaMinuscula(QLineEdit* edit) {
+void campoSenha(QLineEdit* edit) {
     edit->setEchoMode(QLineEdit::Password);
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& t) {
-        if (t != t.toLower()) {
-            const int pos = edit->cursorPosition();
-            edit->setText(t.toLower());
-            edit->setCursorPosition(pos);
-        }
-    });
 }
 
 // ---------------------------------------------------------------------------------------------

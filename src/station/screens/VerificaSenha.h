@@ -56,7 +56,7 @@ private:
     std::unique_ptr<db::Connection> m_sessao;
 };
 
-// Password fields are typed in lower case, as the plant's passwords are kept.
-void senhaMinuscula(QLineEdit* edit);
+// A password field: hidden, and kept exactly as typed (passwords are case-sensitive).
+void campoSenha(QLineEdit* edit);
 
 } // namespace qelta::station

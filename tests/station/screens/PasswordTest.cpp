@@ -5,9 +5,11 @@
 #include "StationFixture.h"
 #include "scheduling/screens/ProgramacaoOrdemProducaoDetalhe.h"
 #include "shell/CommonRoutines.h"
+#include "station/screens/ImpressaoEtiquetasLogin.h"
 #include "station/screens/VerificaSenha.h"
 
 #include <QLineEdit>
+#include <QTest>
 
 using namespace qelta;
 
@@ -33,7 +35,11 @@ TEST_P(Passwords, RightWrongAndUnknownThroughAPrivateSession) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE((c.usuario + QStringLiteral(" / ") + c.senha).toStdString());
+        // A check leaves nothing on standard error (the station's terminal log).
+        testing::internal::CaptureStderr();
         auto sessao = db::accounts::openPrivateSession(conn(), c.usuario, c.senha);
+        const std::string avisos = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(avisos.find("password file"), std::string::npos) << avisos;
         EXPECT_EQ(sessao != nullptr, c.aceita);
         if (sessao) {
             // A real second session, as that user, that keeps no password.
@@ -116,6 +122,43 @@ TEST_P(Passwords, ReauthenticationDialogs) {
     EXPECT_TRUE(libera.Conected);
     EXPECT_EQ(libera.Username, nome);
     EXPECT_TRUE(libera.UserCode.isValid());
+}
+
+// Passwords are case-sensitive: every password field keeps what the user types, and a password
+// with capital letters typed key by key is accepted where it is asked.
+TEST_P(Passwords, FieldsKeepCapitalLetters) {
+    const QString senha = QStringLiteral("Linha-DOIS-b");
+    const QString nome = criaOperador(senha);
+    const auto digita = [&](QLineEdit* campo) {
+        campo->clear();
+        campo->setFocus();
+        QTest::keyClicks(campo, senha);
+        EXPECT_EQ(campo->text(), senha) << campo->objectName().toStdString();
+        EXPECT_EQ(campo->echoMode(), QLineEdit::Password);
+    };
+
+    station::TF_ImpressaoEtiquetasLogin login;
+    digita(login.edtSenha);
+
+    station::TF_VerificaSenha verifica;
+    verifica.show();
+    verifica.edtUsuario->setText(nome);
+    digita(verifica.edtSenha);
+    verifica.SpeedButton2Click();
+    EXPECT_TRUE(verifica.Conectou);
+
+    station::TF_LoginLiberacaoPesagemDesossa libera;
+    libera.show();
+    libera.edtUsuario->setText(nome);
+    digita(libera.edtSenha);
+    libera.SpeedButton2Click();
+    EXPECT_TRUE(libera.Conected);
+
+    scheduling::TF_ProgramacaoOrdemProducaoDetalhePermissaoLiberacao permissao;
+    permissao.Edit1->setText(nome);
+    digita(permissao.Edit2);
+    permissao.tentaConectar();
+    EXPECT_EQ(permissao.Conectou, 1);
 }
 
 // qelta-tool user: the password comes from standard input, never from the command line, and
