@@ -343,8 +343,11 @@ ResultadoValidacao ValidaTesteira(db::Connection& c, const TEtiqueta& etq, const
     }
 
     // Every line.
-    const QDateTime validade = etq.dataValidade.isValid() ? etq.dataValidade : db::naive(QDate(1899, 12, 30));
-    if (r.valida && validade < agora)
+    // Both as plant wall-clock times: an expiry given in the process's local time is compared by
+    // its date and hour, never shifted by the process's time zone.
+    const QDateTime validade =
+        etq.dataValidade.isValid() ? db::naive(etq.dataValidade) : db::naive(QDate(1899, 12, 30));
+    if (r.valida && validade < db::naive(agora))
         recusa(QStringLiteral("Data de Validade(") + dataCurta(etq.dataValidade) +
                    QStringLiteral(") inválida!!"),
                20);

@@ -3,6 +3,8 @@
 #include "TestDb.h"
 #include "platform/db/DateTime.h"
 
+#include <ctime>
+
 using namespace qelta;
 using namespace qelta::labels;
 using namespace qelta::test::caixas;
@@ -230,6 +232,44 @@ TEST_P(ValidacaoCaixaTest, EveryRuleRefusesWithItsMessage) {
         }
         EXPECT_FALSE(r.r.encerraExecucao);
     }
+}
+
+// The expiry and the server clock are both plant wall-clock times, whatever the process's zone and
+// however the expiry is marked (the plant's neutral UTC mark or the process's local time).
+TEST_P(ValidacaoCaixaTest, ExpiryIsComparedAsWallClockInAnyZone) {
+    struct Caso {
+        const char* zona;
+        int horas; // expiry relative to the server clock
+        bool aceita;
+    };
+    const Caso casos[] = {
+        {"America/Sao_Paulo", -1, false}, {"America/Sao_Paulo", 1, true},
+        {"Asia/Tokyo", -1, false},        {"Asia/Tokyo", 1, true},
+    };
+    const QByteArray antes = qgetenv("TZ");
+    const bool tinha = qEnvironmentVariableIsSet("TZ");
+    for (const Caso& caso : casos) {
+        qputenv("TZ", caso.zona);
+        tzset();
+        const QDateTime agora =
+            conn().execute("SELECT " + conn().dialect().serverNow()).scalar().toDateTime();
+        const QDateTime parede = agora.addSecs(caso.horas * 3600);
+        for (const QDateTime& validade :
+             {parede, QDateTime(parede.date(), parede.time(), Qt::LocalTime)}) {
+            SCOPED_TRACE(std::string(caso.zona) + " " + std::to_string(caso.horas) + "h " +
+                         (validade.timeSpec() == Qt::UTC ? "neutral" : "local"));
+            TEtiqueta e = etiquetaPadrao("LPT1");
+            e.validaTesteira = true;
+            e.dataValidade = validade;
+            const Resultado r = valida(e);
+            EXPECT_EQ(r.r.valida, caso.aceita) << r.mensagens.join(" | ").toStdString();
+        }
+    }
+    if (tinha)
+        qputenv("TZ", antes);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST_P(ValidacaoCaixaTest, TracedBalanceRefusesOnlyKilograms) {

@@ -261,8 +261,8 @@ QString EstacaoCore::ImprimeEtiqueta(int qtdEtq) {
     e.tipoPrateleira = m_prateleira.tipo;
     e.imprimeCodigoFabricaCodBar = numeracao.flag(QStringLiteral("IMPRIME_EMPRESA"));
     e.codigoFabricaCodBar = l.texto(QStringLiteral("CODIGO_FABRICA"));
-    e.dataProducao = QDateTime(caixa.data_producao, QTime(0, 0));
-    e.dataImpressa = QDateTime(p_data, QTime(0, 0));
+    e.dataProducao = db::naive(caixa.data_producao);
+    e.dataImpressa = db::naive(p_data);
     e.OrdemProducaoGenerica = generica != 0;
     if (!utiliza_rendimento)
         utiliza_rendimento = m_conn

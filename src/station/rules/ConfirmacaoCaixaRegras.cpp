@@ -152,7 +152,7 @@ bool imprimeEtiquetaCaixa(db::Connection& c, const Registro& detalhes, bool poss
 
 DatasCaixa datasCaixa(db::Connection& c, const Registro& detalhes, const QDate& dataImpressa, bool tendal) {
     DatasCaixa d;
-    const QDateTime base(dataImpressa, QTime(0, 0));
+    const QDateTime base = db::naive(dataImpressa);
     const double diasValidade = detalhes.numero(QStringLiteral("DIAS_VALIDADE"));
     if (tendal) {
         d.validade = base.addDays(qint64(diasValidade));
