@@ -322,6 +322,59 @@ TEST_P(GeraEtiquetaTest, ShelfPlacementTakesTheNextFreeSlotOrNone) {
     EXPECT_EQ(linha.leTudo().count("^XA"), 4);
 }
 
+// Two stations on one server: station A's box holds free place 11 in its open transaction when
+// station B's job reads the free places, so B chooses 11 too and waits for A's lock. Once A commits,
+// B finds the place taken and goes to the next one instead of taking it from A's box.
+TEST_P(GeraEtiquetaTest, AShelfPlaceTakenByAnotherStationIsNotTakenAgain) {
+    if (GetParam() == db::Backend::Sqlite)
+        GTEST_SKIP() << "an embedded plant has one writer at a time";
+    conn().execute(
+        "INSERT INTO QELTA_PCP.PRATELEIRA (ID_PRATELEIRA, CORREDOR, NUMERO_PRATELEIRA, SEQUENCIAL_PRODUTO) "
+        "VALUES (1, 'A', 1, 500)");
+    conn().execute(
+        "INSERT INTO QELTA_PCP.ITEM_PRATELEIRA (ID_ITEM_PRATELEIRA, ID_PRATELEIRA, ORDEM) VALUES (11, 1, 1)");
+    conn().execute(
+        "INSERT INTO QELTA_PCP.ITEM_PRATELEIRA (ID_ITEM_PRATELEIRA, ID_PRATELEIRA, ORDEM) VALUES (12, 1, 2)");
+    auto estacaoA = db::Connection::openPostgres(conn().connectInfo());
+    db::Transaction caixaA(*estacaoA);
+    estacaoA->execute("INSERT INTO QELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO) "
+                      "VALUES (999999, 'CAIXA-A', 500)");
+    ASSERT_EQ(estacaoA
+                  ->execute("UPDATE QELTA_PCP.ITEM_PRATELEIRA SET ID_LOTE_ENTRADA = 999999 WHERE "
+                            "ID_ITEM_PRATELEIRA = 11 AND ID_LOTE_ENTRADA IS NULL")
+                  .rowsAffected,
+              1);
+
+    TEtiqueta e = etiquetaPadrao(linha.porta());
+    e.atualizaPrateleira = true;
+    e.tipoPrateleira = "P";
+    Ouvinte o;
+    auto job = TGeraEtiquetaTesteira::CriarEtq(e, SessaoBanco::de(conn()), &o);
+    // B waits on A's row lock.
+    QElapsedTimer t;
+    t.start();
+    bool espera = false;
+    while (!espera && !job->processoTerminado() && t.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        espera = conta("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                       "wait_event_type = 'Lock'") > 0;
+    }
+    ASSERT_TRUE(espera);
+    caixaA.commit();
+    ASSERT_TRUE(aguarda(job, o));
+    EXPECT_TRUE(job->retornoValidacaoTesteira());
+    const auto lugares = conn().execute(
+        "SELECT I.ID_ITEM_PRATELEIRA, L.NUMERO_CAIXA FROM QELTA_PCP.ITEM_PRATELEIRA I "
+        "LEFT JOIN QELTA_PCP.LOTE_ENTRADA L ON L.ID_LOTE_ENTRADA = I.ID_LOTE_ENTRADA ORDER BY 1");
+    ASSERT_EQ(lugares.rows.size(), 2);
+    EXPECT_EQ(lugares.rows[0][1].toString(), "CAIXA-A");
+    QStringList numeros = caixas();
+    ASSERT_EQ(numeros.size(), 2);
+    numeros.removeAll("CAIXA-A");
+    ASSERT_EQ(numeros.size(), 1);
+    EXPECT_EQ(lugares.rows[1][1].toString(), numeros[0]);
+}
+
 struct Formato {
     QString formato;
     int imprimeEmpresa;
