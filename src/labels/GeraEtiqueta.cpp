@@ -144,6 +144,7 @@ private:
     QString geraNumeroCaixa();
     void gravaCaixa(bool novoNumero);
     void insereCaixa();
+    void palletAberto();
     void registraLotesAbate();
     void colocaNaPrateleira();
     bool imprime(bool principal);
@@ -200,6 +201,51 @@ QString TGeraEtiquetaTesteira::Execucao::geraNumeroCaixa() {
     } catch (const std::exception&) {
         return {};
     }
+}
+
+// The pallet the box goes on, read and held in the box's transaction: the station's pallet while
+// it is open, else (closed meanwhile by another terminal) the item's open pallet the station would
+// take (the oldest; this terminal's only with distinct pallets), else a new pallet opened like the
+// closed one. A pallet is held by updating its row while it is open, so a closing in another
+// session waits for the box's commit, and a pallet closed first is never chosen.
+void TGeraEtiquetaTesteira::Execucao::palletAberto() {
+    const auto segura = [this](const QVariant& id) {
+        return c.execute(QStringLiteral("UPDATE QELTA_PCP.PALLET SET SITUACAO = 'I' WHERE ID_PALLET = :id "
+                                        "AND SITUACAO = 'I'"),
+                         {{QStringLiteral("id"), id}})
+                   .rowsAffected > 0;
+    };
+    const QVariant pedido = db::normalized(etq.idPallet);
+    if (pedido.isNull() || !pedido.isValid() || pedido.toDouble() <= 0 || segura(pedido))
+        return;
+    const db::ResultSet abertos = c.execute(
+        QStringLiteral("SELECT P.ID_PALLET FROM QELTA_PCP.PALLET A JOIN QELTA_PCP.ITEM_TABELA_PCP I ON "
+                       "I.ID_ITEM_TABELA_PCP = A.ID_ITEM_TABELA_PCP JOIN QELTA_PCP.PALLET P ON "
+                       "P.ID_ITEM_TABELA_PCP = A.ID_ITEM_TABELA_PCP WHERE A.ID_PALLET = :pedido AND "
+                       "P.SITUACAO = 'I' AND P.ORIGEM = 'P' AND (COALESCE(I.PALLET_DISTINTO, 0) <> 1 OR "
+                       "P.NOME_TERMINAL = :terminal) ORDER BY P.ID_PALLET"),
+        {{QStringLiteral("pedido"), pedido}, {QStringLiteral("terminal"), etq.nomeTerminal}});
+    for (const auto& linha : abertos.rows) {
+        if (segura(linha[0])) {
+            etq.idPallet = db::normalized(linha[0]);
+            return;
+        }
+    }
+    const QVariant novo = proximoValor(c, "QELTA_PCP.SQ_PALLET");
+    const qint64 aberto = c.execute(
+        QStringLiteral(
+            "INSERT INTO QELTA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, DATA_ABERTURA, USUARIO_ABERTURA, "
+            "SITUACAO, CODIGO_ALMOXARIFADO, CODIGO_CLIENTE, ID_CAMARA, ID_ORDEM_VENDA, DESMONTAR_AUTOMATICO, "
+            "ID_DESTINO_ABATE, TIPO, TARA_PALLET, TARA_RACK, TARA_STRECH, TARA_CANTONEIRA, ID_ITEM_TABELA_PCP, "
+            "ORIGEM, NOME_TERMINAL) SELECT :novo, SEQUENCIAL_PRODUTO, qelta_sysdate(), TRIM(qelta_user()), "
+            "'I', CODIGO_ALMOXARIFADO, NULL, NULL, NULL, DESMONTAR_AUTOMATICO, NULL, 'N', 0, 0, 0, 0, "
+            "ID_ITEM_TABELA_PCP, 'P', :terminal FROM QELTA_PCP.PALLET WHERE ID_PALLET = :pedido"),
+        {{QStringLiteral("novo"), novo},
+         {QStringLiteral("terminal"), etq.nomeTerminal},
+         {QStringLiteral("pedido"), pedido}})
+                              .rowsAffected;
+    if (aberto > 0)
+        etq.idPallet = db::normalized(novo);
 }
 
 // The box row; DATA_ETIQUETA is the server's time of recording, which orders the station's summary.
@@ -417,8 +463,10 @@ void TGeraEtiquetaTesteira::Execucao::gravaCaixa(bool novoNumero) {
         etapa = QStringLiteral("05-");
         if (novoNumero)
             etq.numeroCaixa = geraNumeroCaixa();
-        if (insere)
+        if (insere) {
+            palletAberto();
             insereCaixa();
+        }
         etapa = QStringLiteral("06-");
         if (lotes)
             registraLotesAbate();

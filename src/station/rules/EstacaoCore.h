@@ -277,8 +277,11 @@ public:
     bool atualizaPallet();
     // Before a box is printed: a full (or missing) open pallet gives way to a new one.
     void preparaPalletCaixa();
-    // The pallet a new box goes on; null when the item prints no pallets.
+    // The pallet a new box goes on; null when the item prints no pallets. The label job checks
+    // it again in the box's transaction and takes the item's open pallet when it was closed.
     QVariant palletDaCaixa() const;
+    // Takes the item's open pallet (read just now) as the station's, when it is another one.
+    void adotaPallet(const Registro& aberto);
     double nId_Pallet = 0, nId_PalletAnterior = 0;
 
     // Enable/disable routine: 1 ready for a product, 0 locked.

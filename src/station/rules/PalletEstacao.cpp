@@ -220,6 +220,7 @@ bool EstacaoCore::atualizaPallet() {
         if (abertos.isEmpty())
             return true;
         const Registro& aberto = abertos.first();
+        adotaPallet(aberto);
         // 1.
         mostraPallet(aberto);
         // 2.
@@ -257,6 +258,7 @@ void EstacaoCore::preparaPalletCaixa() {
         return;
     }
     const Registro& aberto = abertos.first();
+    adotaPallet(aberto);
     if (aberto.numero(QStringLiteral("SALDO")) <= 0 &&
         aberto.numero(QStringLiteral("QUANTIDADE_PRODUZIDA")) > 0) {
         const double id = aberto.numero(QStringLiteral("ID_PALLET"));
@@ -264,6 +266,17 @@ void EstacaoCore::preparaPalletCaixa() {
             ImprimeEtiquetaPallet(id);
         habilitarPallet(1);
     }
+}
+
+// The item's open pallet is the station's: the one it held may have been closed by another
+// terminal, and its boxes go on the pallet open now.
+void EstacaoCore::adotaPallet(const Registro& aberto) {
+    const double id = aberto.numero(QStringLiteral("ID_PALLET"));
+    if (id == nId_Pallet)
+        return;
+    nId_Pallet = id;
+    m_visao.palletId = textoId(id);
+    mostraPallet(aberto);
 }
 
 QVariant EstacaoCore::palletDaCaixa() const {

@@ -4,6 +4,7 @@
 
 #include "StationFixture.h"
 #include "StationPlant.h"
+#include "labels/GeraEtiqueta.h"
 #include "station/rules/EstacaoCore.h"
 #include "station/rules/LoginEstacao.h"
 
@@ -102,8 +103,11 @@ protected:
              {QStringLiteral("o"), kOrdem}});
     }
     // A station core logged in on the boning line with product 1001 typed, on terminal `terminal`.
-    EstacaoCore* abre(Ouvinte& ouvinte, const QString& terminal = QString::fromLatin1(kTerminal)) {
-        auto login = std::make_unique<LoginEstacao>(conn(), operador, QString::fromLatin1(kTerminal));
+    // `sessao`: the station's own database session (another terminal), else the test's.
+    EstacaoCore* abre(Ouvinte& ouvinte, const QString& terminal = QString::fromLatin1(kTerminal),
+                      db::Connection* sessao = nullptr) {
+        db::Connection& c = sessao ? *sessao : conn();
+        auto login = std::make_unique<LoginEstacao>(c, operador, QString::fromLatin1(kTerminal));
         login->mostra();
         for (int i = 0; i < login->linhas().size(); ++i)
             if (login->linhas()[i].texto(QStringLiteral("DESCRICAO")) == QLatin1String("DESOSSA BOVINOS"))
@@ -111,7 +115,7 @@ protected:
         if (login->ok(QString::fromLatin1(kSenha)) != LoginEstacao::Resultado::Ok)
             return nullptr;
         login->portaImpressora = porta;
-        auto core = std::make_unique<EstacaoCore>(conn(), *login, ouvinte);
+        auto core = std::make_unique<EstacaoCore>(c, *login, ouvinte);
         if (!core->inicia())
             return nullptr;
         core->nomeTerminal = terminal;
@@ -357,6 +361,109 @@ TEST_P(Pallets, DistinctPalletsPerTerminal) {
             ASSERT_EQ(r.rows.size(), 1);
             EXPECT_EQ(ca->nId_Pallet, cb->nId_Pallet);
         }
+        cores.clear();
+        logins.clear();
+    }
+}
+
+// Shared pallets on two terminals, each with its own session: terminal A fills and closes the
+// pallet both hold; terminal B's next box goes on the pallet A opened, never on the closed one.
+TEST_P(Pallets, ABoxGoesOnThePalletOpenNowNotOneAnotherTerminalClosed) {
+    itemPallet(QStringLiteral("C"), 2, 0);
+    auto sessaoB = labels::SessaoBanco::de(conn()).abre();
+    Ouvinte a, b;
+    EstacaoCore* ca = abre(a, QStringLiteral("TERMINAL-A"));
+    EstacaoCore* cb = abre(b, QStringLiteral("TERMINAL-B"), sessaoB.get());
+    ASSERT_TRUE(ca && cb);
+    const double primeiro = ca->nId_Pallet;
+    ASSERT_GT(primeiro, 0);
+    ASSERT_EQ(cb->nId_Pallet, primeiro);
+    const double tara = ca->caixa.p_tara;
+    ASSERT_TRUE(confirma(*ca, 12 + tara)) << a.mensagens.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(confirma(*ca, 13 + tara));
+    EXPECT_EQ(situacao(primeiro), QStringLiteral("C"));
+    const double segundo = ca->nId_Pallet;
+    ASSERT_GT(segundo, primeiro);
+
+    ASSERT_TRUE(confirma(*cb, 14 + tara)) << b.mensagens.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(palletsDasCaixas(), (QVector<double>{primeiro, primeiro, segundo}));
+    EXPECT_EQ(cb->nId_Pallet, segundo);
+    EXPECT_EQ(cb->visao().palletId, QString::number(segundo, 'f', 0));
+    EXPECT_EQ(cb->visao().palletProduzido, QStringLiteral("1"));
+    EXPECT_EQ(pallets().rows.size(), 2);
+}
+
+// The pallet is closed by another terminal after the station chose it and before its box commits:
+// the box's transaction finds it closed (waiting for the closing to end) and puts the box on the
+// pallet that terminal opened, or, with none open, on a new one like the closed pallet.
+TEST_P(Pallets, APalletClosedWhileTheBoxIsWrittenNeverReceivesIt) {
+    if (GetParam() == db::Backend::Sqlite)
+        GTEST_SKIP() << "an embedded plant has one writer at a time";
+    itemPallet(QStringLiteral("C"), 40, 0);
+    for (const bool abreOutro : {true, false}) {
+        SCOPED_TRACE(abreOutro ? "the other terminal opens the next pallet" : "no pallet left open");
+        run(QStringLiteral("DELETE FROM QELTA_PCP.LOTE_ENTRADA WHERE ID_TABELA_PCP = :o"),
+            {{QStringLiteral("o"), kOrdem}});
+        run(QStringLiteral("DELETE FROM QELTA_PCP.PALLET WHERE ID_ITEM_TABELA_PCP = :o"),
+            {{QStringLiteral("o"), kOrdem}});
+        Ouvinte b;
+        EstacaoCore* cb = abre(b, QStringLiteral("TERMINAL-B"));
+        ASSERT_NE(cb, nullptr);
+        const double primeiro = cb->nId_Pallet;
+        ASSERT_GT(primeiro, 0);
+
+        // Terminal A closes the pallet (and opens the next one) in a transaction still open.
+        auto sessaoA = labels::SessaoBanco::de(conn()).abre();
+        db::Transaction fechamento(*sessaoA);
+        sessaoA->execute(QStringLiteral("UPDATE QELTA_PCP.PALLET SET SITUACAO = 'C' WHERE ID_PALLET = :p"),
+                         {{QStringLiteral("p"), primeiro}});
+        const double proximoDeA = primeiro + 1000;
+        if (abreOutro)
+            sessaoA->execute(
+                QStringLiteral("INSERT INTO QELTA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, "
+                               "ID_ITEM_TABELA_PCP, ORIGEM, NOME_TERMINAL, CODIGO_ALMOXARIFADO) VALUES (:p, 1, "
+                               "'I', :o, 'P', 'TERMINAL-A', 77)"),
+                {{QStringLiteral("p"), proximoDeA}, {QStringLiteral("o"), kOrdem}});
+
+        cb->engine().recebePacote(QStringLiteral("[U000000]"));
+        cb->engine().recebePacote(
+            QStringLiteral("[S%1]").arg(qRound((12 + cb->caixa.p_tara) * 1000), 6, 10, QLatin1Char('0')));
+        cb->executa(Acao::Confirmar);
+        ASSERT_TRUE(cb->caixaEmImpressao());
+        // The box waits for the closing, or (without the check) is written at once.
+        test::espera([&] {
+            return !cb->caixaEmImpressao() ||
+                   conn()
+                           .execute(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                                   "current_database() AND wait_event_type = 'Lock'"))
+                           .scalar()
+                           .toInt() > 0;
+        });
+        fechamento.commit();
+        ASSERT_TRUE(test::espera([&] { return !cb->caixaEmImpressao(); }));
+        ASSERT_TRUE(cb->validou) << b.mensagens.join(QLatin1Char('|')).toStdString();
+
+        EXPECT_EQ(situacao(primeiro), QStringLiteral("C"));
+        const QVector<double> daCaixa = palletsDasCaixas();
+        ASSERT_EQ(daCaixa.size(), 1);
+        if (abreOutro) {
+            EXPECT_EQ(daCaixa[0], proximoDeA);
+        } else {
+            // A new pallet like the closed one, opened by this terminal.
+            EXPECT_GT(daCaixa[0], primeiro);
+            const Registro novo(
+                conn().execute(QStringLiteral("SELECT SITUACAO, SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO, "
+                                              "ORIGEM, NOME_TERMINAL FROM QELTA_PCP.PALLET WHERE ID_PALLET = :p"),
+                               {{QStringLiteral("p"), daCaixa[0]}}),
+                0);
+            EXPECT_EQ(novo.texto(QStringLiteral("SITUACAO")), QStringLiteral("I"));
+            EXPECT_EQ(novo.numero(QStringLiteral("SEQUENCIAL_PRODUTO")), 1);
+            EXPECT_EQ(novo.numero(QStringLiteral("CODIGO_ALMOXARIFADO")), 77);
+            EXPECT_EQ(novo.texto(QStringLiteral("ORIGEM")), QStringLiteral("P"));
+            EXPECT_EQ(novo.texto(QStringLiteral("NOME_TERMINAL")), QStringLiteral("TERMINAL-B"));
+        }
+        // The station shows the pallet its box went on.
+        EXPECT_EQ(cb->nId_Pallet, daCaixa[0]);
         cores.clear();
         logins.clear();
     }
