@@ -232,19 +232,19 @@ void TGeraEtiquetaTesteira::Execucao::palletAberto() {
         }
     }
     const QVariant novo = proximoValor(c, "QELTA_PCP.SQ_PALLET");
-    const qint64 aberto = c.execute(
+    const db::ResultSet aberto = c.execute(
         QStringLiteral(
             "INSERT INTO QELTA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, DATA_ABERTURA, USUARIO_ABERTURA, "
             "SITUACAO, CODIGO_ALMOXARIFADO, CODIGO_CLIENTE, ID_CAMARA, ID_ORDEM_VENDA, DESMONTAR_AUTOMATICO, "
-            "ID_DESTINO_ABATE, TIPO, TARA_PALLET, TARA_RACK, TARA_STRECH, TARA_CANTONEIRA, ID_ITEM_TABELA_PCP, "
+            "ID_DESTINO_ABATE, TIPO, TARA_PALLET, TARA_RACK, TARA_STRECH, TARA_CANTONEIRA, "
+            "ID_ITEM_TABELA_PCP, "
             "ORIGEM, NOME_TERMINAL) SELECT :novo, SEQUENCIAL_PRODUTO, qelta_sysdate(), TRIM(qelta_user()), "
             "'I', CODIGO_ALMOXARIFADO, NULL, NULL, NULL, DESMONTAR_AUTOMATICO, NULL, 'N', 0, 0, 0, 0, "
             "ID_ITEM_TABELA_PCP, 'P', :terminal FROM QELTA_PCP.PALLET WHERE ID_PALLET = :pedido"),
         {{QStringLiteral("novo"), novo},
          {QStringLiteral("terminal"), etq.nomeTerminal},
-         {QStringLiteral("pedido"), pedido}})
-                              .rowsAffected;
-    if (aberto > 0)
+         {QStringLiteral("pedido"), pedido}});
+    if (aberto.rowsAffected > 0)
         etq.idPallet = db::normalized(novo);
 }
 
@@ -390,61 +390,57 @@ void TGeraEtiquetaTesteira::Execucao::colocaNaPrateleira() {
         return; // no shelves of another kind
     const db::Params p{{QStringLiteral("produto"), etq.sequencialProduto}};
     const auto de = [&](const QString& alias) { return tipo.arg(alias); };
-    // A place is taken only while it is still free: another station may have taken the one read
-    // here (its box committed meanwhile), and then the next free place is chosen again. Each try
-    // sees the places taken before it, so the tries end.
-    for (;;) {
-        const bool cheias =
-            c.execute(
-                 QStringLiteral(
-                     "SELECT COUNT(*) FROM QELTA_PCP.ITEM_PRATELEIRA IP WHERE IP.ID_LOTE_ENTRADA IS NOT NULL "
-                     "AND IP.ID_ITEM_PRATELEIRA IN (SELECT MAX(I2.ID_ITEM_PRATELEIRA) "
-                     "FROM QELTA_PCP.ITEM_PRATELEIRA I2 JOIN QELTA_PCP.PRATELEIRA P2 "
-                     "ON P2.ID_PRATELEIRA = I2.ID_PRATELEIRA WHERE ") +
-                     de(QStringLiteral("P2")) + QStringLiteral(" GROUP BY P2.NUMERO_PRATELEIRA)"),
-                 p)
-                .scalar()
-                .toDouble() > 0;
-        const QString livres =
-            QStringLiteral("SELECT IP.ID_ITEM_PRATELEIRA FROM QELTA_PCP.ITEM_PRATELEIRA IP "
-                           "JOIN QELTA_PCP.PRATELEIRA PR ON PR.ID_PRATELEIRA = IP.ID_PRATELEIRA "
-                           "WHERE IP.ID_LOTE_ENTRADA IS NULL AND ") +
-            de(QStringLiteral("PR"));
-        QString sql;
-        if (cheias) {
-            // Shelves full at their end: the first free place of each shelf number, lowest order first.
-            sql = livres +
-                  QStringLiteral(
-                      " AND IP.ORDEM = (SELECT MIN(I3.ORDEM) FROM QELTA_PCP.ITEM_PRATELEIRA I3 "
-                      "JOIN QELTA_PCP.PRATELEIRA P3 ON P3.ID_PRATELEIRA = I3.ID_PRATELEIRA "
-                      "WHERE I3.ID_LOTE_ENTRADA IS NULL AND P3.NUMERO_PRATELEIRA = PR.NUMERO_PRATELEIRA AND ") +
-                  de(QStringLiteral("P3")) +
-                  QStringLiteral(") ORDER BY PR.CORREDOR, PR.NUMERO_PRATELEIRA, IP.ID_ITEM_PRATELEIRA");
-        } else {
-            // The next order after the highest one occupied.
-            sql = livres +
-                  QStringLiteral(
-                      " AND IP.ORDEM = (SELECT COALESCE(MAX(I3.ORDEM), 0) + 1 FROM QELTA_PCP.ITEM_PRATELEIRA I3 "
-                      "JOIN QELTA_PCP.PRATELEIRA P3 ON P3.ID_PRATELEIRA = I3.ID_PRATELEIRA "
-                      "WHERE I3.ID_LOTE_ENTRADA IS NOT NULL AND ") +
-                  de(QStringLiteral("P3")) +
-                  (etq.tipoPrateleira == QLatin1String("P")
-                       ? QStringLiteral(") ORDER BY PR.CORREDOR, PR.NUMERO_PRATELEIRA, IP.ID_ITEM_PRATELEIRA")
-                       : QStringLiteral(") ORDER BY IP.ID_ITEM_PRATELEIRA"));
-        }
-        const QVariant vaga = c.execute(sql, p).scalar();
-        if (!vaga.isValid())
-            return; // no free place: the box stays off the shelves
-        const qint64 tomadas =
-            c.execute(
-                 QStringLiteral("UPDATE QELTA_PCP.ITEM_PRATELEIRA SET ID_LOTE_ENTRADA = (SELECT ID_LOTE_ENTRADA "
-                                "FROM QELTA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = :numero) WHERE "
-                                "ID_ITEM_PRATELEIRA = :vaga AND ID_LOTE_ENTRADA IS NULL"),
-                 {{QStringLiteral("numero"), etq.numeroCaixa}, {QStringLiteral("vaga"), vaga}})
-                .rowsAffected;
-        if (tomadas > 0)
-            return;
+    const bool cheias =
+        c.execute(
+             QStringLiteral(
+                 "SELECT COUNT(*) FROM QELTA_PCP.ITEM_PRATELEIRA IP WHERE IP.ID_LOTE_ENTRADA IS NOT NULL "
+                 "AND IP.ID_ITEM_PRATELEIRA IN (SELECT MAX(I2.ID_ITEM_PRATELEIRA) "
+                 "FROM QELTA_PCP.ITEM_PRATELEIRA I2 JOIN QELTA_PCP.PRATELEIRA P2 "
+                 "ON P2.ID_PRATELEIRA = I2.ID_PRATELEIRA WHERE ") +
+                 de(QStringLiteral("P2")) + QStringLiteral(" GROUP BY P2.NUMERO_PRATELEIRA)"),
+             p)
+            .scalar()
+            .toDouble() > 0;
+    const QString livres =
+        QStringLiteral("SELECT IP.ID_ITEM_PRATELEIRA FROM QELTA_PCP.ITEM_PRATELEIRA IP "
+                       "JOIN QELTA_PCP.PRATELEIRA PR ON PR.ID_PRATELEIRA = IP.ID_PRATELEIRA "
+                       "WHERE IP.ID_LOTE_ENTRADA IS NULL AND ") +
+        de(QStringLiteral("PR"));
+    QString sql;
+    if (cheias) {
+        // Shelves full at their end: the first free place of each shelf number, lowest order first.
+        sql = livres +
+              QStringLiteral(
+                  " AND IP.ORDEM = (SELECT MIN(I3.ORDEM) FROM QELTA_PCP.ITEM_PRATELEIRA I3 "
+                  "JOIN QELTA_PCP.PRATELEIRA P3 ON P3.ID_PRATELEIRA = I3.ID_PRATELEIRA "
+                  "WHERE I3.ID_LOTE_ENTRADA IS NULL AND P3.NUMERO_PRATELEIRA = PR.NUMERO_PRATELEIRA AND ") +
+              de(QStringLiteral("P3")) +
+              QStringLiteral(") ORDER BY PR.CORREDOR, PR.NUMERO_PRATELEIRA, IP.ID_ITEM_PRATELEIRA");
+    } else {
+        // The next order after the highest one occupied.
+        sql = livres +
+              QStringLiteral(
+                  " AND IP.ORDEM = (SELECT COALESCE(MAX(I3.ORDEM), 0) + 1 FROM QELTA_PCP.ITEM_PRATELEIRA I3 "
+                  "JOIN QELTA_PCP.PRATELEIRA P3 ON P3.ID_PRATELEIRA = I3.ID_PRATELEIRA "
+                  "WHERE I3.ID_LOTE_ENTRADA IS NOT NULL AND ") +
+              de(QStringLiteral("P3")) +
+              (etq.tipoPrateleira == QLatin1String("P")
+                   ? QStringLiteral(") ORDER BY PR.CORREDOR, PR.NUMERO_PRATELEIRA, IP.ID_ITEM_PRATELEIRA")
+                   : QStringLiteral(") ORDER BY IP.ID_ITEM_PRATELEIRA"));
     }
+    const QVariant vaga = c.execute(sql, p).scalar();
+    if (!vaga.isValid())
+        return; // no free place: the box stays off the shelves
+    // The place is taken only while still free: another station's box may have taken it since it
+    // was read (committed meanwhile). Then the next free place is chosen, seeing that one taken.
+    const qint64 tomadas =
+        c.execute(QStringLiteral("UPDATE QELTA_PCP.ITEM_PRATELEIRA SET ID_LOTE_ENTRADA = (SELECT "
+                                 "ID_LOTE_ENTRADA FROM QELTA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = :numero) "
+                                 "WHERE ID_ITEM_PRATELEIRA = :vaga AND ID_LOTE_ENTRADA IS NULL"),
+                  {{QStringLiteral("numero"), etq.numeroCaixa}, {QStringLiteral("vaga"), vaga}})
+            .rowsAffected;
+    if (tomadas == 0)
+        colocaNaPrateleira();
 }
 
 // The box and what hangs on it, in one transaction. A failure rolls all of it back; the reason

@@ -337,7 +337,8 @@ ResultadoValidacao ValidaTesteira(db::Connection& c, const TEtiqueta& etq, const
         if (r.valida && etq.validaPesoMinimoMaximo &&
             (etq.pesoLiquido < etq.pesoMinimo || etq.pesoLiquido > etq.pesoMaximo))
             recusa(QStringLiteral("Peso inválido!\rDeve estar entre ") +
-                       text::formatFloatStation(QStringLiteral("0.000 Kg"), etq.pesoMinimo) + QStringLiteral(" e ") +
+                       text::formatFloatStation(QStringLiteral("0.000 Kg"), etq.pesoMinimo) +
+                       QStringLiteral(" e ") +
                        text::formatFloatStation(QStringLiteral("0.000 Kg"), etq.pesoMaximo),
                    23);
     }

@@ -337,8 +337,9 @@ TEST_P(GeraEtiquetaTest, AShelfPlaceTakenByAnotherStationIsNotTakenAgain) {
         "INSERT INTO QELTA_PCP.ITEM_PRATELEIRA (ID_ITEM_PRATELEIRA, ID_PRATELEIRA, ORDEM) VALUES (12, 1, 2)");
     auto estacaoA = db::Connection::openPostgres(conn().connectInfo());
     db::Transaction caixaA(*estacaoA);
-    estacaoA->execute("INSERT INTO QELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO) "
-                      "VALUES (999999, 'CAIXA-A', 500)");
+    estacaoA->execute(
+        "INSERT INTO QELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO) "
+        "VALUES (999999, 'CAIXA-A', 500)");
     ASSERT_EQ(estacaoA
                   ->execute("UPDATE QELTA_PCP.ITEM_PRATELEIRA SET ID_LOTE_ENTRADA = 999999 WHERE "
                             "ID_ITEM_PRATELEIRA = 11 AND ID_LOTE_ENTRADA IS NULL")

@@ -243,8 +243,10 @@ TEST_P(ValidacaoCaixaTest, ExpiryIsComparedAsWallClockInAnyZone) {
         bool aceita;
     };
     const Caso casos[] = {
-        {"America/Sao_Paulo", -1, false}, {"America/Sao_Paulo", 1, true},
-        {"Asia/Tokyo", -1, false},        {"Asia/Tokyo", 1, true},
+        {"America/Sao_Paulo", -1, false},
+        {"America/Sao_Paulo", 1, true},
+        {"Asia/Tokyo", -1, false},
+        {"Asia/Tokyo", 1, true},
     };
     const QByteArray antes = qgetenv("TZ");
     const bool tinha = qEnvironmentVariableIsSet("TZ");
@@ -254,8 +256,7 @@ TEST_P(ValidacaoCaixaTest, ExpiryIsComparedAsWallClockInAnyZone) {
         const QDateTime agora =
             conn().execute("SELECT " + conn().dialect().serverNow()).scalar().toDateTime();
         const QDateTime parede = agora.addSecs(caso.horas * 3600);
-        for (const QDateTime& validade :
-             {parede, QDateTime(parede.date(), parede.time(), Qt::LocalTime)}) {
+        for (const QDateTime& validade : {parede, QDateTime(parede.date(), parede.time(), Qt::LocalTime)}) {
             SCOPED_TRACE(std::string(caso.zona) + " " + std::to_string(caso.horas) + "h " +
                          (validade.timeSpec() == Qt::UTC ? "neutral" : "local"));
             TEtiqueta e = etiquetaPadrao("LPT1");

@@ -52,7 +52,8 @@ TEST(Format, StationNumbersUseAPointForDecimals) {
         {"0", 1234, "1234"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(text::formatFloatStation(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.expected))
+        EXPECT_EQ(text::formatFloatStation(QString::fromUtf8(c.format), c.value),
+                  QString::fromUtf8(c.expected))
             << c.format;
 }
 

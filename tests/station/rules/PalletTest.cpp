@@ -420,9 +420,10 @@ TEST_P(Pallets, APalletClosedWhileTheBoxIsWrittenNeverReceivesIt) {
         const double proximoDeA = primeiro + 1000;
         if (abreOutro)
             sessaoA->execute(
-                QStringLiteral("INSERT INTO QELTA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, "
-                               "ID_ITEM_TABELA_PCP, ORIGEM, NOME_TERMINAL, CODIGO_ALMOXARIFADO) VALUES (:p, 1, "
-                               "'I', :o, 'P', 'TERMINAL-A', 77)"),
+                QStringLiteral(
+                    "INSERT INTO QELTA_PCP.PALLET (ID_PALLET, SEQUENCIAL_PRODUTO, SITUACAO, "
+                    "ID_ITEM_TABELA_PCP, ORIGEM, NOME_TERMINAL, CODIGO_ALMOXARIFADO) VALUES (:p, 1, "
+                    "'I', :o, 'P', 'TERMINAL-A', 77)"),
                 {{QStringLiteral("p"), proximoDeA}, {QStringLiteral("o"), kOrdem}});
 
         cb->engine().recebePacote(QStringLiteral("[U000000]"));
@@ -433,9 +434,8 @@ TEST_P(Pallets, APalletClosedWhileTheBoxIsWrittenNeverReceivesIt) {
         // The box waits for the closing, or (without the check) is written at once.
         test::espera([&] {
             return !cb->caixaEmImpressao() ||
-                   conn()
-                           .execute(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
-                                                   "current_database() AND wait_event_type = 'Lock'"))
+                   conn().execute(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                                 "current_database() AND wait_event_type = 'Lock'"))
                            .scalar()
                            .toInt() > 0;
         });
@@ -452,9 +452,10 @@ TEST_P(Pallets, APalletClosedWhileTheBoxIsWrittenNeverReceivesIt) {
             // A new pallet like the closed one, opened by this terminal.
             EXPECT_GT(daCaixa[0], primeiro);
             const Registro novo(
-                conn().execute(QStringLiteral("SELECT SITUACAO, SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO, "
-                                              "ORIGEM, NOME_TERMINAL FROM QELTA_PCP.PALLET WHERE ID_PALLET = :p"),
-                               {{QStringLiteral("p"), daCaixa[0]}}),
+                conn().execute(
+                    QStringLiteral("SELECT SITUACAO, SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO, "
+                                   "ORIGEM, NOME_TERMINAL FROM QELTA_PCP.PALLET WHERE ID_PALLET = :p"),
+                    {{QStringLiteral("p"), daCaixa[0]}}),
                 0);
             EXPECT_EQ(novo.texto(QStringLiteral("SITUACAO")), QStringLiteral("I"));
             EXPECT_EQ(novo.numero(QStringLiteral("SEQUENCIAL_PRODUTO")), 1);
