@@ -4,6 +4,7 @@
 #include "station/rules/ApoioEstacao.h"
 
 #include "labels/GeraEtiqueta.h"
+#include "platform/db/DateTime.h"
 #include "platform/db/Values.h"
 #include "platform/text/Format.h"
 #include "scales/PacketSplitter.h"

@@ -2,6 +2,7 @@
 #include "station/rules/ConfirmacaoCaixa.h"
 
 #include "labels/GeraEtiqueta.h"
+#include "platform/db/DateTime.h"
 #include "platform/db/Values.h"
 #include "platform/server/ServerCode.h"
 #include "platform/text/Format.h"
