@@ -26,9 +26,15 @@ namespace {
 class Servidor : public QObject {
 public:
     struct Resposta {
-        int status = 200;
+        Resposta(int status = 200, QByteArray corpo = {}, bool calado = false, QByteArray local = {},
+                 bool infinito = false)
+            : status(status), corpo(std::move(corpo)), calado(calado), local(std::move(local)),
+              infinito(infinito) {}
+        int status;
         QByteArray corpo;
-        bool calado = false; // reads the request and never answers
+        bool calado;   // reads the request and never answers
+        QByteArray local; // a Location header (a redirect)
+        bool infinito; // a body without end, sent until the client hangs up
     };
     struct Pedido {
         QByteArray metodo, caminho, autorizacao, corpo;
@@ -74,8 +80,20 @@ private:
             const Resposta r = respostas.isEmpty() ? Resposta{} : respostas.takeFirst();
             if (r.calado)
                 return;
+            const QByteArray local = r.local.isEmpty() ? QByteArray() : "Location: " + r.local + "\r\n";
+            if (r.infinito) {
+                s->write("HTTP/1.1 200 X\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" +
+                         r.corpo);
+                auto* fluxo = new QTimer(s);
+                connect(fluxo, &QTimer::timeout, s, [s] {
+                    if (s->bytesToWrite() < (1 << 20))
+                        s->write(QByteArray(64 * 1024, ' '));
+                });
+                fluxo->start(1);
+                return;
+            }
             s->write("HTTP/1.1 " + QByteArray::number(r.status) +
-                     " X\r\nContent-Type: application/json\r\n"
+                     " X\r\nContent-Type: application/json\r\n" + local +
                      "Content-Length: " +
                      QByteArray::number(r.corpo.size()) + "\r\nConnection: close\r\n\r\n" + r.corpo);
             s->disconnectFromHost();
@@ -314,6 +332,7 @@ protected:
         semeia(conn(), QStringLiteral("http://127.0.0.1:%1/api/").arg(servidor->porta()));
         http.tempoConexaoMs = 3000;
         http.tempoRespostaMs = 1000;
+        http.limiteResposta = 64 * 1024;
     }
     db::ResultSet logs() {
         return conn().execute("SELECT ID_INTEGRACAO_LOG, SITUACAO, IDENTIFICADOR, CHAVE, RESOLVE_INTEGRACAO, "
@@ -357,6 +376,23 @@ TEST_P(Integracao, AnswersAndTheirLogRows) {
          "Integração Pendente (Cliente)"},
         {"500", {500, "falha interna"}, "falha interna", "", "Integração Pendente (Servidor)"},
         {"sem resposta", {200, "", true}, nullptr, "não respondeu em 1 s", "Integração Pendente (Cliente)"},
+        // A redirect is not followed, whatever the page it points to would say.
+        {"redirecionado",
+         {302, R"({"status":"OK","message":"ok"})", false, "/outro"},
+         nullptr,
+         "redirecionou o pedido (HTTP 302)",
+         "Integração Pendente (Cliente)"},
+        {"redirecionado a outro host",
+         {307, "", false, "http://localhost:1/api/webhook/ordem-producao"},
+         nullptr,
+         "redirecionou o pedido (HTTP 307)",
+         "Integração Pendente (Cliente)"},
+        // An answer without end is cut at the limit.
+        {"sem fim",
+         {200, R"({"status":"OK","message":")", false, {}, true},
+         nullptr,
+         "excede o limite de 65536 bytes",
+         "Integração Pendente (Cliente)"},
     };
     for (const Caso& c : casos) {
         conn().execute("DELETE FROM QELTA_MAT.INTEGRACAO_LOG");
@@ -457,9 +493,9 @@ TEST_P(Integracao, NoServerNoAddressAndMethods) {
     EXPECT_EQ(logs().rows.size(), 1); // nothing more logged
 }
 
-// HTTPS with a certificate of a throwaway authority: trusted through the setting it is accepted,
-// untrusted it is refused.
-TEST_P(Integracao, HttpsTrustsOnlyKnownAuthorities) {
+// HTTPS with certificates of a throwaway authority: trusted through the setting it is accepted;
+// untrusted, or trusted but made out to another host, it is refused before the document leaves.
+TEST_P(Integracao, HttpsTrustsOnlyKnownAuthoritiesAndTheRightHost) {
     QTemporaryDir dir;
     const auto openssl = [&](const QStringList& args) {
         QProcess p;
@@ -469,45 +505,65 @@ TEST_P(Integracao, HttpsTrustsOnlyKnownAuthorities) {
     };
     ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
                          "/CN=Teste CA", "-keyout", "ca.key", "-out", "ca.pem"}));
-    ASSERT_TRUE(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
-                         "srv.key", "-out", "srv.csr"}));
-    QFile ext(dir.filePath("ext.cnf"));
-    ASSERT_TRUE(ext.open(QIODevice::WriteOnly));
-    ext.write("subjectAltName=IP:127.0.0.1\n");
-    ext.close();
-    ASSERT_TRUE(openssl({"x509", "-req", "-in", "srv.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                         "-CAcreateserial", "-days", "2", "-extfile", "ext.cnf", "-out", "srv.pem"}));
-    auto* tls = new QSslServer;
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    conf.setLocalCertificate(QSslCertificate::fromPath(dir.filePath("srv.pem")).first());
-    QFile chave(dir.filePath("srv.key"));
-    ASSERT_TRUE(chave.open(QIODevice::ReadOnly));
-    conf.setPrivateKey(QSslKey(chave.readAll(), QSsl::Rsa));
-    conf.setPeerVerifyMode(QSslSocket::VerifyNone);
-    tls->setSslConfiguration(conf);
-    Servidor seguro(tls);
-    conn().execute(QStringLiteral("UPDATE QELTA_MAT.INTEGRACAO_API SET URL = 'https://127.0.0.1:%1'")
-                       .arg(seguro.porta()));
-    int status = 0;
-    {
-        ConfiguracaoHttp confiavel = http;
-        confiavel.certificadosCa = dir.filePath("ca.pem");
-        seguro.respostas = {{200, R"({"status":"OK","message":"ok"})"}};
-        TConexao conexao(conn(), confiavel);
-        EXPECT_EQ(conexao.RequestJson("OndaveriWebhooks", 'I', "N", 'I', status, "{}", "200",
-                                      "webhook/ordem-producao"),
-                  "OK");
-        EXPECT_EQ(seguro.pedidos.size(), 1);
+    // A server certificate of the authority for `nome` (its common name and alternative name).
+    const auto servidorTls = [&](const QString& arquivo, const QString& cn, const QByteArray& san) {
+        EXPECT_TRUE(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + cn, "-keyout",
+                             arquivo + ".key", "-out", arquivo + ".csr"}));
+        QFile ext(dir.filePath(arquivo + ".cnf"));
+        EXPECT_TRUE(ext.open(QIODevice::WriteOnly));
+        ext.write("subjectAltName=" + san + "\n");
+        ext.close();
+        EXPECT_TRUE(openssl({"x509", "-req", "-in", arquivo + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                             "-CAcreateserial", "-days", "2", "-extfile", arquivo + ".cnf", "-out",
+                             arquivo + ".pem"}));
+        auto* tls = new QSslServer;
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.setLocalCertificate(QSslCertificate::fromPath(dir.filePath(arquivo + ".pem")).value(0));
+        QFile chave(dir.filePath(arquivo + ".key"));
+        EXPECT_TRUE(chave.open(QIODevice::ReadOnly));
+        conf.setPrivateKey(QSslKey(chave.readAll(), QSsl::Rsa));
+        conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+        tls->setSslConfiguration(conf);
+        return std::make_unique<Servidor>(tls);
+    };
+    const auto seguro = servidorTls("srv", "127.0.0.1", "IP:127.0.0.1");
+    const auto outroHost = servidorTls("outro", "outro.exemplo", "DNS:outro.exemplo");
+    ConfiguracaoHttp confiavel = http;
+    confiavel.certificadosCa = dir.filePath("ca.pem");
+    struct Caso {
+        const char* nome;
+        Servidor* servidor;
+        const ConfiguracaoHttp* conf;
+        bool aceito;
+    };
+    const Caso casos[] = {
+        {"autoridade conhecida", seguro.get(), &confiavel, true},
+        {"autoridade desconhecida", seguro.get(), &http, false},
+        {"certificado de outro host", outroHost.get(), &confiavel, false},
+    };
+    for (const Caso& c : casos) {
+        conn().execute(QStringLiteral("UPDATE QELTA_MAT.INTEGRACAO_API SET URL = 'https://127.0.0.1:%1'")
+                           .arg(c.servidor->porta()));
+        c.servidor->pedidos.clear();
+        c.servidor->respostas = {{200, R"({"status":"OK","message":"ok"})"}};
+        TConexao conexao(conn(), *c.conf);
+        int status = 0;
+        QString resultado, falha;
+        try {
+            resultado = conexao.RequestJson("OndaveriWebhooks", 'I', "N", 'I', status, "{}", "200",
+                                            "webhook/ordem-producao");
+        } catch (const FalhaIntegracao& e) {
+            falha = e.mensagem();
+        }
+        if (c.aceito) {
+            EXPECT_EQ(resultado, "OK") << c.nome << ": " << falha.toStdString();
+            EXPECT_EQ(c.servidor->pedidos.size(), 1) << c.nome;
+        } else {
+            EXPECT_TRUE(falha.startsWith("Erro ao comunicar com https://127.0.0.1"))
+                << c.nome << ": " << falha.toStdString();
+            EXPECT_TRUE(c.servidor->pedidos.isEmpty()) << c.nome << ": the document left";
+        }
     }
-    TConexao conexao(conn(), http);
-    try {
-        conexao.RequestJson("OndaveriWebhooks", 'I', "N", 'I', status, "{}", "200", "webhook/ordem-producao");
-        ADD_FAILURE() << "an untrusted certificate was accepted";
-    } catch (const FalhaIntegracao& e) {
-        EXPECT_TRUE(e.mensagem().startsWith("Erro ao comunicar com https://127.0.0.1"))
-            << e.mensagem().toStdString();
-    }
-    EXPECT_EQ(seguro.pedidos.size(), 1); // the document never left
 }
 
 // The documents of the Part's four kinds of order, member by member.
