@@ -269,10 +269,24 @@ void semeia(db::Connection& c, const QString& url) {
     run(c, QStringLiteral(
                "INSERT INTO QELTA_MAT.ITEM_REQUISICAO (ID_ITEM_REQUISICAO, ID_REQUISICAO, CODIGO_MATERIAL, "
                "CODIGO_ALMOXARIFADO, QUANTIDADE_RETIRADA) VALUES (1, 1, 7003, 30, 2)"));
+    // Salt: requisitioned and consumed as an input; its code sorts before 7003 as a number.
+    run(c, QStringLiteral("INSERT INTO QELTA_MAT.MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_UNIDADE_MEDIDA) "
+                          "VALUES (900, 'Sal', 'KG')"));
+    run(c, QStringLiteral(
+               "INSERT INTO QELTA_MAT.ITEM_REQUISICAO (ID_ITEM_REQUISICAO, ID_REQUISICAO, CODIGO_MATERIAL, "
+               "CODIGO_ALMOXARIFADO, QUANTIDADE_RETIRADA) VALUES (2, 1, 900, 30, 0.2)"));
+    run(c, QStringLiteral(
+               "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP_INSUMO (ID_ITEM_TABELA_PCP_INSUMO, ID_TABELA_PCP, "
+               "CODIGO_MATERIAL, ESPECIE, CONSUMO_REAL, CODIGO_ALMOXARIFADO, ORIGEM) "
+               "VALUES (2, 202, 900, 'I', 0.1, 30, 'A')"));
     // Reclassification order 203: raw material 601 became 602 (two boxes) and 601 (left out).
     run(c, QStringLiteral(
                "INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, CODIGO_EMPRESA, "
                "SEQUENCIAL_PRODUTO) VALUES (2, 203, 1, 601)"));
+    // A second raw-material row of the same product.
+    run(c, QStringLiteral(
+               "INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, CODIGO_EMPRESA, "
+               "SEQUENCIAL_PRODUTO) VALUES (3, 203, 1, 601)"));
     item(2030, 203, 602);
     item(2031, 203, 601);
     box(203, 2030, 602, "10", 20);
@@ -596,10 +610,12 @@ TEST_P(Integracao, DocumentsMemberByMember) {
             "codigo_empresa":1,"id_linha_producao":22,"numero_op":202,"data_programacao":"2026-03-02",
             "data_producao":"2026-03-02 17:00:00","origem":"Q","operacao":"P",
             "materia_prima":[{"codigo":7004,"quantidade":1,"peso":238.5,"almoxarifado":40,"tipo":"M","id_processo":null}],
-            "insumos_gerais":[{"codigo":7003,"quantidade":2,"almoxarifado":30,"tipo":"I","id_processo":null}],
+            "insumos_gerais":[{"codigo":900,"quantidade":0.2,"almoxarifado":30,"tipo":"I","id_processo":null},
+                              {"codigo":7003,"quantidade":2,"almoxarifado":30,"tipo":"I","id_processo":null}],
             "produtos":[{"produto":603,"quantidade":1,"peso":60,"almoxarifado":20,"id_processo":null,"insumos_produto":[]}],
             "consumo_consolidado":[
               {"codigo":7004,"quantidade":1,"peso":238.5,"almoxarifado":40,"tipo":"M","id_processo":null},
+              {"codigo":900,"quantidade":0.3,"peso":null,"almoxarifado":30,"tipo":"I","id_processo":null},
               {"codigo":7003,"quantidade":2,"peso":null,"almoxarifado":30,"tipo":"I","id_processo":null}]}})"},
     };
     for (const Caso& c : ordens) {
