@@ -190,6 +190,27 @@ void semeia(db::Connection& c, const QString& url) {
     run(c, QStringLiteral(
                "INSERT INTO QELTA_PEC.LOTE_ABATE_CURRAL (ID_LOTE_ABATE_CURRAL, ID_LOTE_ABATE, CURRAL, "
                "QUANTIDADE) VALUES (2, 1, '2', 12)"));
+    // Another lot of the day, of buffaloes, whose pen has no head count.
+    for (const char* sql :
+         {"INSERT INTO QELTA_MAT.MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_UNIDADE_MEDIDA) VALUES (7007, 'Bubalino', "
+          "'CB')",
+          "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, "
+          "CODIGO_ALMOXARIFADO) VALUES (605, '605', 'Bubalino', 7007, 40)",
+          "INSERT INTO QELTA_PCP.FAMILIA_MATERIA_PRIMA (ID_FAMILIA_MATERIA_PRIMA, ID_FAMILIA, SEQUENCIAL_PRODUTO, "
+          "CODIGO_MATERIAL) VALUES (2, 1, 605, 7007)",
+          "INSERT INTO QELTA_PEC.ESPECIE_GADO (ID_ESPECIE_GADO, DESCRICAO, SEQUENCIAL_PRODUTO, "
+          "CODIGO_MATERIAL_RECEBIMENTO) VALUES (2, 'Bubalino', 605, 7007)",
+          "INSERT INTO QELTA_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA, ID_PECUARISTA) "
+          "VALUES (2, 1, 1)",
+          "INSERT INTO QELTA_PEC.ITEM_ORDEM_COMPRA_GADO (ID_ITEM_ORDEM_COMPRA_GADO, ID_ORDEM_COMPRA_GADO, "
+          "ID_ESPECIE_GADO, QUANTIDADE) VALUES (2, 2, 2, 5)"})
+        run(c, QString::fromUtf8(sql));
+    run(c,
+        QStringLiteral("INSERT INTO QELTA_PEC.LOTE_ABATE (ID_LOTE_ABATE, CODIGO_EMPRESA, NUMERO_LOTE, DATA, "
+                       "ID_ORDEM_COMPRA_GADO, ID_PECUARISTA) VALUES (2, 1, 8, %1, 2, 1)")
+            .arg(data(2, 10)));
+    run(c, QStringLiteral("INSERT INTO QELTA_PEC.LOTE_ABATE_CURRAL (ID_LOTE_ABATE_CURRAL, ID_LOTE_ABATE, CURRAL, "
+                          "QUANTIDADE) VALUES (3, 2, '3', NULL)"));
     run(c,
         QStringLiteral("INSERT INTO QELTA_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, ID_LOTE_ABATE, SEQUENCIA) "
                        "VALUES (1, 1, 1)"));
@@ -602,10 +623,12 @@ TEST_P(Integracao, DocumentsMemberByMember) {
         {201, 'D', R"({"documento":"OP","operacao":"delete","id_integracao":201,"dados":{
             "codigo_empresa":1,"id_linha_producao":21,"numero_op":201,"data_programacao":"2026-03-02",
             "data_producao":"2026-03-02 17:00:00","origem":"A","operacao":"P",
-            "materia_prima":[{"codigo":7004,"quantidade":42,"peso":null,"almoxarifado":40,"tipo":"M","id_processo":null}],
+            "materia_prima":[{"codigo":7004,"quantidade":42,"peso":null,"almoxarifado":40,"tipo":"M","id_processo":null},
+                             {"codigo":7007,"quantidade":null,"peso":null,"almoxarifado":40,"tipo":"M","id_processo":null}],
             "produtos":[{"produto":602,"quantidade":1,"peso":8.75,"almoxarifado":20,"id_processo":null,"insumos_produto":[]}],
             "consumo_consolidado":[
-              {"codigo":7004,"quantidade":42,"peso":null,"almoxarifado":40,"tipo":"M","id_processo":null}]}})"},
+              {"codigo":7004,"quantidade":42,"peso":null,"almoxarifado":40,"tipo":"M","id_processo":null},
+              {"codigo":7007,"quantidade":null,"peso":null,"almoxarifado":40,"tipo":"M","id_processo":null}]}})"},
         {202, 'I', R"({"documento":"OP","operacao":"insert","id_integracao":202,"dados":{
             "codigo_empresa":1,"id_linha_producao":22,"numero_op":202,"data_programacao":"2026-03-02",
             "data_producao":"2026-03-02 17:00:00","origem":"Q","operacao":"P",
