@@ -458,6 +458,10 @@ bool fecharReabrir(db::Connection& c, EstadoOrdem estado, QChar operacao, const 
         restauraSituacaoFechamento(c, id, encerramento, antes);
         desfaz.commit();
     } catch (const std::exception& e) {
+        if (ganchos.auditoria)
+            ganchos.auditoria((fechar ? u8("(Fechamento não comunicado ao WebHooks) - Ordem de Produção: ")
+                                      : u8("(Reabertura não comunicada ao WebHooks) - Ordem de Produção: ")) +
+                              idTexto(id));
         throw RecusaFechamento(erro + u8("\r\rA Ordem de Produção ") + idTexto(id) +
                                    (fechar ? u8(" foi fechada") : u8(" foi reaberta")) +
                                    u8(" e não pôde ser restaurada: ") + QString::fromUtf8(e.what()),
