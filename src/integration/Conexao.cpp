@@ -23,7 +23,7 @@ namespace qelta::integration {
 
 namespace {
 
-int segundos(const QString& chave, int padrao) {
+int inteiroPositivo(const QString& chave, int padrao) {
     bool ok = false;
     const int s = settings::value(chave).trimmed().toInt(&ok);
     return ok && s > 0 ? s : padrao;
@@ -34,6 +34,7 @@ struct Troca {
     QByteArray resposta;
     int statusHttp = 0; // 0 when the server gave no HTTP answer
     QString falha;      // empty when an answer arrived
+    QString redirecionamento; // where a 3xx answer points
 };
 
 // The address for messages: never the user and password a URL may carry.
@@ -52,6 +53,9 @@ Troca envia(QNetworkAccessManager& rede, const ConfiguracaoHttp& http, const QUr
     // Basic authentication with the first request.
     pedido.setRawHeader("Authorization", "Basic " + (usuario + QLatin1Char(':') + senha).toUtf8().toBase64());
     pedido.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // A redirect is answered to us, never followed: following it would send the credentials to
+    // another address and turn the POST into a GET without the document.
+    pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -75,16 +79,42 @@ Troca envia(QNetworkAccessManager& rede, const ConfiguracaoHttp& http, const QUr
                        .arg(http.tempoRespostaMs / 1000.0);
         relogio.start(http.tempoRespostaMs);
     });
+    // The answer is kept as it arrives, never beyond the limit.
+    QByteArray recebido;
+    bool excedeu = false;
+    const auto le = [&] {
+        if (excedeu || !resposta->isOpen())
+            return;
+        const qint64 declarado = resposta->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (declarado > http.limiteResposta ||
+            recebido.size() + resposta->bytesAvailable() > http.limiteResposta) {
+            excedeu = true;
+            resposta->abort();
+            return;
+        }
+        recebido += resposta->readAll();
+    };
+    QObject::connect(resposta, &QNetworkReply::metaDataChanged, &espera, le);
+    QObject::connect(resposta, &QNetworkReply::readyRead, &espera, le);
     QObject::connect(resposta, &QNetworkReply::finished, &espera, &QEventLoop::quit);
     relogio.start(http.tempoConexaoMs);
     if (!resposta->isFinished())
         espera.exec();
+    le();
     Troca t;
-    const bool expirou = !relogio.isActive() && resposta->error() == QNetworkReply::OperationCanceledError;
+    const bool expirou =
+        !excedeu && !relogio.isActive() && resposta->error() == QNetworkReply::OperationCanceledError;
     relogio.stop();
     t.statusHttp = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    t.resposta = resposta->readAll();
-    if (expirou) {
+    t.resposta = excedeu ? QByteArray() : recebido;
+    t.redirecionamento = semCredenciais(
+        url.resolved(resposta->header(QNetworkRequest::LocationHeader).toUrl()));
+    if (resposta->header(QNetworkRequest::LocationHeader).isNull())
+        t.redirecionamento.clear();
+    if (excedeu) {
+        t.falha = QStringLiteral("A resposta de %1 excede o limite de %2 bytes").arg(endereco).arg(http.limiteResposta);
+        t.statusHttp = 0;
+    } else if (expirou) {
         t.falha = esgotado;
         t.statusHttp = 0;
     } else if (t.statusHttp == 0 && resposta->error() != QNetworkReply::NoError) {
@@ -180,8 +210,9 @@ void gravaLog(db::Connection& s, const RegistroLog& r) {
 
 ConfiguracaoHttp ConfiguracaoHttp::daInstalacao() {
     ConfiguracaoHttp c;
-    c.tempoConexaoMs = segundos(QStringLiteral("integracao/tempo_conexao"), 10) * 1000;
-    c.tempoRespostaMs = segundos(QStringLiteral("integracao/tempo_resposta"), 30) * 1000;
+    c.tempoConexaoMs = inteiroPositivo(QStringLiteral("integracao/tempo_conexao"), 10) * 1000;
+    c.tempoRespostaMs = inteiroPositivo(QStringLiteral("integracao/tempo_resposta"), 30) * 1000;
+    c.limiteResposta = qint64(inteiroPositivo(QStringLiteral("integracao/limite_resposta_kb"), 4096)) * 1024;
     c.certificadosCa = settings::value(QStringLiteral("integracao/certificados_ca")).trimmed();
     return c;
 }
@@ -290,6 +321,18 @@ QString TConexao::RequestJson(const QString& nomeApi, QChar operacao, const QStr
     statusCode = t.statusHttp;
     if (!t.falha.isEmpty())
         falha(t.falha, QString());
+    if (t.statusHttp >= 300 && t.statusHttp < 400) {
+        // Not delivered: the server sent us elsewhere. Logged with its status.
+        const QString mensagem = QStringLiteral("O servidor %1 redirecionou o pedido (HTTP %2) para %3; o documento "
+                                                "não foi entregue")
+                                     .arg(semCredenciais(endereco))
+                                     .arg(t.statusHttp)
+                                     .arg(t.redirecionamento.isEmpty() ? QStringLiteral("outro endereço")
+                                                                       : t.redirecionamento);
+        GravaLogIntegracao(servico, metodoLog, mensagem, nomeApi, {},
+                           QString::fromUtf8(RetornaJsonErro(mensagem)), envio, chave, t.statusHttp);
+        throw FalhaIntegracao(mensagem);
+    }
     if (t.statusHttp >= 400) {
         // The server refused the request: its answer is the result, logged with its status.
         const QString resultado =

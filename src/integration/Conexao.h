@@ -26,10 +26,13 @@ private:
 // Time-outs and trust of the HTTP client, from the installation settings
 // "integracao/tempo_conexao" and "integracao/tempo_resposta" (seconds, 10 and 30 by default)
 // and "integracao/certificados_ca" (a PEM file of extra trusted authorities, for a plant whose
-// integration server has a certificate of its own authority).
+// integration server has a certificate of its own authority), and "integracao/limite_resposta_kb"
+// (4096 by default).
+// Answers are read up to `limiteResposta` bytes; a longer one is a failure.
 struct ConfiguracaoHttp {
     int tempoConexaoMs = 10000;
     int tempoRespostaMs = 30000;
+    qint64 limiteResposta = 4 * 1024 * 1024;
     QString certificadosCa;
     static ConfiguracaoHttp daInstalacao();
 };
@@ -62,7 +65,8 @@ public:
     // 'U' PUT, 'D' DELETE; any other sends nothing); `metodoLog` is the letter logged; `chave`
     // the log key. With `jsonRetorno` "N" an accepted answer gives "OK". Raises FalhaIntegracao
     // (after logging the exchange) when the answer refuses the document, is not what the
-    // console expects, or the server cannot be reached in time.
+    // console expects, redirects elsewhere (never followed), is longer than the limit, or the
+    // server cannot be reached in time.
     QString RequestJson(const QString& nomeApi, QChar operacao, const QString& jsonRetorno, QChar metodoLog,
                         int& statusCode, const QByteArray& json, const QString& chave,
                         const QString& servico);

@@ -29,10 +29,14 @@ Json valor(const QVariant& v, Tipo tipo, bool numeroNuloZero) {
     switch (tipo) {
     case Tipo::Numero: {
         bool ok = false;
-        const double d =
+        double d =
             v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
         if (!ok || !std::isfinite(d))
             return v.toString().toStdString();
+        // Sums of binary fractions carry noise in their last digits (0.1 + 0.2): what the plant
+        // typed has no more than a few decimals.
+        if (std::fabs(d) < 1e9)
+            d = std::round(d * 1e9) / 1e9;
         if (d == std::floor(d) && std::fabs(d) < 9007199254740992.0)
             return static_cast<long long>(d);
         return d;
@@ -74,9 +78,29 @@ db::Params id(double idTabelaPcp) {
 // Sums of rows gathered from several sources, per (code, warehouse, process[, type]), ordered by
 // those keys.
 struct Soma {
-    double quantidade = 0;
+    std::optional<double> quantidade; // empty: no source gave one
     std::optional<double> peso;
 };
+
+// Codes in numeric order (900 before 7001); a code that is not a number after the numbers, as
+// text.
+bool codigoMenor(const QString& a, const QString& b) {
+    bool na = false, nb = false;
+    const double da = a.toDouble(&na), dbl = b.toDouble(&nb);
+    if (na && nb)
+        return da < dbl;
+    if (na != nb)
+        return na;
+    return a < b;
+}
+bool chaveMenor(const std::tuple<QString, QString, QString, QString>& a,
+                const std::tuple<QString, QString, QString, QString>& b) {
+    if (std::get<0>(a) != std::get<0>(b))
+        return codigoMenor(std::get<0>(a), std::get<0>(b));
+    if (std::get<1>(a) != std::get<1>(b))
+        return codigoMenor(std::get<1>(a), std::get<1>(b));
+    return codigoMenor(std::get<2>(a), std::get<2>(b));
+}
 using Chave = std::tuple<QString, QString, QString, QString>; // code, warehouse, process, type
 QString chaveTexto(const QVariant& v) {
     return v.isNull() ? QString() : db::valueText(v);
@@ -87,7 +111,8 @@ void acumula(std::map<Chave, Soma>& somas, std::map<Chave, QVector<QVariant>>& v
              const QVariant& almoxarifado, const QVariant& processo, const QVariant& tipo) {
     const Chave k{chaveTexto(codigo), chaveTexto(almoxarifado), chaveTexto(processo), chaveTexto(tipo)};
     Soma& s = somas[k];
-    s.quantidade += quantidade.toDouble();
+    if (!quantidade.isNull())
+        s.quantidade = s.quantidade.value_or(0) + quantidade.toDouble();
     if (!peso.isNull())
         s.peso = s.peso.value_or(0) + peso.toDouble();
     valores[k] = {codigo, almoxarifado, processo, tipo};
@@ -178,7 +203,7 @@ std::map<Chave, Soma> materiaPrima(db::Connection& c, const db::ResultSet& cabec
 Json objetoSoma(const QVector<QVariant>& v, const Soma& s) {
     Json o = Json::object();
     o["codigo"] = valor(v[0], Tipo::Numero, false);
-    o["quantidade"] = valor(s.quantidade, Tipo::Numero, false);
+    o["quantidade"] = s.quantidade ? valor(*s.quantidade, Tipo::Numero, false) : Json(nullptr);
     o["peso"] = s.peso ? valor(*s.peso, Tipo::Numero, false) : Json(nullptr);
     o["almoxarifado"] = valor(v[1], Tipo::Numero, false);
     o["tipo"] = valor(v[3], Tipo::Texto, false);
@@ -222,8 +247,11 @@ Json documentoOrdemProducao(db::Connection& c, double idTabelaPcp, QChar operaca
     // Raw material.
     std::map<Chave, QVector<QVariant>> valoresMp;
     const std::map<Chave, Soma> mp = materiaPrima(c, cabeca, valoresMp);
+    std::vector<std::pair<Chave, Soma>> ordenada(mp.begin(), mp.end());
+    std::stable_sort(ordenada.begin(), ordenada.end(),
+                     [](const auto& a, const auto& b) { return chaveMenor(a.first, b.first); });
     Json materia = Json::array();
-    for (const auto& [k, s] : mp)
+    for (const auto& [k, s] : ordenada)
         materia.push_back(objetoSoma(valoresMp[k], s));
     if (!materia.empty())
         dados["materia_prima"] = materia;
@@ -334,8 +362,8 @@ Json documentoOrdemProducao(db::Connection& c, double idTabelaPcp, QChar operaca
     std::map<Chave, QVector<QVariant>> valoresConsumo;
     for (const auto& [k, s] : mp) {
         const QVector<QVariant>& v = valoresMp[k];
-        acumula(consumo, valoresConsumo, v[0], s.quantidade, s.peso ? QVariant(*s.peso) : QVariant(), v[1],
-                v[2], QStringLiteral("M"));
+        acumula(consumo, valoresConsumo, v[0], s.quantidade ? QVariant(*s.quantidade) : QVariant(),
+                s.peso ? QVariant(*s.peso) : QVariant(), v[1], v[2], QStringLiteral("M"));
     }
     const db::ResultSet insumosOrdem =
         c.execute(QStringLiteral("SELECT CODIGO_MATERIAL, SUM(CONSUMO_REAL), CODIGO_ALMOXARIFADO, ESPECIE "
@@ -353,7 +381,7 @@ Json documentoOrdemProducao(db::Connection& c, double idTabelaPcp, QChar operaca
         const QString& tb = std::get<3>(b.first);
         if (ta != tb)
             return ta > tb; // type descending
-        return std::get<0>(a.first) < std::get<0>(b.first);
+        return chaveMenor(a.first, b.first);
     });
     Json listaConsumo = Json::array();
     for (const auto& [k, s] : consolidado)
@@ -397,7 +425,8 @@ Json documentoReclassificacao(db::Connection& c, double idTabelaPcp, QChar opera
                  "COUNT(*), SUM(LE.PESO) "
                  "FROM QELTA_PCP.LOTE_ENTRADA LE "
                  "JOIN QELTA_PCP.ITEM_TABELA_PCP I ON I.ID_ITEM_TABELA_PCP = LE.ID_ITEM_TABELA_PCP "
-                 "JOIN QELTA_PCP.ORDEM_PRODUCAO OP ON OP.ID_TABELA_PCP = I.ID_TABELA_PCP "
+                 "JOIN (SELECT DISTINCT ID_TABELA_PCP, SEQUENCIAL_PRODUTO FROM QELTA_PCP.ORDEM_PRODUCAO) OP "
+                 "ON OP.ID_TABELA_PCP = I.ID_TABELA_PCP "
                  "JOIN QELTA_VEN.PRODUTO PO ON PO.SEQUENCIAL_PRODUTO = OP.SEQUENCIAL_PRODUTO "
                  "JOIN QELTA_VEN.PRODUTO PD ON PD.SEQUENCIAL_PRODUTO = LE.SEQUENCIAL_PRODUTO "
                  "WHERE I.ID_TABELA_PCP = :id AND COALESCE(LE.CANCELADO, 0) = 0 "

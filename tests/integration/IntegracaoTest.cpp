@@ -26,9 +26,15 @@ namespace {
 class Servidor : public QObject {
 public:
     struct Resposta {
-        int status = 200;
+        Resposta(int status = 200, QByteArray corpo = {}, bool calado = false, QByteArray local = {},
+                 bool infinito = false)
+            : status(status), corpo(std::move(corpo)), calado(calado), local(std::move(local)),
+              infinito(infinito) {}
+        int status;
         QByteArray corpo;
-        bool calado = false; // reads the request and never answers
+        bool calado;   // reads the request and never answers
+        QByteArray local; // a Location header (a redirect)
+        bool infinito; // a body without end, sent until the client hangs up
     };
     struct Pedido {
         QByteArray metodo, caminho, autorizacao, corpo;
@@ -74,8 +80,20 @@ private:
             const Resposta r = respostas.isEmpty() ? Resposta{} : respostas.takeFirst();
             if (r.calado)
                 return;
+            const QByteArray local = r.local.isEmpty() ? QByteArray() : "Location: " + r.local + "\r\n";
+            if (r.infinito) {
+                s->write("HTTP/1.1 200 X\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" +
+                         r.corpo);
+                auto* fluxo = new QTimer(s);
+                connect(fluxo, &QTimer::timeout, s, [s] {
+                    if (s->bytesToWrite() < (1 << 20))
+                        s->write(QByteArray(64 * 1024, ' '));
+                });
+                fluxo->start(1);
+                return;
+            }
             s->write("HTTP/1.1 " + QByteArray::number(r.status) +
-                     " X\r\nContent-Type: application/json\r\n"
+                     " X\r\nContent-Type: application/json\r\n" + local +
                      "Content-Length: " +
                      QByteArray::number(r.corpo.size()) + "\r\nConnection: close\r\n\r\n" + r.corpo);
             s->disconnectFromHost();
@@ -172,6 +190,27 @@ void semeia(db::Connection& c, const QString& url) {
     run(c, QStringLiteral(
                "INSERT INTO QELTA_PEC.LOTE_ABATE_CURRAL (ID_LOTE_ABATE_CURRAL, ID_LOTE_ABATE, CURRAL, "
                "QUANTIDADE) VALUES (2, 1, '2', 12)"));
+    // Another lot of the day, of buffaloes, whose pen has no head count.
+    for (const char* sql :
+         {"INSERT INTO QELTA_MAT.MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_UNIDADE_MEDIDA) VALUES (7007, 'Bubalino', "
+          "'CB')",
+          "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL, "
+          "CODIGO_ALMOXARIFADO) VALUES (605, '605', 'Bubalino', 7007, 40)",
+          "INSERT INTO QELTA_PCP.FAMILIA_MATERIA_PRIMA (ID_FAMILIA_MATERIA_PRIMA, ID_FAMILIA, SEQUENCIAL_PRODUTO, "
+          "CODIGO_MATERIAL) VALUES (2, 1, 605, 7007)",
+          "INSERT INTO QELTA_PEC.ESPECIE_GADO (ID_ESPECIE_GADO, DESCRICAO, SEQUENCIAL_PRODUTO, "
+          "CODIGO_MATERIAL_RECEBIMENTO) VALUES (2, 'Bubalino', 605, 7007)",
+          "INSERT INTO QELTA_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA, ID_PECUARISTA) "
+          "VALUES (2, 1, 1)",
+          "INSERT INTO QELTA_PEC.ITEM_ORDEM_COMPRA_GADO (ID_ITEM_ORDEM_COMPRA_GADO, ID_ORDEM_COMPRA_GADO, "
+          "ID_ESPECIE_GADO, QUANTIDADE) VALUES (2, 2, 2, 5)"})
+        run(c, QString::fromUtf8(sql));
+    run(c,
+        QStringLiteral("INSERT INTO QELTA_PEC.LOTE_ABATE (ID_LOTE_ABATE, CODIGO_EMPRESA, NUMERO_LOTE, DATA, "
+                       "ID_ORDEM_COMPRA_GADO, ID_PECUARISTA) VALUES (2, 1, 8, %1, 2, 1)")
+            .arg(data(2, 10)));
+    run(c, QStringLiteral("INSERT INTO QELTA_PEC.LOTE_ABATE_CURRAL (ID_LOTE_ABATE_CURRAL, ID_LOTE_ABATE, CURRAL, "
+                          "QUANTIDADE) VALUES (3, 2, '3', NULL)"));
     run(c,
         QStringLiteral("INSERT INTO QELTA_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, ID_LOTE_ABATE, SEQUENCIA) "
                        "VALUES (1, 1, 1)"));
@@ -251,10 +290,24 @@ void semeia(db::Connection& c, const QString& url) {
     run(c, QStringLiteral(
                "INSERT INTO QELTA_MAT.ITEM_REQUISICAO (ID_ITEM_REQUISICAO, ID_REQUISICAO, CODIGO_MATERIAL, "
                "CODIGO_ALMOXARIFADO, QUANTIDADE_RETIRADA) VALUES (1, 1, 7003, 30, 2)"));
+    // Salt: requisitioned and consumed as an input; its code sorts before 7003 as a number.
+    run(c, QStringLiteral("INSERT INTO QELTA_MAT.MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_UNIDADE_MEDIDA) "
+                          "VALUES (900, 'Sal', 'KG')"));
+    run(c, QStringLiteral(
+               "INSERT INTO QELTA_MAT.ITEM_REQUISICAO (ID_ITEM_REQUISICAO, ID_REQUISICAO, CODIGO_MATERIAL, "
+               "CODIGO_ALMOXARIFADO, QUANTIDADE_RETIRADA) VALUES (2, 1, 900, 30, 0.2)"));
+    run(c, QStringLiteral(
+               "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP_INSUMO (ID_ITEM_TABELA_PCP_INSUMO, ID_TABELA_PCP, "
+               "CODIGO_MATERIAL, ESPECIE, CONSUMO_REAL, CODIGO_ALMOXARIFADO, ORIGEM) "
+               "VALUES (2, 202, 900, 'I', 0.1, 30, 'A')"));
     // Reclassification order 203: raw material 601 became 602 (two boxes) and 601 (left out).
     run(c, QStringLiteral(
                "INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, CODIGO_EMPRESA, "
                "SEQUENCIAL_PRODUTO) VALUES (2, 203, 1, 601)"));
+    // A second raw-material row of the same product.
+    run(c, QStringLiteral(
+               "INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, CODIGO_EMPRESA, "
+               "SEQUENCIAL_PRODUTO) VALUES (3, 203, 1, 601)"));
     item(2030, 203, 602);
     item(2031, 203, 601);
     box(203, 2030, 602, "10", 20);
@@ -314,6 +367,7 @@ protected:
         semeia(conn(), QStringLiteral("http://127.0.0.1:%1/api/").arg(servidor->porta()));
         http.tempoConexaoMs = 3000;
         http.tempoRespostaMs = 1000;
+        http.limiteResposta = 64 * 1024;
     }
     db::ResultSet logs() {
         return conn().execute("SELECT ID_INTEGRACAO_LOG, SITUACAO, IDENTIFICADOR, CHAVE, RESOLVE_INTEGRACAO, "
@@ -357,6 +411,23 @@ TEST_P(Integracao, AnswersAndTheirLogRows) {
          "Integração Pendente (Cliente)"},
         {"500", {500, "falha interna"}, "falha interna", "", "Integração Pendente (Servidor)"},
         {"sem resposta", {200, "", true}, nullptr, "não respondeu em 1 s", "Integração Pendente (Cliente)"},
+        // A redirect is not followed, whatever the page it points to would say.
+        {"redirecionado",
+         {302, R"({"status":"OK","message":"ok"})", false, "/outro"},
+         nullptr,
+         "redirecionou o pedido (HTTP 302)",
+         "Integração Pendente (Cliente)"},
+        {"redirecionado a outro host",
+         {307, "", false, "http://localhost:1/api/webhook/ordem-producao"},
+         nullptr,
+         "redirecionou o pedido (HTTP 307)",
+         "Integração Pendente (Cliente)"},
+        // An answer without end is cut at the limit.
+        {"sem fim",
+         {200, R"({"status":"OK","message":")", false, {}, true},
+         nullptr,
+         "excede o limite de 65536 bytes",
+         "Integração Pendente (Cliente)"},
     };
     for (const Caso& c : casos) {
         conn().execute("DELETE FROM QELTA_MAT.INTEGRACAO_LOG");
@@ -457,9 +528,9 @@ TEST_P(Integracao, NoServerNoAddressAndMethods) {
     EXPECT_EQ(logs().rows.size(), 1); // nothing more logged
 }
 
-// HTTPS with a certificate of a throwaway authority: trusted through the setting it is accepted,
-// untrusted it is refused.
-TEST_P(Integracao, HttpsTrustsOnlyKnownAuthorities) {
+// HTTPS with certificates of a throwaway authority: trusted through the setting it is accepted;
+// untrusted, or trusted but made out to another host, it is refused before the document leaves.
+TEST_P(Integracao, HttpsTrustsOnlyKnownAuthoritiesAndTheRightHost) {
     QTemporaryDir dir;
     const auto openssl = [&](const QStringList& args) {
         QProcess p;
@@ -469,45 +540,65 @@ TEST_P(Integracao, HttpsTrustsOnlyKnownAuthorities) {
     };
     ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
                          "/CN=Teste CA", "-keyout", "ca.key", "-out", "ca.pem"}));
-    ASSERT_TRUE(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
-                         "srv.key", "-out", "srv.csr"}));
-    QFile ext(dir.filePath("ext.cnf"));
-    ASSERT_TRUE(ext.open(QIODevice::WriteOnly));
-    ext.write("subjectAltName=IP:127.0.0.1\n");
-    ext.close();
-    ASSERT_TRUE(openssl({"x509", "-req", "-in", "srv.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                         "-CAcreateserial", "-days", "2", "-extfile", "ext.cnf", "-out", "srv.pem"}));
-    auto* tls = new QSslServer;
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    conf.setLocalCertificate(QSslCertificate::fromPath(dir.filePath("srv.pem")).first());
-    QFile chave(dir.filePath("srv.key"));
-    ASSERT_TRUE(chave.open(QIODevice::ReadOnly));
-    conf.setPrivateKey(QSslKey(chave.readAll(), QSsl::Rsa));
-    conf.setPeerVerifyMode(QSslSocket::VerifyNone);
-    tls->setSslConfiguration(conf);
-    Servidor seguro(tls);
-    conn().execute(QStringLiteral("UPDATE QELTA_MAT.INTEGRACAO_API SET URL = 'https://127.0.0.1:%1'")
-                       .arg(seguro.porta()));
-    int status = 0;
-    {
-        ConfiguracaoHttp confiavel = http;
-        confiavel.certificadosCa = dir.filePath("ca.pem");
-        seguro.respostas = {{200, R"({"status":"OK","message":"ok"})"}};
-        TConexao conexao(conn(), confiavel);
-        EXPECT_EQ(conexao.RequestJson("OndaveriWebhooks", 'I', "N", 'I', status, "{}", "200",
-                                      "webhook/ordem-producao"),
-                  "OK");
-        EXPECT_EQ(seguro.pedidos.size(), 1);
+    // A server certificate of the authority for `nome` (its common name and alternative name).
+    const auto servidorTls = [&](const QString& arquivo, const QString& cn, const QByteArray& san) {
+        EXPECT_TRUE(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + cn, "-keyout",
+                             arquivo + ".key", "-out", arquivo + ".csr"}));
+        QFile ext(dir.filePath(arquivo + ".cnf"));
+        EXPECT_TRUE(ext.open(QIODevice::WriteOnly));
+        ext.write("subjectAltName=" + san + "\n");
+        ext.close();
+        EXPECT_TRUE(openssl({"x509", "-req", "-in", arquivo + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                             "-CAcreateserial", "-days", "2", "-extfile", arquivo + ".cnf", "-out",
+                             arquivo + ".pem"}));
+        auto* tls = new QSslServer;
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.setLocalCertificate(QSslCertificate::fromPath(dir.filePath(arquivo + ".pem")).value(0));
+        QFile chave(dir.filePath(arquivo + ".key"));
+        EXPECT_TRUE(chave.open(QIODevice::ReadOnly));
+        conf.setPrivateKey(QSslKey(chave.readAll(), QSsl::Rsa));
+        conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+        tls->setSslConfiguration(conf);
+        return std::make_unique<Servidor>(tls);
+    };
+    const auto seguro = servidorTls("srv", "127.0.0.1", "IP:127.0.0.1");
+    const auto outroHost = servidorTls("outro", "outro.exemplo", "DNS:outro.exemplo");
+    ConfiguracaoHttp confiavel = http;
+    confiavel.certificadosCa = dir.filePath("ca.pem");
+    struct Caso {
+        const char* nome;
+        Servidor* servidor;
+        const ConfiguracaoHttp* conf;
+        bool aceito;
+    };
+    const Caso casos[] = {
+        {"autoridade conhecida", seguro.get(), &confiavel, true},
+        {"autoridade desconhecida", seguro.get(), &http, false},
+        {"certificado de outro host", outroHost.get(), &confiavel, false},
+    };
+    for (const Caso& c : casos) {
+        conn().execute(QStringLiteral("UPDATE QELTA_MAT.INTEGRACAO_API SET URL = 'https://127.0.0.1:%1'")
+                           .arg(c.servidor->porta()));
+        c.servidor->pedidos.clear();
+        c.servidor->respostas = {{200, R"({"status":"OK","message":"ok"})"}};
+        TConexao conexao(conn(), *c.conf);
+        int status = 0;
+        QString resultado, falha;
+        try {
+            resultado = conexao.RequestJson("OndaveriWebhooks", 'I', "N", 'I', status, "{}", "200",
+                                            "webhook/ordem-producao");
+        } catch (const FalhaIntegracao& e) {
+            falha = e.mensagem();
+        }
+        if (c.aceito) {
+            EXPECT_EQ(resultado, "OK") << c.nome << ": " << falha.toStdString();
+            EXPECT_EQ(c.servidor->pedidos.size(), 1) << c.nome;
+        } else {
+            EXPECT_TRUE(falha.startsWith("Erro ao comunicar com https://127.0.0.1"))
+                << c.nome << ": " << falha.toStdString();
+            EXPECT_TRUE(c.servidor->pedidos.isEmpty()) << c.nome << ": the document left";
+        }
     }
-    TConexao conexao(conn(), http);
-    try {
-        conexao.RequestJson("OndaveriWebhooks", 'I', "N", 'I', status, "{}", "200", "webhook/ordem-producao");
-        ADD_FAILURE() << "an untrusted certificate was accepted";
-    } catch (const FalhaIntegracao& e) {
-        EXPECT_TRUE(e.mensagem().startsWith("Erro ao comunicar com https://127.0.0.1"))
-            << e.mensagem().toStdString();
-    }
-    EXPECT_EQ(seguro.pedidos.size(), 1); // the document never left
 }
 
 // The documents of the Part's four kinds of order, member by member.
@@ -532,18 +623,22 @@ TEST_P(Integracao, DocumentsMemberByMember) {
         {201, 'D', R"({"documento":"OP","operacao":"delete","id_integracao":201,"dados":{
             "codigo_empresa":1,"id_linha_producao":21,"numero_op":201,"data_programacao":"2026-03-02",
             "data_producao":"2026-03-02 17:00:00","origem":"A","operacao":"P",
-            "materia_prima":[{"codigo":7004,"quantidade":42,"peso":null,"almoxarifado":40,"tipo":"M","id_processo":null}],
+            "materia_prima":[{"codigo":7004,"quantidade":42,"peso":null,"almoxarifado":40,"tipo":"M","id_processo":null},
+                             {"codigo":7007,"quantidade":null,"peso":null,"almoxarifado":40,"tipo":"M","id_processo":null}],
             "produtos":[{"produto":602,"quantidade":1,"peso":8.75,"almoxarifado":20,"id_processo":null,"insumos_produto":[]}],
             "consumo_consolidado":[
-              {"codigo":7004,"quantidade":42,"peso":null,"almoxarifado":40,"tipo":"M","id_processo":null}]}})"},
+              {"codigo":7004,"quantidade":42,"peso":null,"almoxarifado":40,"tipo":"M","id_processo":null},
+              {"codigo":7007,"quantidade":null,"peso":null,"almoxarifado":40,"tipo":"M","id_processo":null}]}})"},
         {202, 'I', R"({"documento":"OP","operacao":"insert","id_integracao":202,"dados":{
             "codigo_empresa":1,"id_linha_producao":22,"numero_op":202,"data_programacao":"2026-03-02",
             "data_producao":"2026-03-02 17:00:00","origem":"Q","operacao":"P",
             "materia_prima":[{"codigo":7004,"quantidade":1,"peso":238.5,"almoxarifado":40,"tipo":"M","id_processo":null}],
-            "insumos_gerais":[{"codigo":7003,"quantidade":2,"almoxarifado":30,"tipo":"I","id_processo":null}],
+            "insumos_gerais":[{"codigo":900,"quantidade":0.2,"almoxarifado":30,"tipo":"I","id_processo":null},
+                              {"codigo":7003,"quantidade":2,"almoxarifado":30,"tipo":"I","id_processo":null}],
             "produtos":[{"produto":603,"quantidade":1,"peso":60,"almoxarifado":20,"id_processo":null,"insumos_produto":[]}],
             "consumo_consolidado":[
               {"codigo":7004,"quantidade":1,"peso":238.5,"almoxarifado":40,"tipo":"M","id_processo":null},
+              {"codigo":900,"quantidade":0.3,"peso":null,"almoxarifado":30,"tipo":"I","id_processo":null},
               {"codigo":7003,"quantidade":2,"peso":null,"almoxarifado":30,"tipo":"I","id_processo":null}]}})"},
     };
     for (const Caso& c : ordens) {

@@ -50,6 +50,54 @@ QVector<EstadoOrdem> estados(db::Connection& c, const QVector<QVariant>& ids) {
     return out;
 }
 
+// Whether the order (or, on lines that close month by month, the closing the step works on) is
+// closed, with the columns that say so.
+struct SituacaoFechamento {
+    QVariant dataOrdem, usuarioOrdem, dataEncerramento, usuarioEncerramento;
+    bool porEncerramento = false;
+    bool fechada() const { return !vazio(porEncerramento ? dataEncerramento : dataOrdem); }
+};
+
+SituacaoFechamento leSituacaoFechamento(db::Connection& c, const QVariant& id, const QVariant& encerramento) {
+    SituacaoFechamento s;
+    const db::ResultSet o = c.execute(QStringLiteral("SELECT DATA_FECHAMENTO, USUARIO_FECHAMENTO FROM "
+                                                     "QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = :op"),
+                                      {{QStringLiteral("op"), id}});
+    if (!o.empty()) {
+        s.dataOrdem = o.value(0, QStringLiteral("DATA_FECHAMENTO"));
+        s.usuarioOrdem = o.value(0, QStringLiteral("USUARIO_FECHAMENTO"));
+    }
+    s.porEncerramento = numero(encerramento) != 0;
+    if (s.porEncerramento) {
+        const db::ResultSet e = c.execute(
+            QStringLiteral("SELECT DATA_FECHAMENTO, USUARIO_FECHAMENTO FROM QELTA_PCP.TABELA_PCP_ENCERRAMENTO "
+                           "WHERE ID_TABELA_PCP_ENCERRAMENTO = :enc"),
+            {{QStringLiteral("enc"), encerramento}});
+        if (!e.empty()) {
+            s.dataEncerramento = e.value(0, QStringLiteral("DATA_FECHAMENTO"));
+            s.usuarioEncerramento = e.value(0, QStringLiteral("USUARIO_FECHAMENTO"));
+        }
+    }
+    return s;
+}
+
+// Puts the closing columns back as `s` had them (the undo of a committed step).
+void restauraSituacaoFechamento(db::Connection& c, const QVariant& id, const QVariant& encerramento,
+                                const SituacaoFechamento& s) {
+    travaOrdem(c, id);
+    c.execute(QStringLiteral("UPDATE QELTA_PCP.TABELA_PCP SET DATA_FECHAMENTO = :data, USUARIO_FECHAMENTO = "
+                             ":usuario WHERE ID_TABELA_PCP = :op"),
+              {{QStringLiteral("op"), id},
+               {QStringLiteral("data"), s.dataOrdem},
+               {QStringLiteral("usuario"), s.usuarioOrdem}});
+    if (s.porEncerramento)
+        c.execute(QStringLiteral("UPDATE QELTA_PCP.TABELA_PCP_ENCERRAMENTO SET DATA_FECHAMENTO = :data, "
+                                 "USUARIO_FECHAMENTO = :usuario WHERE ID_TABELA_PCP_ENCERRAMENTO = :enc"),
+                  {{QStringLiteral("enc"), encerramento},
+                   {QStringLiteral("data"), s.dataEncerramento},
+                   {QStringLiteral("usuario"), s.usuarioEncerramento}});
+}
+
 } // namespace
 
 QString anunciaWebhooks(db::Connection& c, const QVariant& id, QChar letra) {
@@ -346,22 +394,80 @@ bool fecharReabrir(db::Connection& c, EstadoOrdem estado, QChar operacao, const 
         }
     } logs{c};
     db::Transaction tx(c);
+    // A second planner closing or reopening the same order waits here and then finds it as the
+    // first one left it.
+    travaOrdem(c, id);
+    const SituacaoFechamento antes = leSituacaoFechamento(c, id, encerramento);
+    if (fechar && antes.fechada())
+        throw RecusaFechamento(u8("Operação não permitida! A Ordem de Produção >> ") + idTexto(id) +
+                                   u8(" << ja está fechada. Por favor, verifique!"),
+                               TipoMensagem::Informacao);
+    if (!fechar && !antes.fechada())
+        throw RecusaFechamento(u8("Operação não permitida! A Ordem de Produção >> ") + idTexto(id) +
+                                   u8(" << já está aberta. Por favor, verifique!"),
+                               TipoMensagem::Informacao);
     if (fechar) {
         server::call(c, QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.FECHAR_ORDEM_PRODUCAO"), {id, encerramento});
-        if (c.execute(QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.TEMP_ITEM_CONSUMO_SEM_ESTOQUE "
-                                     "WHERE ID_SESSAO = qelta_session_id()"))
-                .scalar()
-                .toInt() > 0)
+        const QString semEstoque = QStringLiteral(
+            "SELECT ID_TABELA_PCP, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, QUANTIDADE, SALDO "
+            "FROM QELTA_PCP.TEMP_ITEM_CONSUMO_SEM_ESTOQUE WHERE ID_SESSAO = qelta_session_id()");
+        const db::ResultSet faltas = c.execute(semEstoque);
+        if (!faltas.empty()) {
+            // The close is undone; the list stays in the session for the "Insumos Sem Estoque"
+            // dialog.
+            tx.rollback();
+            c.execute(QStringLiteral(
+                "DELETE FROM QELTA_PCP.TEMP_ITEM_CONSUMO_SEM_ESTOQUE WHERE ID_SESSAO = qelta_session_id()"));
+            for (const auto& r : faltas.rows)
+                c.execute(QStringLiteral("INSERT INTO QELTA_PCP.TEMP_ITEM_CONSUMO_SEM_ESTOQUE (ID_TABELA_PCP, "
+                                         "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, QUANTIDADE, SALDO) "
+                                         "VALUES (:op, :material, :almoxarifado, :quantidade, :saldo)"),
+                          {{QStringLiteral("op"), r.value(0)},
+                           {QStringLiteral("material"), r.value(1)},
+                           {QStringLiteral("almoxarifado"), r.value(2)},
+                           {QStringLiteral("quantidade"), r.value(3)},
+                           {QStringLiteral("saldo"), r.value(4)}});
             throw InsumosSemEstoque();
+        }
     } else {
         server::call(c, QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.REABRIR_ORDEM_PRODUCAO"),
                      {id, encerramento});
     }
-    const QString resposta = webhooks(c, id, fechar ? QLatin1Char('I') : QLatin1Char('D'));
-    if (resposta != QLatin1String("OK"))
-        throw RecusaFechamento(u8("Erro ao comunicar com o WebHooks \r") + resposta, TipoMensagem::Erro);
+    const QChar letra = fechar ? QLatin1Char('I') : QLatin1Char('D');
+    if (c.backend() != db::Backend::Sqlite || !tx.isOuter()) {
+        const QString resposta = webhooks(c, id, letra);
+        if (resposta != QLatin1String("OK"))
+            throw RecusaFechamento(u8("Erro ao comunicar com o WebHooks \r") + resposta, TipoMensagem::Erro);
+        tx.commit();
+        return true;
+    }
+    // The embedded plant has a single writer: the step is committed before the network wait,
+    // and a refused announcement puts the order's closing back as it was.
     tx.commit();
-    return true;
+    QString resposta;
+    try {
+        resposta = webhooks(c, id, letra);
+    } catch (const std::exception& e) {
+        resposta = QString::fromUtf8(e.what());
+    }
+    if (resposta == QLatin1String("OK"))
+        return true;
+    const QString erro = u8("Erro ao comunicar com o WebHooks \r") + resposta;
+    try {
+        db::Transaction desfaz(c);
+        restauraSituacaoFechamento(c, id, encerramento, antes);
+        desfaz.commit();
+    } catch (const std::exception& e) {
+        if (ganchos.auditoria)
+            ganchos.auditoria((fechar ? u8("(Fechamento não comunicado ao WebHooks) - Ordem de Produção: ")
+                                      : u8("(Reabertura não comunicada ao WebHooks) - Ordem de Produção: ")) +
+                              idTexto(id));
+        throw RecusaFechamento(erro + u8("\r\rA Ordem de Produção ") + idTexto(id) +
+                                   (fechar ? u8(" foi fechada") : u8(" foi reaberta")) +
+                                   u8(" e não pôde ser restaurada: ") + QString::fromUtf8(e.what()),
+                               TipoMensagem::Erro);
+    }
+    throw RecusaFechamento(erro, TipoMensagem::Erro);
 }
 
 } // namespace
@@ -391,10 +497,27 @@ bool FecharReabrirOP(db::Connection& c, const QVariant& id, QChar operacao, cons
     if (!feito || !ganchos.protheusAtiva || !ganchos.protheusAtiva() || !ganchos.protheus)
         return feito;
     const bool fechar = operacao == QLatin1Char('F');
-    if (!ganchos.protheus(recurso, idTexto(id), fechar ? 0 : 2, extra))
-        // The ERP did not take it: the step is undone by the opposite one, on the order as the
-        // step left it.
+    if (ganchos.protheus(recurso, idTexto(id), fechar ? 0 : 2, extra))
+        return feito;
+    // The ERP did not take it: the step is undone by the opposite one, on the order as the step
+    // left it. When that fails too the order stays as the step left it (announced to the
+    // webhooks), and the audit trail and the planner are told so.
+    try {
         fecharReabrir(c, EstadoOrdem::le(c, id), fechar ? QLatin1Char('R') : QLatin1Char('F'), hoje, ganchos);
+    } catch (const std::exception& e) {
+        const auto* u = dynamic_cast<const db::UserError*>(&e);
+        const QString motivo = u ? u->message() : QString::fromUtf8(e.what());
+        if (ganchos.auditoria)
+            ganchos.auditoria((fechar ? u8("(Fechamento sem integração ERP) - Ordem de Produção: ")
+                                      : u8("(Reabertura sem integração ERP) - Ordem de Produção: ")) +
+                              idTexto(id));
+        throw RecusaFechamento(
+            u8("A integração com o ERP recusou ") + (fechar ? u8("o fechamento") : u8("a reabertura")) +
+                u8(" da Ordem de Produção ") + idTexto(id) + u8(" e não foi possível desfazê-") +
+                (fechar ? u8("lo") : u8("la")) + u8(":\r") + motivo + u8("\r\rA Ordem de Produção continua ") +
+                (fechar ? u8("fechada") : u8("aberta")) + u8(" e já foi comunicada ao WebHooks. Verifique!"),
+            TipoMensagem::Erro);
+    }
     return feito;
 }
 

@@ -41,6 +41,14 @@ const QString kAtivaDesativa = QStringLiteral("QELTA_PCP.PKG_HISTORICO_HORAS_TAB
 
 } // namespace
 
+void travaOrdem(db::Connection& c, const QVariant& id) {
+    // The embedded plant's transactions hold its single writer from their start: nothing to do.
+    if (c.backend() == db::Backend::Postgres)
+        c.execute(QStringLiteral(
+                      "SELECT ID_TABELA_PCP FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = :op FOR UPDATE"),
+                  {{QStringLiteral("op"), id}});
+}
+
 void RegrasFechamento::rele() {
     m_ordem = EstadoOrdem::le(m_c, m_ordem.id);
 }
@@ -231,6 +239,10 @@ void RegrasFechamento::encerra(const QDate& data, const QDate& hoje) {
             u8("É Necessário Informar uma Data de Encerramento para a Ordem de Produção!"));
     validaData(data);
     db::Transaction tx(m_c);
+    // Another planner may have ended or closed it since it was read.
+    travaOrdem(m_c, m_ordem.id);
+    rele();
+    verificaEncerrar();
     if (m_ordem.permiteFecharElaboracao)
         insereEncerramento(QStringLiteral("F"), data, hoje);
     mudaSituacao(true, data);

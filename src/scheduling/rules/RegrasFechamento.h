@@ -18,6 +18,11 @@ public:
     using RecusaRegra::RecusaRegra;
 };
 
+// Holds the order's row until the caller's transaction ends, so a second planner ending,
+// closing or reopening the same order waits and then finds it as the first one left it. Call it
+// inside a transaction and read the order again afterwards.
+void travaOrdem(db::Connection& c, const QVariant& id);
+
 // A partial closing of an order (QELTA_PCP.TABELA_PCP_ENCERRAMENTO).
 struct Encerramento {
     QVariant id; // null: none

@@ -6,6 +6,11 @@
 #include "shell/CommonRoutines.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
 
 namespace qelta::scheduling {
 
@@ -31,25 +36,59 @@ void mostraRecusa(const RecusaFechamento& r) {
     apoio::interacao().recusa(r);
 }
 
+namespace {
+
+// The modal wait while the server and the integration console answer: no window of the
+// application takes input meanwhile, and it cannot be closed by the user.
+class EsperaIntegracao : public QDialog {
+public:
+    explicit EsperaIntegracao(const QString& texto)
+        : QDialog(QApplication::activeWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+        setObjectName(QStringLiteral("EsperaIntegracao"));
+        setWindowTitle(QStringLiteral("Aguarde"));
+        setWindowModality(Qt::ApplicationModal);
+        auto* layout = new QVBoxLayout(this);
+        auto* rotulo = new QLabel(texto, this);
+        rotulo->setObjectName(QStringLiteral("lblEspera"));
+        layout->addWidget(rotulo);
+        auto* barra = new QProgressBar(this);
+        barra->setRange(0, 0);
+        layout->addWidget(barra);
+    }
+    void reject() override {}
+
+protected:
+    void closeEvent(QCloseEvent* e) override { e->ignore(); }
+};
+
+} // namespace
+
 bool fecharReabrirNaTela(db::Connection& c, const QVariant& id, QChar operacao,
                          const std::function<void(const QString&)>& aguarde) {
+    const QString texto =
+        QStringLiteral("%1 a Ordem de Produção %2: aguardando o servidor e a integração...")
+            .arg(operacao == QLatin1Char('F') ? QStringLiteral("Fechando") : QStringLiteral("Reabrindo"),
+                 db::valueText(id));
+    EsperaIntegracao espera(texto);
     struct Aguarde {
         const std::function<void(const QString&)>& f;
+        EsperaIntegracao& espera;
         ~Aguarde() {
+            espera.hide();
             QApplication::restoreOverrideCursor();
             if (f)
                 f(QString());
         }
-    } fim{aguarde};
+    } fim{aguarde, espera};
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    espera.show();
     if (aguarde)
-        aguarde(
-            QStringLiteral("%1 a Ordem de Produção %2: aguardando o servidor e a integração...")
-                .arg(operacao == QLatin1Char('F') ? QStringLiteral("Fechando") : QStringLiteral("Reabrindo"),
-                     db::valueText(id)));
+        aguarde(texto);
+    const QDate hoje = shell::DataHoraServidor().date();
     try {
-        return FecharReabrirOP(c, id, operacao, shell::DataHoraServidor().date(), ganchosDaBiblioteca());
+        return FecharReabrirOP(c, id, operacao, hoje, ganchosDaBiblioteca());
     } catch (const InsumosSemEstoque& e) {
+        espera.hide();
         QApplication::restoreOverrideCursor();
         mostraRecusa(e);
         TF_ProgramacaoOrdemProducaoInsumosSemEstoque dialogo;
@@ -58,6 +97,7 @@ bool fecharReabrirNaTela(db::Connection& c, const QVariant& id, QChar operacao,
         QApplication::setOverrideCursor(Qt::WaitCursor);
         return false;
     } catch (const RecusaFechamento& e) {
+        espera.hide();
         QApplication::restoreOverrideCursor();
         mostraRecusa(e);
         QApplication::setOverrideCursor(Qt::WaitCursor);

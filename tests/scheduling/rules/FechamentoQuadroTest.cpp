@@ -7,6 +7,13 @@
 #include "integration/Conexao.h"
 #include "platform/db/DateTime.h"
 #include "scheduling/rules/FechamentoQuadro.h"
+#include "scheduling/rules/RegrasInsumo.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 using namespace qelta;
 using namespace qelta::scheduling;
@@ -241,6 +248,11 @@ TEST_P(FechamentoQuadroTest, RefusalsOfTheCloseStep) {
     }
     EXPECT_TRUE(semEstoque);
     EXPECT_FALSE(fechada(20));
+    ASSERT_TRUE(VerificaInsumosSemEstoque(conn()));
+    const db::ResultSet lista = conn().execute(sqlInsumosSemEstoque());
+    ASSERT_EQ(lista.rows.size(), 1);
+    EXPECT_EQ(db::valueText(lista.value(0, "CODIGO_MATERIAL")), "501");
+    EXPECT_EQ(lista.value(0, "QTDE").toDouble(), 4);
 }
 
 // The ERP's procedure refuses the closed order: it is reopened.
@@ -256,6 +268,102 @@ TEST_P(FechamentoQuadroTest, AFailingErpProcedureUndoesTheClose) {
     EXPECT_FALSE(fechada(20));
     EXPECT_EQ(chamadas, QStringList{"DESOSSA 20 0 "});
     EXPECT_EQ(anuncios, (QStringList{"20I", "20D"}));
+}
+
+// The ERP's procedure refuses the closed order and the reopen that should undo it is refused by
+// the webhooks: the order stays closed and announced, and the planner and the audit trail say so.
+TEST_P(FechamentoQuadroTest, AnUndoThatFailsSaysWhatStayed) {
+    GanchosFechamento g = ganchos();
+    g.protheusAtiva = [] { return true; };
+    g.protheus = [](const QString&, const QString&, int, const QString&) { return false; };
+    g.webhooks = [this](db::Connection&, const QVariant& id, QChar letra) {
+        anuncios << db::valueText(id) + letra;
+        return letra == QLatin1Char('D') ? QStringLiteral("fora do ar") : QStringLiteral("OK");
+    };
+    const std::string m = recusa([&] { FecharReabrirOP(conn(), 20, 'F', kHoje, g); });
+    EXPECT_NE(m.find(u8("continua fechada").toStdString()), std::string::npos) << m;
+    EXPECT_NE(m.find("fora do ar"), std::string::npos) << m;
+    EXPECT_TRUE(fechada(20));
+    EXPECT_EQ(anuncios, (QStringList{"20I", "20D"}));
+    EXPECT_EQ(auditoria, (QStringList{u8("(Reabertura) - Ordem de Produção: 20"),
+                                      u8("(Fechamento sem integração ERP) - Ordem de Produção: 20")}));
+}
+
+// Two planners act on the same order at once, each on a session of their own, while a third
+// session holds the order: the one that comes second finds it as the first left it.
+TEST_P(FechamentoQuadroTest, TwoPlannersOnOneOrder) {
+    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET DATA_FECHAMENTO = " +
+                   conn().dialect().dateLiteral(db::naive(QDateTime(kHoje, QTime(8, 0)))) +
+                   " WHERE ID_TABELA_PCP = 15");
+    struct Caso {
+        const char* acao;
+        int ordem;
+        const char* recusa;
+    };
+    const Caso casos[] = {
+        {"encerrar", 21,
+         "Operação não permitida! A Ordem de Produção >> 21 << ja está encerrada. Por favor, verifique!"},
+        {"fechar", 20, "Operação não permitida! A Ordem de Produção >> 20 << ja está fechada. Por favor, verifique!"},
+        {"reabrir", 15, "Operação não permitida! A Ordem de Produção >> 15 << já está aberta. Por favor, verifique!"},
+    };
+    for (const Caso& c : casos) {
+        std::atomic<int> anunciosFeitos{0};
+        GanchosFechamento g;
+        g.webhooks = [&](db::Connection&, const QVariant&, QChar) {
+            ++anunciosFeitos;
+            return QStringLiteral("OK");
+        };
+        auto trava = db().openAnother();
+        trava->begin();
+        travaOrdem(*trava, c.ordem);
+        std::mutex m;
+        std::vector<std::string> resultados;
+        std::vector<std::thread> planejadores;
+        for (int i = 0; i < 2; ++i)
+            planejadores.emplace_back([&] {
+                auto sessao = db().openAnother();
+                const std::string r = recusa([&] {
+                    if (QByteArray(c.acao) == "encerrar")
+                        EncerrarReabrirOP(*sessao, c.ordem, QDate(2026, 5, 10), kHoje, g);
+                    else
+                        FecharReabrirOP(*sessao, c.ordem, QByteArray(c.acao) == "fechar" ? 'F' : 'R', kHoje, g);
+                });
+                std::lock_guard<std::mutex> l(m);
+                resultados.push_back(r);
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        trava->commit();
+        for (auto& t : planejadores)
+            t.join();
+        std::sort(resultados.begin(), resultados.end());
+        EXPECT_EQ(resultados, (std::vector<std::string>{"", u8(c.recusa).toStdString()})) << c.acao;
+        if (QByteArray(c.acao) != "encerrar") {
+            EXPECT_EQ(anunciosFeitos, 1) << c.acao;
+        }
+    }
+    EXPECT_EQ(ordem(21).value(0, "SITUACAO").toString(), "C");
+    EXPECT_TRUE(fechada(20));
+    EXPECT_FALSE(fechada(15));
+}
+
+// While the close waits for the integration console, another session (a station weighing boxes)
+// still writes to the plant.
+TEST_P(FechamentoQuadroTest, OthersWriteWhileTheCloseWaitsForTheConsole) {
+    GanchosFechamento g = ganchos();
+    std::string erro = "not called";
+    g.webhooks = [&](db::Connection&, const QVariant&, QChar) {
+        auto estacao = db().openAnother();
+        erro.clear();
+        try {
+            estacao->execute("UPDATE QELTA_PCP.ITEM_TABELA_PCP SET PECAS_PRODUZIDAS = 5 WHERE ID_ITEM_TABELA_PCP = 300");
+        } catch (const std::exception& e) {
+            erro = e.what();
+        }
+        return QStringLiteral("OK");
+    };
+    EXPECT_TRUE(FecharReabrirOP(conn(), 20, 'F', kHoje, g));
+    EXPECT_EQ(erro, "");
+    EXPECT_TRUE(fechada(20));
 }
 
 // With the webhooks configured and their server down, the close is undone and the refused

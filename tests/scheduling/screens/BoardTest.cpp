@@ -1072,7 +1072,7 @@ TEST_P(BoardActionsTest, CloseAndReopenFromTheBoardThroughTheWebhooks) {
     auto board = abreIndustrializados();
     QStringList respostas = {R"({"status":"OK","message":"Recebido"})", R"({"status":"OK","message":"Recebido"})",
                              R"({"status":"Erro","message":"Período fechado no ERP"})"};
-    QStringList aguardando, documentos;
+    QStringList aguardando, documentos, esperas;
     QObject::connect(&servidor, &QTcpServer::newConnection, &servidor, [&] {
         QTcpSocket* s = servidor.nextPendingConnection();
         QObject::connect(s, &QTcpSocket::readyRead, s, [&, s] {
@@ -1081,6 +1081,10 @@ TEST_P(BoardActionsTest, CloseAndReopenFromTheBoardThroughTheWebhooks) {
                 return; // the body comes with the headers for such small documents
             documentos << QString::fromUtf8(pedido.mid(pedido.indexOf("\r\n\r\n") + 4));
             aguardando << board->lblAguarde->text();
+            // The board takes no input meanwhile: a modal wait says what it waits for.
+            QWidget* modal = QApplication::activeModalWidget();
+            QLabel* texto = modal ? modal->findChild<QLabel*>("lblEspera") : nullptr;
+            esperas << (texto ? texto->text() : QString());
             if (aguardando.size() == 1)
                 salva(*board, "quadro-fechando-ordem.png");
             const QByteArray corpo = respostas.takeFirst().toUtf8();
@@ -1102,6 +1106,8 @@ TEST_P(BoardActionsTest, CloseAndReopenFromTheBoardThroughTheWebhooks) {
     ASSERT_EQ(aguardando.size(), 1);
     EXPECT_EQ(aguardando.first(), QString::fromUtf8("Fechando a Ordem de Produção 1101: aguardando o servidor e a integração..."));
     EXPECT_TRUE(board->lblAguarde->text().isEmpty());
+    EXPECT_EQ(esperas, aguardando);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(documentos.first().contains("\"operacao\":\"insert\"")) << documentos.first().toStdString();
     board->MainTable->moveTo(linhaDe(*board, 1101));
     EXPECT_EQ(board->b_fechar->text(), "&Reabrir");
