@@ -466,6 +466,15 @@ TEST_P(ConfirmacaoCore, Refusals) {
                  {{QStringLiteral("o"), kOrdem}});
          },
          12, "Item em Pausa!"},
+        // No box number: refused before the job starts (last: the sequence stays missing).
+        {"no box-number sequence",
+         [&] {
+             run(conn().backend() == db::Backend::Sqlite
+                     ? QStringLiteral(
+                           "DELETE FROM QELTA.DB_SEQUENCE WHERE NAME = 'QELTA_PCP.SQ_NUMERO_CAIXA'")
+                     : QStringLiteral("DROP SEQUENCE QELTA_PCP.SQ_NUMERO_CAIXA"));
+         },
+         12, "Sequence QELTA_PCP.SQ_NUMERO_CAIXA não existe!"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
