@@ -15,6 +15,7 @@
 
 #include <QMutexLocker>
 #include <QThread>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <sqlite3.h>
@@ -27,9 +28,47 @@ class GuardaEtiqueta : public QObject {};
 
 namespace {
 
+// The next value of a sequence. A sequence that does not exist is the operator's message (SQLite:
+// no row of it; PostgreSQL: no such relation); any other failure (a lost session) is the caller's.
 QVariant proximoValor(db::Connection& c, const char* sequencia) {
-    return c.execute(c.dialect().nextValueSql(), {{QStringLiteral("SEQ"), QLatin1String(sequencia)}})
-        .scalar();
+    const QString nome = QLatin1String(sequencia);
+    QVariant v;
+    try {
+        v = c.execute(c.dialect().nextValueSql(), {{QStringLiteral("SEQ"), nome}}).scalar();
+    } catch (const db::DbError& e) {
+        if (e.code() != QLatin1String("42P01"))
+            throw;
+    }
+    if (!db::normalized(v).isValid())
+        throw db::UserError(QStringLiteral("Sequence %1 não existe!").arg(nome));
+    return v;
+}
+
+// When each station last recorded the use of a layout, by database, station and layout.
+class UsoLayouts {
+public:
+    // True when the use was not recorded in the last minute (and is taken as recorded now).
+    bool devido(const QString& chave) {
+        std::lock_guard lock(m_mutex);
+        const auto agora = std::chrono::steady_clock::now();
+        const auto it = m_ultimo.find(chave);
+        if (it != m_ultimo.end() && agora - it->second < std::chrono::minutes(1))
+            return false;
+        return true;
+    }
+    void registrado(const QString& chave) {
+        std::lock_guard lock(m_mutex);
+        m_ultimo[chave] = std::chrono::steady_clock::now();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<QString, std::chrono::steady_clock::time_point> m_ultimo;
+};
+
+UsoLayouts& usoLayouts() {
+    static auto* u = new UsoLayouts;
+    return *u;
 }
 
 QVariant nuloQuandoZero(double v) {
@@ -77,6 +116,43 @@ Sessoes& sessoes() {
 
 // A failure that ends the run (the message, if any, was shown already).
 struct FimExecucao {};
+
+// Records the last use of the layouts a run printed, after its boxes and outside the print lock:
+// each its own short statement, at most once a minute per station and layout, and skipped when
+// another session holds the layout's row (on SQLite: while another session writes), so the
+// bookkeeping never holds up a box. A skipped use is tried again with the station's next label.
+void registraUsoLayouts(db::Connection& c, const QString& estacao, const QList<double>& layouts) {
+    if (layouts.isEmpty() || c.inTransaction())
+        return;
+    QVariant esperaAnterior;
+    if (c.backend() == db::Backend::Sqlite) {
+        try {
+            esperaAnterior = c.execute(QStringLiteral("PRAGMA busy_timeout")).scalar();
+            c.execute(QStringLiteral("PRAGMA busy_timeout = 0"));
+        } catch (const std::exception&) {
+            return;
+        }
+    }
+    for (double id : layouts) {
+        const QString chave = c.connectInfo() + QLatin1Char('|') + estacao.toUpper() + QLatin1Char('|') +
+                              QString::number(id, 'f', 0);
+        if (!usoLayouts().devido(chave))
+            continue;
+        try {
+            server::call(c, QStringLiteral("QELTA_VEN.PKG_LAYOUT_EXP.SETAR_DATA_UTILIZACAO"), {id});
+            usoLayouts().registrado(chave);
+        } catch (const std::exception& e) {
+            qWarning("Uso do layout %s não registrado: %s", qPrintable(QString::number(id, 'f', 0)),
+                     e.what());
+        }
+    }
+    if (esperaAnterior.isValid()) {
+        try {
+            c.execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(esperaAnterior.toInt()));
+        } catch (const std::exception&) {
+        }
+    }
+}
 
 } // namespace
 
@@ -142,7 +218,9 @@ private:
 
     void leCodigoFabrica();
     QString geraNumeroCaixa();
-    void gravaCaixa(bool novoNumero);
+    void sorteiaNumero();
+    void reservaCaixa(bool novoNumero);
+    void gravaCaixa();
     void insereCaixa();
     void palletAberto();
     void registraLotesAbate();
@@ -158,6 +236,19 @@ private:
     bool validouEtq = false;
     bool etiquetaImpressa = false;
     bool caixaGravada = false; // this label's box was committed
+    bool encerraItem = false;  // this label's box completes its generic order's item
+    bool fechouItem = false;   // ... and its transaction closed the item
+    // Sequence values of this label's box, drawn and committed before its transaction.
+    struct {
+        QVariant idCaixa;
+        QVariant idAutomatica;
+        QVariantList idsLotes;
+    } reserva;
+
+public:
+    QList<double> layoutsImpressos; // layouts that printed in this run, once each
+
+private:
     struct {
         bool lido = false; // read without error
         QString formato;
@@ -169,37 +260,80 @@ private:
 // box is checked (the checks use the factory code).
 void TGeraEtiquetaTesteira::Execucao::leCodigoFabrica() {
     parametroNumero = {};
-    try {
-        const db::ResultSet rs = c.execute(
-            QStringLiteral(
-                "SELECT L.CODIGO_FABRICA, P.FORMATO_NUMERO_CAIXA, P.IMPRIME_EMPRESA "
-                "FROM QELTA_PCP.LINHA_PRODUCAO L "
-                "LEFT JOIN QELTA_PCP.PARAMETRO_NUMERO_ETIQUETA P ON P.CODIGO_EMPRESA = L.CODIGO_EMPRESA "
-                "AND EXISTS (SELECT 1 FROM QELTA_FIS.EMPRESA E WHERE E.CODIGO_EMPRESA = P.CODIGO_EMPRESA) "
-                "WHERE L.ID_LINHA_PRODUCAO = :linha"),
-            {{QStringLiteral("linha"), etq.idLinhaProducao}});
-        etq.codigoFabricaCodBar = rs.empty() ? QString() : rs.rows[0][0].toString();
-        parametroNumero.lido = true;
-        if (!rs.empty()) {
-            parametroNumero.formato = rs.rows[0][1].toString();
-            parametroNumero.imprimeEmpresa = db::normalized(rs.rows[0][2]).toDouble() == 1;
-        }
-    } catch (const std::exception&) {
+    const db::ResultSet rs = c.execute(
+        QStringLiteral(
+            "SELECT L.CODIGO_FABRICA, P.FORMATO_NUMERO_CAIXA, P.IMPRIME_EMPRESA "
+            "FROM QELTA_PCP.LINHA_PRODUCAO L "
+            "LEFT JOIN QELTA_PCP.PARAMETRO_NUMERO_ETIQUETA P ON P.CODIGO_EMPRESA = L.CODIGO_EMPRESA "
+            "AND EXISTS (SELECT 1 FROM QELTA_FIS.EMPRESA E WHERE E.CODIGO_EMPRESA = P.CODIGO_EMPRESA) "
+            "WHERE L.ID_LINHA_PRODUCAO = :linha"),
+        {{QStringLiteral("linha"), etq.idLinhaProducao}});
+    etq.codigoFabricaCodBar = rs.empty() ? QString() : rs.rows[0][0].toString();
+    parametroNumero.lido = true;
+    if (!rs.empty()) {
+        parametroNumero.formato = rs.rows[0][1].toString();
+        parametroNumero.imprimeEmpresa = db::normalized(rs.rows[0][2]).toDouble() == 1;
     }
 }
 
+// The next box number. Never empty: a sequence that does not exist or a factory code that is not
+// a number (when the company prints it) raises db::UserError with the operator's message.
 QString TGeraEtiquetaTesteira::Execucao::geraNumeroCaixa() {
     if (!parametroNumero.lido)
-        return {};
+        leCodigoFabrica();
+    QString formato = parametroNumero.formato;
+    if (formato.isEmpty())
+        formato = QStringLiteral("00000000");
+    const double seq = proximoValor(c, "QELTA_PCP.SQ_NUMERO_CAIXA").toDouble();
+    const QString numero =
+        formataNumeroCaixa(formato, seq, parametroNumero.imprimeEmpresa, etq.codigoFabricaCodBar);
+    if (numero.isEmpty())
+        throw db::UserError(QStringLiteral("O Código de Fábrica (%1) da Linha de Produção não é numérico! "
+                                           "Verifique o Cadastro de Linhas de Produção.")
+                                .arg(etq.codigoFabricaCodBar.trimmed()));
+    return numero;
+}
+
+// A number for a label without a new box. A number that cannot be made refuses the label with
+// its message and ends the run.
+void TGeraEtiquetaTesteira::Execucao::sorteiaNumero() {
     try {
-        QString formato = parametroNumero.formato;
-        const bool imprimeEmpresa = parametroNumero.imprimeEmpresa;
-        if (formato.isEmpty())
-            formato = QStringLiteral("00000000");
-        const double seq = proximoValor(c, "QELTA_PCP.SQ_NUMERO_CAIXA").toDouble();
-        return formataNumeroCaixa(formato, seq, imprimeEmpresa, etq.codigoFabricaCodBar);
-    } catch (const std::exception&) {
-        return {};
+        etq.numeroCaixa = geraNumeroCaixa();
+    } catch (const db::UserError& e) {
+        etq.numeroCaixa.clear();
+        mensagem(e.message(), 20);
+        throw FimExecucao{};
+    }
+}
+
+// The sequence values of the label's box (its number, its id, its pre-label link's and its
+// slaughter lots' ids), drawn in a short transaction of their own committed before the box's
+// transaction begins: a box that is rolled back or undone never gives them back, on SQLite (whose
+// sequences are rows that would roll back with the box) as on PostgreSQL. A draw that fails
+// refuses the label with its message before any row is written, and ends the run.
+void TGeraEtiquetaTesteira::Execucao::reservaCaixa(bool novoNumero) {
+    reserva = {};
+    if (!novoNumero && !etq.geraLoteEntrada && etq.atualizaLoteAbate != 1)
+        return;
+    try {
+        db::Transaction t(c);
+        if (novoNumero)
+            etq.numeroCaixa = geraNumeroCaixa();
+        if (etq.geraLoteEntrada) {
+            reserva.idCaixa = proximoValor(c, "QELTA_PCP.SQ_LOTE_ENTRADA");
+            if (etq.geraProducaoAutomatica)
+                reserva.idAutomatica = proximoValor(c, "QELTA_PCP.SQ_PRODUCAO_AUTOMATICA");
+        }
+        if (etq.atualizaLoteAbate == 1)
+            for (qsizetype i = 0; i < etq.listaLoteAbate.size(); ++i)
+                reserva.idsLotes << proximoValor(c, "QELTA_PCP.SQ_LOTE_ENTRADA_LOTE_ABATE");
+        t.commit();
+    } catch (const db::UserError& e) {
+        if (novoNumero)
+            etq.numeroCaixa.clear();
+        mensagem(e.message(), 20);
+        etq.listaLoteAbate.clear();
+        throw FimExecucao{};
     }
 }
 
@@ -251,7 +385,7 @@ void TGeraEtiquetaTesteira::Execucao::palletAberto() {
 // The box row; DATA_ETIQUETA is the server's time of recording, which orders the station's summary.
 void TGeraEtiquetaTesteira::Execucao::insereCaixa() {
     etq.producao = 1;
-    const QVariant id = proximoValor(c, "QELTA_PCP.SQ_LOTE_ENTRADA");
+    const QVariant id = reserva.idCaixa;
     etq.idLoteEntradaGerado = id;
     const auto dia = [this](const char* param) {
         const QString valor = QStringLiteral(":") + QLatin1String(param);
@@ -270,17 +404,19 @@ void TGeraEtiquetaTesteira::Execucao::insereCaixa() {
             "ID_LOTE_ANTERIOR, CODIGO_SIF, ID_LOCAL_PRODUCAO, ID_LINHA_PRODUCAO, ID_PALLET, NOME_TERMINAL, "
             "PESO_PADRAO_REAL, ID_PROCESSO, AGRUPARPROCESSO, UTILIZA_PROCESSO_PRODUCAO, QTDE_VARA, "
             "TARA_TOTAL_VARA, "
-            "PESO_RECIPIENTE, ID_RECIPIENTE_INDUSTRIAL, ID_RECEPCAO_ORIGEM, ID_RASTREIO_ORIGEM, DATA_ETIQUETA) "
+            "PESO_RECIPIENTE, ID_RECIPIENTE_INDUSTRIAL, ID_RECEPCAO_ORIGEM, ID_RASTREIO_ORIGEM, "
+            "DATA_ETIQUETA) "
             "VALUES (:id, :numero, ") +
             dia("producao") + QStringLiteral(", ") + dia("validade") + QStringLiteral(", ") +
             dia("impressa") +
-            QStringLiteral(", :produto, :peso, :tipo_mov, :especie, :param_lote, :qtd, :tipo_emb, :tara, "
-                           ":tara_emb, :tara_cx, "
-                           ":reimpressao, :producao_flag, :reprocessamento, :op, :item, :ov, :idioma, "
-                           ":abate, :congelamento, :sexo, "
-                           ":anterior, :sif, :local, :linha, :pallet, :terminal, :padrao, :processo, "
-                           ":agrupar, :utiliza, :vara, "
-                           ":tara_vara, :recipiente_peso, :recipiente, :recepcao, :rastreio, qelta_sysdate())"),
+            QStringLiteral(
+                ", :produto, :peso, :tipo_mov, :especie, :param_lote, :qtd, :tipo_emb, :tara, "
+                ":tara_emb, :tara_cx, "
+                ":reimpressao, :producao_flag, :reprocessamento, :op, :item, :ov, :idioma, "
+                ":abate, :congelamento, :sexo, "
+                ":anterior, :sif, :local, :linha, :pallet, :terminal, :padrao, :processo, "
+                ":agrupar, :utiliza, :vara, "
+                ":tara_vara, :recipiente_peso, :recipiente, :recepcao, :rastreio, qelta_sysdate())"),
         {{QStringLiteral("id"), id},
          {QStringLiteral("numero"), etq.numeroCaixa},
          {QStringLiteral("producao"), etq.dataProducao},
@@ -330,7 +466,7 @@ void TGeraEtiquetaTesteira::Execucao::insereCaixa() {
                       {{QStringLiteral("caixa"), id}, {QStringLiteral("id"), idInterna}});
     }
     if (etq.geraProducaoAutomatica) {
-        const QVariant idAuto = proximoValor(c, "QELTA_PCP.SQ_PRODUCAO_AUTOMATICA");
+        const QVariant idAuto = reserva.idAutomatica;
         const QString plc = etq.PreEtiquetasLeitura + QLatin1Char('%') +
                             text::formatFloat(QStringLiteral("00"), etq.PreEtiquetaQtdePecas) +
                             QLatin1Char('%') + db::valueText(std::round(etq.pesoLiquido * 1000 * 1e6) / 1e6) +
@@ -355,8 +491,9 @@ void TGeraEtiquetaTesteira::Execucao::registraLotesAbate() {
     // A box inserted in this transaction has only the lot rows this list gave it: a lot seen
     // before adds to its row, a new one is inserted, without asking the database which.
     QVariantList vistos;
-    for (const TLoteAbate& lote : std::as_const(etq.listaLoteAbate)) {
-        const QVariant idNovo = proximoValor(c, "QELTA_PCP.SQ_LOTE_ENTRADA_LOTE_ABATE");
+    for (qsizetype i = 0; i < etq.listaLoteAbate.size(); ++i) {
+        const TLoteAbate& lote = etq.listaLoteAbate[i];
+        const QVariant idNovo = reserva.idsLotes.value(i);
         const db::Params p{{QStringLiteral("caixa"), etq.idLoteEntradaGerado},
                            {QStringLiteral("lote"), lote.idLoteAbate},
                            {QStringLiteral("qtd"), lote.quantidadePeca},
@@ -445,24 +582,31 @@ void TGeraEtiquetaTesteira::Execucao::colocaNaPrateleira() {
 
 // The box and what hangs on it, in one transaction. A failure rolls all of it back; the reason
 // is recorded as for an undone box, with the same codes and messages.
-void TGeraEtiquetaTesteira::Execucao::gravaCaixa(bool novoNumero) {
+void TGeraEtiquetaTesteira::Execucao::gravaCaixa() {
     const bool insere = etq.geraLoteEntrada;
     const bool lotes = etq.atualizaLoteAbate == 1;
     const bool prateleira = etq.atualizaPrateleira;
-    if (!insere && !lotes && !prateleira)
+    if (!insere && !lotes && !prateleira && !encerraItem)
         return;
     QString etapa;
     QString erro;
     bool falhou = false;
+    bool fechou = false;
     try {
         db::Transaction t(c); // rolled back before the handler below runs
         etapa = QStringLiteral("05-");
-        if (novoNumero)
-            etq.numeroCaixa = geraNumeroCaixa();
         if (insere) {
             palletAberto();
             insereCaixa();
         }
+        if (encerraItem)
+            fechou =
+                c.execute(QStringLiteral("UPDATE QELTA_PCP.ITEM_TABELA_PCP SET SITUACAO = 'C' "
+                                         "WHERE ID_ITEM_TABELA_PCP = :item AND SEQUENCIAL_PRODUTO = :seq "
+                                         "AND SITUACAO = 'A'"),
+                          {{QStringLiteral("item"), etq.idItemTabelaPcp},
+                           {QStringLiteral("seq"), etq.sequencialProduto}})
+                    .rowsAffected > 0;
         etapa = QStringLiteral("06-");
         if (lotes)
             registraLotesAbate();
@@ -476,6 +620,7 @@ void TGeraEtiquetaTesteira::Execucao::gravaCaixa(bool novoNumero) {
     }
     if (!falhou) {
         caixaGravada = insere;
+        fechouItem = fechou;
         if (insere && etq.etiquetaInternaAberta)
             naInterface([](EtiquetaListener& l) { l.reabreEtiquetasInternas(); });
         return;
@@ -513,6 +658,10 @@ void TGeraEtiquetaTesteira::Execucao::desfaz(const QString& motivo) {
             QStringLiteral(
                 "UPDATE QELTA_PCP.ITEM_PRATELEIRA SET ID_LOTE_ENTRADA = NULL WHERE ID_LOTE_ENTRADA = :id"),
             {{QStringLiteral("id"), etq.idLoteEntradaGerado}});
+    if (fechouItem) // the item this box closed is open again for the box made in its place
+        c.execute(QStringLiteral("UPDATE QELTA_PCP.ITEM_TABELA_PCP SET SITUACAO = 'A' "
+                                 "WHERE ID_ITEM_TABELA_PCP = :item AND SITUACAO = 'C'"),
+                  {{QStringLiteral("item"), etq.idItemTabelaPcp}});
     if (etq.geraLoteEntrada) {
         const QString pkg = QStringLiteral("QELTA_PCP.PKG_LOTE_ENTRADA.");
         server::call(c, pkg + QStringLiteral("SET_CANCELANDO_IMPRESSAO"), {1});
@@ -530,6 +679,7 @@ void TGeraEtiquetaTesteira::Execucao::desfaz(const QString& motivo) {
     }
     t.commit();
     caixaGravada = false;
+    fechouItem = false;
 }
 
 LayoutRequest TGeraEtiquetaTesteira::Execucao::pedidoLayout() {
@@ -584,24 +734,49 @@ bool TGeraEtiquetaTesteira::Execucao::imprime(bool principal) {
     }
     const LayoutRequest pedido = pedidoLayout();
     bool impressa = false;
+    QString motivo;     // why the label failed, as recorded for its undone box
+    bool usado = false; // the layout's use is recorded (after the run)
     if (layout->novoLayout) {
+        // Rendered whole before anything is sent; a layout whose SQL finds no row is an error.
+        QStringList rotulos;
         try {
-            impressa =
-                printTemplateLayout(c, templateLayoutParams(layout->sql, pedido), etq.portaImpressora, id,
-                                    resolucaoImpressora(c, pedido.codigoEmpresa, etq.nomeTerminal));
+            const TParametrosEtiquetaList params = templateLayoutParams(layout->sql, pedido);
+            rotulos = renderTemplateLayout(c, params, id,
+                                           resolucaoImpressora(c, pedido.codigoEmpresa, etq.nomeTerminal));
+            if (rotulos.isEmpty()) {
+                const QString m = mensagens::etiquetaSemDados(id, bindTemplateParams(layout->sql, params));
+                mensagem(m, 20);
+                motivo = QLatin1String(mensagens::kMotivoSemDados) + m;
+            }
         } catch (const std::exception& e) {
-            mensagem(mensagens::textoErro(e), 20);
-            impressa = false;
+            const QString m = mensagens::textoErro(e);
+            mensagem(m, 20);
+            motivo = QLatin1String(mensagens::kMotivoRenderizacao) + m;
+            rotulos.clear();
+        }
+        if (!rotulos.isEmpty()) {
+            try {
+                for (const QString& rotulo : std::as_const(rotulos))
+                    EnviaTextoPorta(rotulo, etq.portaImpressora);
+                impressa = usado = true;
+            } catch (const std::exception& e) {
+                mensagem(mensagens::textoErro(e), 20); // why the printer failed
+                motivo = mensagens::motivoFalhaImpressao();
+            }
         }
     } else {
-        const RecordPrint r = printRecordLayout(c, id, pedido, etq.portaImpressora, etq.numeroCaixa,
-                                                [this](const QString& m) { mensagem(m, 20); });
+        const RecordPrint r = printRecordLabel(c, id, pedido, etq.portaImpressora, etq.numeroCaixa,
+                                               [this](const QString& m) { mensagem(m, 20); });
         if (!r.message.isEmpty())
             mensagem(r.message, r.largeMessage ? 20 : 12);
         impressa = r.impressa;
-        if (!impressa && !r.motivo.isEmpty() && caixaGravada)
-            desfaz(r.motivo); // once per failed label: the box is gone afterwards
+        motivo = r.motivo;
+        usado = r.layoutFound;
     }
+    if (usado && !layoutsImpressos.contains(id))
+        layoutsImpressos << id;
+    if (!impressa && !motivo.isEmpty() && caixaGravada)
+        desfaz(motivo); // once per failed label: the box is gone afterwards
     etiquetaImpressa = impressa;
     return impressa;
 }
@@ -620,14 +795,20 @@ void TGeraEtiquetaTesteira::Execucao::roda() {
                 break;
             etq.iteracaoEtiquetas += 1;
             caixaGravada = false;
-            // A new box's number is drawn in the box's own transaction, so a box costs one commit
-            // before its label; a label without a new box draws it at once.
-            bool novoNumero = etq.numeroCaixa.toUpper() != QLatin1String("ISENTO") &&
-                              (etq.numeroCaixa.isEmpty() || etq.iteracaoEtiquetas > 1);
+            encerraItem = fechouItem = false;
+            etiquetaImpressa = false;
+            // The first label keeps a number it was given; the others draw theirs. "ISENTO" (exempt)
+            // is kept on every label of a run that writes no box; box rows take unique numbers, so
+            // a run writing a box per label draws them after the first as for any other number.
+            const bool isento = etq.numeroCaixa.toUpper() == QLatin1String("ISENTO");
+            bool novoNumero =
+                etq.numeroCaixa.isEmpty() || (etq.iteracaoEtiquetas > 1 && (!isento || etq.geraLoteEntrada));
+            // A new box's number is drawn with its ids after the checks (a refused box takes none);
+            // a label without a new box draws it at once.
             if (novoNumero) {
                 leCodigoFabrica();
                 if (!etq.geraLoteEntrada) {
-                    etq.numeroCaixa = geraNumeroCaixa();
+                    sorteiaNumero();
                     novoNumero = false;
                 } else {
                     etq.numeroCaixa.clear();
@@ -648,9 +829,12 @@ void TGeraEtiquetaTesteira::Execucao::roda() {
                 if (v.encerraExecucao)
                     throw FimExecucao{};
                 validouEtq = v.valida;
+                encerraItem = v.valida && v.encerraItem;
             }
-            if (validouEtq)
-                gravaCaixa(novoNumero);
+            if (validouEtq) {
+                reservaCaixa(novoNumero);
+                gravaCaixa();
+            }
             sincroniza();
             if (validouEtq && etq.imprimeTesteira) {
                 if (etq.seta2ViaImpressa) {
@@ -760,9 +944,10 @@ std::shared_ptr<TGeraEtiquetaTesteira> TGeraEtiquetaTesteira::ExecutaAqui(const 
 
 void TGeraEtiquetaTesteira::Execute() {
     bool resultado = false;
+    std::unique_ptr<db::Connection> c;
+    QList<double> layouts;
     {
         QMutexLocker lock(&printLock());
-        std::unique_ptr<db::Connection> c;
         try {
             c = sessoes().toma(m_sessao);
         } catch (const std::exception& e) {
@@ -781,14 +966,19 @@ void TGeraEtiquetaTesteira::Execute() {
             Execucao run(*this, *c);
             run.roda();
             resultado = etiqueta().retornoValidacaoTesteira;
-            // A run that failed may have lost its session (a server that went away): only a
-            // session that just served a good run is kept for the next one.
-            if (resultado)
-                sessoes().devolve(m_sessao, std::move(c));
+            layouts = run.layoutsImpressos;
         }
-        m_retorno = resultado;
-        m_terminado = true;
     }
+    if (c) {
+        registraUsoLayouts(*c, etiqueta().nomeTerminal, layouts);
+        // A run that failed may have lost its session (a server that went away): only a
+        // session that just served a good run is kept for the next one.
+        if (resultado)
+            sessoes().devolve(m_sessao, std::move(c));
+        c.reset();
+    }
+    m_retorno = resultado;
+    m_terminado = true;
     if (m_listener && m_guarda) {
         EtiquetaListener* l = m_listener;
         if (QThread::currentThread() == m_guarda->thread())

@@ -67,6 +67,16 @@ RecordLabel renderRecordLayout(db::Connection& c, double idLayoutExp, const Layo
 RecordPrint printRecordLayout(db::Connection& c, double idLayoutExp, const LayoutRequest& request,
                               const QString& porta, const QString& numeroCaixa,
                               const MessageSink& portMessages, const PrintFileNaming& naming) {
+    const RecordPrint out =
+        printRecordLabel(c, idLayoutExp, request, porta, numeroCaixa, portMessages, naming);
+    if (out.layoutFound && idLayoutExp != 0)
+        recordLayoutUse(c, idLayoutExp);
+    return out;
+}
+
+RecordPrint printRecordLabel(db::Connection& c, double idLayoutExp, const LayoutRequest& request,
+                             const QString& porta, const QString& numeroCaixa,
+                             const MessageSink& portMessages, const PrintFileNaming& naming) {
     const RecordLabel label = renderRecordLayout(c, idLayoutExp, request);
     RecordPrint out;
     out.unicode = label.unicode;
@@ -93,8 +103,7 @@ RecordPrint printRecordLayout(db::Connection& c, double idLayoutExp, const Layou
         if (!out.impressa)
             out.motivo = mensagens::motivoFalhaImpressao();
     }
-    if (label.layoutFound && idLayoutExp != 0)
-        recordLayoutUse(c, idLayoutExp);
+    out.layoutFound = label.layoutFound;
     return out;
 }
 

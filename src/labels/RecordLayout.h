@@ -32,6 +32,7 @@ struct RecordPrint {
     bool largeMessage = false;
     QString motivo; // reason for undoing the box; empty when nothing is to be undone
     bool unicode = false;
+    bool layoutFound = false;
 };
 
 // Renders the label and sends it to the port: through a temporary print file (deleted in any
@@ -40,5 +41,10 @@ struct RecordPrint {
 RecordPrint printRecordLayout(db::Connection& c, double idLayoutExp, const LayoutRequest& request,
                               const QString& porta, const QString& numeroCaixa,
                               const MessageSink& portMessages = {}, const PrintFileNaming& naming = {});
+
+// The same without recording the layout's use (the box job records it after its boxes).
+RecordPrint printRecordLabel(db::Connection& c, double idLayoutExp, const LayoutRequest& request,
+                             const QString& porta, const QString& numeroCaixa,
+                             const MessageSink& portMessages = {}, const PrintFileNaming& naming = {});
 
 } // namespace qelta::labels

@@ -306,7 +306,8 @@ ResultadoValidacao ValidaTesteira(db::Connection& c, const TEtiqueta& etq, const
                 recusa(e.serverMessage(), 12);
             }
         }
-        // A generic order's item is closed by the box that reaches its quantity (the box passes).
+        // A generic order's item is closed by the box that reaches its quantity (the box passes);
+        // the closing is written with the box, in its transaction.
         if (r.valida && etq.OrdemProducaoGenerica) {
             try {
                 const db::ResultSet rs = c.execute(
@@ -324,12 +325,7 @@ ResultadoValidacao ValidaTesteira(db::Connection& c, const TEtiqueta& etq, const
                     const double produzido = etq.unidadeMedidaProduto == QLatin1String("U")
                                                  ? num(rs.rows[0][0]) + 1
                                                  : num(rs.rows[0][1]) + etq.pesoLiquido;
-                    if (num(rs.rows[0][3]) < produzido)
-                        c.execute(
-                            QStringLiteral("UPDATE QELTA_PCP.ITEM_TABELA_PCP SET SITUACAO = 'C' "
-                                           "WHERE ID_ITEM_TABELA_PCP = :item AND SEQUENCIAL_PRODUTO = :seq"),
-                            {{QStringLiteral("item"), etq.idItemTabelaPcp},
-                             {QStringLiteral("seq"), etq.sequencialProduto}});
+                    r.encerraItem = num(rs.rows[0][3]) < produzido;
                 }
             } catch (const std::exception&) {
             }

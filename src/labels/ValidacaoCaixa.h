@@ -34,10 +34,12 @@ using MensagemOperador = std::function<void(const QString& texto, int tamanhoFon
 struct ResultadoValidacao {
     bool valida = true;
     bool encerraExecucao = false; // the traced balance could not be read: the run ends, no message
+    bool encerraItem = false;     // the box completes its generic order's item, which it closes
 };
 
 // Checks a box before it is written, in order; the first refusal reports its message and
-// ends the checks. Closes the item of a generic order whose quantity the box completes.
+// ends the checks. Tells whether the box completes the item of a generic order (the box's writer
+// closes it); nothing is written here.
 ResultadoValidacao ValidaTesteira(db::Connection& c, const TEtiqueta& etq, const MensagemOperador& mensagem);
 
 } // namespace qelta::labels

@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace qelta;
 using namespace qelta::labels;
@@ -59,6 +61,29 @@ struct Ouvinte : EtiquetaListener {
     }
 };
 
+// A label printer on a serial line whose other end is gone: the pseudo-terminal's master is
+// closed, so its port cannot be opened. The slave stays held, so no other terminal takes its name.
+class LinhaSemImpressora {
+public:
+    LinhaSemImpressora() {
+        const int mestre = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (mestre < 0 || ::grantpt(mestre) != 0 || ::unlockpt(mestre) != 0)
+            return;
+        m_porta = QString::fromLocal8Bit(::ptsname(mestre));
+        m_escravo = ::open(::ptsname(mestre), O_RDWR | O_NOCTTY);
+        ::close(mestre);
+    }
+    ~LinhaSemImpressora() {
+        if (m_escravo >= 0)
+            ::close(m_escravo);
+    }
+    QString porta() const { return m_porta; }
+
+private:
+    QString m_porta;
+    int m_escravo = -1;
+};
+
 bool aguarda(const std::shared_ptr<TGeraEtiquetaTesteira>& job, Ouvinte& o, int ms = 30000) {
     QElapsedTimer t;
     t.start();
@@ -95,6 +120,20 @@ protected:
         for (const auto& r : conn().execute("SELECT MOTIVO FROM QELTA_PCP.LOTE_ENTRADA_NAO_IMPRESSO").rows)
             out << r[0].toString();
         return out;
+    }
+
+    // A template (ZPL) layout printing the box number.
+    void modelo(double id, const QString& sql, const QVariant& zpl = "^XA^FD<<NUMERO_CAIXA>>^FS^XZ") {
+        conn().execute(
+            "INSERT INTO QELTA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, CODIGO_EMPRESA, ATIVO, SQL, "
+            "NOVO_LAYOUT, LAYOUT_ETIQUETA) VALUES (:id, 'Modelo', 1, 1, :sql, 1, :zpl)",
+            {{"id", id}, {"sql", sql}, {"zpl", zpl}});
+    }
+    QString situacaoItem() {
+        return conn()
+            .execute("SELECT SITUACAO FROM QELTA_PCP.ITEM_TABELA_PCP WHERE ID_ITEM_TABELA_PCP = 1000")
+            .scalar()
+            .toString();
     }
 
     LinhaSerial linha;
@@ -575,6 +614,228 @@ TEST_P(GeraEtiquetaTest, UndoneBoxesAreRecordedOnlyWhileCancellingInThatSession)
     EXPECT_FALSE(rs.rows[0][4].toString().isEmpty());
     EXPECT_TRUE(rs.rows[0][5].toDateTime().isValid());
     EXPECT_TRUE(caixas().isEmpty());
+}
+
+// A template label that does not go out undoes its box as a record label does, saying why: a
+// printer that fails is "04-", a layout that cannot be rendered "03-" and one whose SQL finds no
+// row "02-", each with its message.
+TEST_P(GeraEtiquetaTest, AFailedTemplateLabelUndoesItsBoxWithItsReason) {
+    LinhaSemImpressora semImpressora;
+    ASSERT_FALSE(semImpressora.porta().isEmpty());
+    const QString porCaixa =
+        "SELECT NUMERO_CAIXA FROM QELTA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = :NUMERO_CAIXA";
+    modelo(30, porCaixa);
+    modelo(31, porCaixa + " AND PESO < 0");
+    modelo(32, porCaixa, QVariant());
+    struct Caso {
+        const char* nome;
+        double layout;
+        QString porta;
+        QString motivo;   // recorded for the undone box (prefix when `mensagem` follows it)
+        QString mensagem; // shown; empty: the reason without its code
+    };
+    const Caso casos[] = {
+        {"printer gone", 30, semImpressora.porta(), "04-Falha na impressão",
+         "Problemas ao abrir a porta " + semImpressora.porta() + " da impressora !"},
+        {"no row", 31, linha.porta(), "02-", {}},
+        {"no template", 32, linha.porta(), "03-",
+         "O campo Código ZPL 203 dpi do Layout Etiqueta (32) está vazio. Por favor verifique."},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        conn().execute("DELETE FROM QELTA_PCP.LOTE_ENTRADA_NAO_IMPRESSO");
+        TEtiqueta e = etiquetaPadrao(caso.porta);
+        e.idLayoutImpressao = caso.layout;
+        Ouvinte o;
+        auto job = roda(e, o);
+        EXPECT_FALSE(job->retornoValidacaoTesteira());
+        EXPECT_TRUE(caixas().isEmpty()) << "one weighing, no box left behind";
+        ASSERT_EQ(o.mensagens.size(), 1);
+        const QStringList m = motivos();
+        ASSERT_EQ(m.size(), 1);
+        if (caso.mensagem.isEmpty()) {
+            EXPECT_TRUE(o.mensagens[0].startsWith("Etiqueta não impressa")) << o.mensagens[0].toStdString();
+            EXPECT_EQ(m[0], caso.motivo + o.mensagens[0]);
+        } else {
+            EXPECT_EQ(o.mensagens[0], caso.mensagem);
+            EXPECT_EQ(m[0],
+                      caso.motivo == "04-Falha na impressão" ? caso.motivo : caso.motivo + caso.mensagem);
+        }
+        EXPECT_TRUE(linha.leTudo(100).isEmpty());
+    }
+    // The same layout on a working printer.
+    TEtiqueta e = etiquetaPadrao(linha.porta());
+    e.idLayoutImpressao = 30;
+    Ouvinte o;
+    EXPECT_TRUE(roda(e, o)->retornoValidacaoTesteira());
+    EXPECT_EQ(linha.leTudo(), "^XA^FD" + caixas().value(0).toUtf8() + "^FS^XZ\r\n");
+}
+
+// A generic order's item that a box completes is closed in the box's transaction: a box undone
+// for its label opens it again, so the box made in its place can be made. A run reports its
+// last label: a second label refused because the item is now closed fails the run.
+TEST_P(GeraEtiquetaTest, AGenericOrderItemIsClosedWithItsBox) {
+    conn().execute("UPDATE QELTA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIR = 10");
+    conn().execute(
+        "INSERT INTO QELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO, "
+        "ID_TABELA_PCP, ID_ITEM_TABELA_PCP) VALUES (1, 'ANTERIOR', 500, 5, 100, 1000)");
+    LinhaSemImpressora semImpressora;
+    TEtiqueta e = etiquetaPadrao(semImpressora.porta());
+    e.validaTesteira = true;
+    e.OrdemProducaoGenerica = true; // 5 + 12.5 kg goes beyond the 10 to produce
+    Ouvinte o1;
+    EXPECT_FALSE(roda(e, o1)->retornoValidacaoTesteira());
+    EXPECT_EQ(caixas(), QStringList{"ANTERIOR"});
+    EXPECT_EQ(motivos(), QStringList{"04-Falha na impressão"});
+    EXPECT_EQ(situacaoItem(), "A") << "the undone box does not keep its item closed";
+
+    e.portaImpressora = linha.porta();
+    e.qtdEtiquetas = 2;
+    Ouvinte o2;
+    auto job = roda(e, o2);
+    EXPECT_EQ(caixas().size(), 2);
+    EXPECT_EQ(situacaoItem(), "C");
+    EXPECT_EQ(o2.mensagens, QStringList{"Item já concluído!"});
+    EXPECT_EQ(linha.leTudo().count("^XA"), 1);
+    EXPECT_FALSE(job->retornoValidacaoTesteira()) << "the last label was refused";
+    EXPECT_FALSE(o2.retorno);
+}
+
+// Sequence values drawn for a box stay used when its writes are rolled back: the reason names the
+// failed box, and the next box gets an id and a number of its own.
+TEST_P(GeraEtiquetaTest, ARolledBackBoxKeepsItsIdAndNumberUsed) {
+    TEtiqueta e = etiquetaPadrao(linha.porta());
+    e.atualizaLoteAbate = 1;
+    e.listaLoteAbate = {{77.0, 3.0}, {QVariant(), 1.0}}; // a lot without id is refused
+    Ouvinte o1;
+    EXPECT_FALSE(roda(e, o1)->retornoValidacaoTesteira());
+    const auto falha =
+        conn().execute("SELECT ID_LOTE_ENTRADA, NUMERO_CAIXA FROM QELTA_PCP.LOTE_ENTRADA_NAO_IMPRESSO");
+    ASSERT_EQ(falha.rows.size(), 1);
+    EXPECT_EQ(falha.rows[0][1].toString(), "001001007");
+
+    e.listaLoteAbate = {{77.0, 3.0}};
+    Ouvinte o2;
+    auto job = roda(e, o2);
+    ASSERT_TRUE(job->retornoValidacaoTesteira());
+    EXPECT_EQ(caixas(), QStringList{"001002007"});
+    EXPECT_NE(job->etiqueta().idLoteEntradaGerado.toDouble(), falha.rows[0][0].toDouble());
+}
+
+// A box number is never empty nor zeros: when it cannot be made the label is refused with the
+// reason before any row is written, whether or not the label writes a box.
+TEST_P(GeraEtiquetaTest, ABoxNumberThatCannotBeMadeRefusesTheLabel) {
+    struct Caso {
+        const char* nome;
+        QString preparo;
+        QString desfaz;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {"factory code not a number", "UPDATE QELTA_PCP.LINHA_PRODUCAO SET CODIGO_FABRICA = '7A'",
+         "UPDATE QELTA_PCP.LINHA_PRODUCAO SET CODIGO_FABRICA = '7'",
+         "O Código de Fábrica (7A) da Linha de Produção não é numérico! Verifique o Cadastro de Linhas de "
+         "Produção."},
+        {"no sequence",
+         GetParam() == db::Backend::Sqlite
+             ? "DELETE FROM QELTA.DB_SEQUENCE WHERE NAME = 'QELTA_PCP.SQ_NUMERO_CAIXA'"
+             : "DROP SEQUENCE QELTA_PCP.SQ_NUMERO_CAIXA",
+         {},
+         "Sequence QELTA_PCP.SQ_NUMERO_CAIXA não existe!"},
+    };
+    for (const Caso& caso : casos) {
+        conn().execute(caso.preparo);
+        for (const bool novaCaixa : {true, false}) {
+            SCOPED_TRACE(std::string(caso.nome) + (novaCaixa ? ", new box" : ", label only"));
+            TEtiqueta e = etiquetaPadrao(linha.porta());
+            e.geraLoteEntrada = novaCaixa;
+            e.qtdEtiquetas = 2;
+            Ouvinte o;
+            auto job = roda(e, o);
+            EXPECT_FALSE(job->retornoValidacaoTesteira());
+            EXPECT_EQ(o.mensagens, QStringList{caso.mensagem});
+            EXPECT_TRUE(caixas().isEmpty());
+            EXPECT_TRUE(motivos().isEmpty());
+            EXPECT_TRUE(linha.leTudo(100).isEmpty());
+        }
+        if (!caso.desfaz.isEmpty())
+            conn().execute(caso.desfaz);
+    }
+}
+
+// "ISENTO" on a run that writes a box per label: the first box keeps it, the others draw
+// their numbers (box numbers are unique).
+TEST_P(GeraEtiquetaTest, AnExemptRunOfNewBoxesDrawsNumbersAfterTheFirst) {
+    TEtiqueta e = etiquetaPadrao(linha.porta());
+    e.numeroCaixa = "ISENTO";
+    e.qtdEtiquetas = 2;
+    Ouvinte o;
+    auto job = roda(e, o);
+    EXPECT_TRUE(job->retornoValidacaoTesteira()) << o.mensagens.join('\n').toStdString();
+    EXPECT_EQ(caixas(), QStringList({"ISENTO", "001001007"}));
+    EXPECT_EQ(linha.leTudo(), rotulo("ISENTO", "TERMINAL1") + rotulo("001001007", "TERMINAL1"));
+}
+
+// The layout's last use is recorded after the run, at most once a minute per station and layout.
+TEST_P(GeraEtiquetaTest, TheLayoutsUseIsRecordedOnceAMinutePerStation) {
+    struct Caso {
+        const char* estacao;
+        bool registra;
+    };
+    const Caso casos[] = {{"T1", true}, {"T1", false}, {"T2", true}};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.estacao);
+        conn().execute("UPDATE QELTA_VEN.LAYOUT_EXP SET DATA_UTILIZACAO = NULL");
+        TEtiqueta e = etiquetaPadrao(linha.porta());
+        e.nomeTerminal = caso.estacao;
+        Ouvinte o;
+        ASSERT_TRUE(roda(e, o)->retornoValidacaoTesteira());
+        EXPECT_EQ(conn()
+                      .execute("SELECT DATA_UTILIZACAO FROM QELTA_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = 20")
+                      .scalar()
+                      .isValid(),
+                  caso.registra);
+    }
+}
+
+// Another session holding the layout's row (someone editing the layout) never holds up the
+// stations: two stations' labels keep coming, their layout's use left for later. On PostgreSQL
+// the row is locked and the stations write boxes; an embedded plant locks the whole file, so
+// there the stations print labels of a box already written.
+TEST_P(GeraEtiquetaTest, ALockedLayoutRowNeverHoldsUpTheStations) {
+    const bool sqlite = GetParam() == db::Backend::Sqlite;
+    conn().execute("INSERT INTO QELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, "
+                   "NOME_TERMINAL) VALUES (1, 'C1', 500, 'T9')");
+    auto outra = db().openAnother();
+    outra->begin();
+    if (sqlite)
+        outra->execute("UPDATE QELTA_VEN.LAYOUT_EXP SET DESCRICAO = 'Em edição' WHERE ID_LAYOUT_EXP = 20");
+    else
+        outra->execute("SELECT ID_LAYOUT_EXP FROM QELTA_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = 20 FOR UPDATE");
+    TEtiqueta a = etiquetaPadrao(linha.porta());
+    a.qtdEtiquetas = 3;
+    if (sqlite) {
+        a.geraLoteEntrada = false;
+        a.numeroCaixa = "C1";
+        a.qtdEtiquetas = 1;
+    }
+    a.nomeTerminal = "TA";
+    TEtiqueta b = a;
+    b.nomeTerminal = "TB";
+    Ouvinte oa, ob;
+    QElapsedTimer t;
+    t.start();
+    auto ja = TGeraEtiquetaTesteira::CriarEtq(a, SessaoBanco::de(conn()), &oa);
+    auto jb = TGeraEtiquetaTesteira::CriarEtq(b, SessaoBanco::de(conn()), &ob);
+    const bool terminaram = aguarda(ja, oa, 5000) && aguarda(jb, ob, 5000);
+    const qint64 ms = t.elapsed();
+    outra->rollback();
+    ASSERT_TRUE(aguarda(ja, oa));
+    ASSERT_TRUE(aguarda(jb, ob));
+    EXPECT_TRUE(terminaram) << "held up " << ms << " ms";
+    EXPECT_TRUE(ja->retornoValidacaoTesteira());
+    EXPECT_TRUE(jb->retornoValidacaoTesteira());
+    EXPECT_EQ(linha.leTudo().count("^XA"), sqlite ? 2 : 6);
 }
 
 QELTA_BOTH_BACKENDS(GeraEtiquetaTest);

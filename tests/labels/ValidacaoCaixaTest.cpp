@@ -318,20 +318,21 @@ TEST_P(ValidacaoCaixaTest, AGenericOrderItemIsClosedByTheBoxThatCompletesIt) {
     };
     // Without boxes the item is never closed here.
     EXPECT_TRUE(valida(e).r.valida);
-    EXPECT_EQ(situacao(), "A");
+    EXPECT_FALSE(valida(e).r.encerraItem);
     caixa(1, 104);
     EXPECT_TRUE(valida(e).r.valida);
-    EXPECT_EQ(situacao(), "A") << "104 + 6 is the quantity with tolerance, not beyond it";
+    EXPECT_FALSE(valida(e).r.encerraItem) << "104 + 6 is the quantity with tolerance, not beyond it";
     conn().execute("UPDATE QELTA_PCP.LOTE_ENTRADA SET PESO = 105");
-    EXPECT_TRUE(valida(e).r.valida) << "the box that completes the item is accepted";
-    EXPECT_EQ(situacao(), "C");
+    const auto completa = valida(e).r;
+    EXPECT_TRUE(completa.valida) << "the box that completes the item is accepted";
+    EXPECT_TRUE(completa.encerraItem);
+    EXPECT_EQ(situacao(), "A") << "the box's writer closes the item, with the box";
 
     // Counted in units: boxes + 1 against the quantity.
-    conn().execute(
-        "UPDATE QELTA_PCP.ITEM_TABELA_PCP SET SITUACAO = 'A', QUANTIDADE_PRODUZIR = 1, TOLERANCIA = NULL");
+    conn().execute("UPDATE QELTA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIR = 1, TOLERANCIA = NULL");
     e.unidadeMedidaProduto = "U";
     EXPECT_TRUE(valida(e).r.valida);
-    EXPECT_EQ(situacao(), "C");
+    EXPECT_TRUE(valida(e).r.encerraItem);
 }
 
 TEST_P(ValidacaoCaixaTest, RemainingPiecesFollowTheHeadsThatEntered) {

@@ -5,6 +5,7 @@
 
 #include "labels/GeraEtiqueta.h"
 #include "platform/db/DateTime.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Values.h"
 #include "platform/text/Format.h"
 #include "scales/PacketSplitter.h"
@@ -196,6 +197,11 @@ void EstacaoCore::BitBtn31Click(bool doLeitor) {
         // with room.
         preparaPalletCaixa();
         ImprimeEtiqueta(1);
+        if (!m_caixaEmImpressao) { // refused before its job started
+            validou = false;
+            limpaProduto = false;
+            return;
+        }
         if (!m_visao.pesagemAutomatica && !m_visao.pesoPadrao) {
             // A new reading starts once the label is done.
             m_engine.setChaveBalanca(false);
@@ -257,7 +263,13 @@ QString EstacaoCore::ImprimeEtiqueta(int qtdEtq) {
     e.imprimeTesteira = imprimeEtiquetaCaixa(m_conn, detalhes, etapas,
                                              l.valor(QStringLiteral("ID_LINHA_PRODUCAO")), idProcesso);
     e.qtdEtiquetas = qtdEtq;
-    e.numeroCaixa = proximoNumeroCaixa(m_conn, numeracao, vEmpresaEtiqueta);
+    try {
+        e.numeroCaixa = proximoNumeroCaixa(m_conn, numeracao, vEmpresaEtiqueta);
+    } catch (const db::UserError& x) {
+        // No number, no box: the label is refused before anything is written.
+        m_listener.mensagemGrande(x.message(), 18, true);
+        return {};
+    }
     e.atualizaPrateleira = m_prateleira.atualiza;
     e.tipoPrateleira = m_prateleira.tipo;
     e.imprimeCodigoFabricaCodBar = numeracao.flag(QStringLiteral("IMPRIME_EMPRESA"));

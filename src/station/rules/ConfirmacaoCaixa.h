@@ -18,7 +18,11 @@ namespace qelta::station {
 QString formataNumeroCaixa(const QString& formato, double sequencia, bool imprimeEmpresa,
                            const QString& codigoFabrica);
 // Draws the next box number of the company (`numeracao`: FORMATO_NUMERO_CAIXA, IMPRIME_EMPRESA).
+// Never empty: a missing sequence or a factory code that is not a number (when printed) raises
+// db::UserError with the operator's message.
 QString proximoNumeroCaixa(db::Connection& c, const Registro& numeracao, const QString& codigoFabrica);
+// The refusal of a factory code that is not a number on a line whose company prints it.
+QString mensagemCodigoFabricaNaoNumerico(const QString& codigoFabrica);
 
 // The print date against the company's limit of days around today (both ends allowed).
 struct DataImpressao {

@@ -3,6 +3,7 @@
 
 #include "labels/GeraEtiqueta.h"
 #include "platform/db/DateTime.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Values.h"
 #include "platform/server/ServerCode.h"
 #include "platform/text/Format.h"
@@ -24,12 +25,28 @@ QString formataNumeroCaixa(const QString& formato, double sequencia, bool imprim
 }
 
 QString proximoNumeroCaixa(db::Connection& c, const Registro& numeracao, const QString& codigoFabrica) {
-    const double seq = c.execute(c.dialect().nextValueSql(),
-                                 {{QStringLiteral("SEQ"), QStringLiteral("QELTA_PCP.SQ_NUMERO_CAIXA")}})
-                           .scalar()
-                           .toDouble();
-    return formataNumeroCaixa(numeracao.texto(QStringLiteral("FORMATO_NUMERO_CAIXA")), seq,
-                              numeracao.flag(QStringLiteral("IMPRIME_EMPRESA")), codigoFabrica);
+    const QString sequencia = QStringLiteral("QELTA_PCP.SQ_NUMERO_CAIXA");
+    QVariant seq;
+    try {
+        seq = c.execute(c.dialect().nextValueSql(), {{QStringLiteral("SEQ"), sequencia}}).scalar();
+    } catch (const db::DbError& e) {
+        if (e.code() != QLatin1String("42P01")) // anything but a missing sequence is the session's
+            throw;
+    }
+    if (!db::normalized(seq).isValid())
+        throw db::UserError(u8("Sequence %1 não existe!").arg(sequencia));
+    const QString numero =
+        formataNumeroCaixa(numeracao.texto(QStringLiteral("FORMATO_NUMERO_CAIXA")), seq.toDouble(),
+                           numeracao.flag(QStringLiteral("IMPRIME_EMPRESA")), codigoFabrica);
+    if (numero.isEmpty())
+        throw db::UserError(mensagemCodigoFabricaNaoNumerico(codigoFabrica));
+    return numero;
+}
+
+QString mensagemCodigoFabricaNaoNumerico(const QString& codigoFabrica) {
+    return u8("O Código de Fábrica (%1) da Linha de Produção não é numérico! Verifique o Cadastro de "
+              "Linhas de Produção.")
+        .arg(codigoFabrica.trimmed());
 }
 
 DataImpressao verificaDataImpressao(const QVariant& diasLimite, const QDate& hoje, const QDate& data) {

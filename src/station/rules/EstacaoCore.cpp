@@ -1,5 +1,6 @@
 #include "station/rules/EstacaoCore.h"
 #include "station/rules/ApoioEstacao.h"
+#include "station/rules/ConfirmacaoCaixa.h"
 
 #include "labels/PrinterPort.h"
 #include "scales/PacketSplitter.h"
@@ -256,6 +257,11 @@ bool EstacaoCore::inicia() {
     numeracao = numeracaoCaixa(m_conn, linha().valor(QStringLiteral("CODIGO_EMPRESA")));
     if (vEmpresaEtiqueta.trimmed().isEmpty() && numeracao.flag(QStringLiteral("IMPRIME_EMPRESA"))) {
         m_listener.erro(u8("É necessário preencher o Código de Fábrica no Cadastro de Linhas de Produção!"));
+        return false;
+    }
+    if (numeracao.flag(QStringLiteral("IMPRIME_EMPRESA")) &&
+        formataNumeroCaixa(QString(), 0, true, vEmpresaEtiqueta).isEmpty()) {
+        m_listener.erro(mensagemCodigoFabricaNaoNumerico(vEmpresaEtiqueta)); // box numbers end with it
         return false;
     }
     // 16

@@ -5,6 +5,7 @@
 #include "StationFixture.h"
 #include "StationPlant.h"
 #include "platform/db/DateTime.h"
+#include "platform/db/DbError.h"
 #include "station/rules/ConfirmacaoCaixa.h"
 #include "station/rules/EstacaoCore.h"
 #include "station/rules/LoginEstacao.h"
@@ -93,6 +94,25 @@ TEST_P(Confirmacao, BoxNumber) {
     const Registro numeracao = numeracaoCaixa(conn(), 1);
     EXPECT_EQ(proximoNumeroCaixa(conn(), numeracao, QStringLiteral("7")), QStringLiteral("001234007"));
     EXPECT_EQ(proximoNumeroCaixa(conn(), numeracao, QStringLiteral("7")), QStringLiteral("001235007"));
+
+    // No number is ever empty or made of zeros: a factory code that is not a number, or a
+    // sequence that does not exist, refuses the draw with its message.
+    const auto recusa = [&](const QString& fabrica) {
+        try {
+            const QString n = proximoNumeroCaixa(conn(), numeracao, fabrica);
+            return QStringLiteral("drawn: ") + n;
+        } catch (const db::UserError& e) {
+            return e.message();
+        }
+    };
+    EXPECT_EQ(recusa(QStringLiteral("7A")),
+              QString::fromUtf8("O Código de Fábrica (7A) da Linha de Produção não é numérico! Verifique o "
+                                "Cadastro de Linhas de Produção."));
+    run(conn().backend() == db::Backend::Sqlite
+            ? QStringLiteral("DELETE FROM QELTA.DB_SEQUENCE WHERE NAME = 'QELTA_PCP.SQ_NUMERO_CAIXA'")
+            : QStringLiteral("DROP SEQUENCE QELTA_PCP.SQ_NUMERO_CAIXA"));
+    EXPECT_EQ(recusa(QStringLiteral("7")),
+              QString::fromUtf8("Sequence QELTA_PCP.SQ_NUMERO_CAIXA não existe!"));
 }
 
 // Both ends of the window are allowed, one day beyond is refused; no limit refuses everything.
@@ -446,6 +466,15 @@ TEST_P(ConfirmacaoCore, Refusals) {
                  {{QStringLiteral("o"), kOrdem}});
          },
          12, "Item em Pausa!"},
+        // No box number: refused before the job starts (last: the sequence stays missing).
+        {"no box-number sequence",
+         [&] {
+             run(conn().backend() == db::Backend::Sqlite
+                     ? QStringLiteral(
+                           "DELETE FROM QELTA.DB_SEQUENCE WHERE NAME = 'QELTA_PCP.SQ_NUMERO_CAIXA'")
+                     : QStringLiteral("DROP SEQUENCE QELTA_PCP.SQ_NUMERO_CAIXA"));
+         },
+         12, "Sequence QELTA_PCP.SQ_NUMERO_CAIXA não existe!"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -83,6 +83,12 @@ TEST_P(Core, StartUpRefusals) {
          "UPDATE QELTA_PCP.PARAMETRO_NUMERO_ETIQUETA SET IMPRIME_EMPRESA = 0 WHERE CODIGO_EMPRESA = 1; "
          "UPDATE QELTA_PCP.LINHA_PRODUCAO SET CODIGO_FABRICA = '001' WHERE ID_LINHA_PRODUCAO = 1",
          "É necessário preencher o Código de Fábrica no Cadastro de Linhas de Produção!"},
+        {"UPDATE QELTA_PCP.PARAMETRO_NUMERO_ETIQUETA SET IMPRIME_EMPRESA = 1 WHERE CODIGO_EMPRESA = 1; "
+         "UPDATE QELTA_PCP.LINHA_PRODUCAO SET CODIGO_FABRICA = 'F1' WHERE ID_LINHA_PRODUCAO = 1",
+         "UPDATE QELTA_PCP.PARAMETRO_NUMERO_ETIQUETA SET IMPRIME_EMPRESA = 0 WHERE CODIGO_EMPRESA = 1; "
+         "UPDATE QELTA_PCP.LINHA_PRODUCAO SET CODIGO_FABRICA = '001' WHERE ID_LINHA_PRODUCAO = 1",
+         "O Código de Fábrica (F1) da Linha de Produção não é numérico! Verifique o Cadastro de Linhas de "
+         "Produção."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.mensagem);
