@@ -1,5 +1,6 @@
 #include "../../shell/ShellFixture.h"
 #include "WidgetDriving.h"
+#include "framework/DataControls.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
 #include "platform/server/ServerCode.h"
@@ -143,6 +144,7 @@ protected:
         return messages.shown.isEmpty() ? QString() : messages.shown.last().text;
     }
     int contagem(const char* sql) { return conn().execute(sql).scalar().toInt(); }
+    QVariant valor(const char* sql) { return conn().execute(sql).scalar(); }
 
     std::function<void(Editor&)> roteiro;
     std::function<void(framework::TF_DetailGrid5&)> noDialogo;
@@ -280,5 +282,34 @@ TEST_P(MateriaPrimaTelaTest, CuttingMixDialogProgramsTheOrder) {
     EXPECT_EQ(contagem("SELECT COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP WHERE SEQUENCIAL_PRODUTO = 3 AND "
                        "QUANTIDADE_PRODUZIR = 200"),
               1);
+
+    // Quantities read back as they are shown, whichever decimal mark was typed; text that is
+    // not a number is refused and leaves the order's mix as it was.
+    struct Caso {
+        const char* digitado;
+        double gravado; // the mix's stored quantity afterwards
+    };
+    for (const Caso& caso : {Caso{"12.5", 12.5}, Caso{"1.125", 1.125}, Caso{"1.250,5", 1250.5},
+                             Caso{"12,5x", 1250.5}}) {
+        SCOPED_TRACE(caso.digitado);
+        edita(3, 1002, [&](Editor& e) {
+            noMix = [&](DialogoMix& d) {
+                ASSERT_EQ(d.gridMix->rowCount(), 2);
+                const QString mostrado = d.gridMix->item(0, 2)->text();
+                // The quantity shown reads back as the stored one.
+                EXPECT_EQ(framework::valorDoTexto(mostrado, db::FieldType::Number).toDouble(),
+                          valor("SELECT QUANTIDADE_PROGRAMADA FROM QELTA_PCP.ITEM_TABELA_PCP_MIX").toDouble());
+                d.gridMix->item(0, 2)->setText(caso.digitado);
+                messages.shown.clear();
+                d.SpeedButton2->click();
+                if (caso.gravado == 1250.5 && QString(caso.digitado) != "1.250,5")
+                    EXPECT_EQ(ultimaMensagem(),
+                              QString::fromUtf8("\"%1\" não é um número válido.").arg(caso.digitado));
+            };
+            e.abaMixCorte->b_addMix->click();
+        });
+        EXPECT_EQ(valor("SELECT QUANTIDADE_PROGRAMADA FROM QELTA_PCP.ITEM_TABELA_PCP_MIX").toDouble(), caso.gravado);
+        EXPECT_EQ(contagem("SELECT COUNT(*) FROM QELTA_PCP.ORDEM_PRODUCAO"), 1);
+    }
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
