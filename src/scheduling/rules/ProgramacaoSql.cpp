@@ -248,9 +248,10 @@ db::UpdateSql sqlGravacaoOrdem(db::Backend backend) {
             d.dateTimeText(QStringLiteral(":OLD_DATA_PROGRAMACAO")) + ", ' ')",
         "  AND COALESCE(ID_LINHA_PRODUCAO, 0) = COALESCE(:OLD_ID_LINHA_PRODUCAO, 0)",
         "  AND COALESCE(LOTE_ABATE_ETIQUETA, 0) = COALESCE(:OLD_LOTE_ABATE_ETIQUETA, 0)",
-        // The release is not written here: the row must still be released or not as the record
-        // says (an editor opened before another user released the order changes nothing).
-        "  AND COALESCE(LIBERADO, 0) = COALESCE(:LIBERADO, 0)",
+        // The release is not written here (the release writes it with the save): the row must
+        // still be released or not as it was read or as the record now says; an editor opened
+        // before another user released the order changes nothing.
+        "  AND COALESCE(LIBERADO, 0) IN (COALESCE(:OLD_LIBERADO, 0), COALESCE(:LIBERADO, 0))",
     };
     // The other columns written, each as read (null equal to null). The shifts are read as
     // stored only on industrialised orders, the third party only on the others.

@@ -294,8 +294,13 @@ TEST_P(AcoesQuadroTest, ProductsOutsideTheYieldFamily) {
               (QStringList{QString::fromUtf8("   P2 - Alcatra exportação"), "   P3 - Cupim"}));
     conn().execute("UPDATE QELTA_VEN.PRODUTO SET PERTENCE_VARIAS_FAMILIAS = 1 WHERE SEQUENCIAL_PRODUTO = 2");
     EXPECT_EQ(co::produtosForaDaFamilia(conn(), 1001, true), QStringList{"   P3 - Cupim"});
+    // Only a programmed order of origin P is checked.
+    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET ORIGEM = 'I'");
+    EXPECT_TRUE(co::produtosForaDaFamilia(conn(), 1001, true).isEmpty());
+
     // The copy leaves out what the question listed, and only that.
-    // (Copies take their numbers from 1001 on: the copied order is another one.)
+    // (Copies take their numbers from 1001 on.)
+    conn().executeScript("DELETE FROM QELTA_PCP.ITEM_TABELA_PCP; DELETE FROM QELTA_PCP.TABELA_PCP;");
     conn().execute("INSERT INTO QELTA.CONFIG_QELTA (ID_CONFIG, UTILIZA_RENDIMENTO) VALUES (1, 1)");
     ordem(501);
     for (int p : {1, 2, 3})
@@ -305,12 +310,9 @@ TEST_P(AcoesQuadroTest, ProductsOutsideTheYieldFamily) {
     p.idLinha = 1.0;
     p.dataProgramacao = QDate(2024, 4, 2);
     co::copia(conn(), p);
-    const char* copiados = "SELECT COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP WHERE ID_TABELA_PCP NOT IN (501, 1001)";
+    const char* copiados = "SELECT COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP WHERE ID_TABELA_PCP <> 501";
     EXPECT_EQ(conta(copiados), 2);
     EXPECT_EQ(conta(QString(copiados) + " AND SEQUENCIAL_PRODUTO IN (1, 2)"), 2);
-    // Only a programmed order of origin P is checked.
-    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET ORIGEM = 'I'");
-    EXPECT_TRUE(co::produtosForaDaFamilia(conn(), 1001, true).isEmpty());
 }
 
 // Under the approval workflow a copy of a reprocessing order, or of one waiting for approval,

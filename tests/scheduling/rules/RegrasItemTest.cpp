@@ -358,6 +358,14 @@ TEST_P(RegrasItemTest, EachCheckRefusesWithItsMessage) {
     }
 }
 
+// An editor read the order before another user released it: it adds no item.
+TEST_P(RegrasItemTest, AnOrderReleasedMeanwhileTakesNoItem) {
+    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET LIBERADO = 1 WHERE ID_TABELA_PCP = 1001");
+    itemValido();
+    EXPECT_EQ(recusa(), db::kRegistroAlterado);
+    itens->cancel();
+}
+
 TEST_P(RegrasItemTest, ProducedItemsKeepTheirSalesOrderAndAreNotDeleted) {
     itemValido();
     itens->fieldByName("ID_ORDEM_VENDA") = 50;

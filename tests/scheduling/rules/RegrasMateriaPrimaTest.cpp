@@ -305,6 +305,9 @@ TEST_P(RegrasMateriaPrimaTest, EachCheckRefusesWithItsMessage) {
          "itens "
          "possuem data de abate \"04/03/2024\"!",
          ed(true, false, 12.5)},
+        {"the order released by another user meanwhile",
+         [&] { conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET LIBERADO = 1"); },
+         "O registro foi alterado ou excluído por outro usuário. Consulte novamente."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

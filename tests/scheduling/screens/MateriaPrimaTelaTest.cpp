@@ -250,6 +250,34 @@ TEST_P(MateriaPrimaTelaTest, RawMaterialAndManualWeighingsAreTypedThroughTheRule
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
 
+// An item with boxes is produced (whatever the closing tab typed): the raw material keeps the
+// slaughter date its items were produced with.
+TEST_P(MateriaPrimaTelaTest, TheSlaughterDateOfProducedItemsStays) {
+    ordem(1001, 1);
+    conn().executeScript(
+        "INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, QUANTIDADE, "
+        "SOBRA, ID_PROCEDENCIA, DATA_ABATE) VALUES (1, 1001, 1, 10, 0, 1, '2024-03-01 00:00:00');"
+        "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, SITUACAO, "
+        "QUANTIDADE_PRODUZIR, TIPO_UNIDADE_MEDIDA, DATA_ABATE) VALUES (1, 1001, 3, 'A', 100, 'P', "
+        "'2024-03-01 00:00:00');"
+        "INSERT INTO QELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, ID_TABELA_PCP, "
+        "ID_ITEM_TABELA_PCP, PESO, PRODUCAO) VALUES (1, '000000001', 3, 1001, 1, 21.5, 1);");
+    edita(1, 1001, [&](Editor& e) {
+        db::DataSet& materia = *e.abaMateriaPrima->Q_OrdemProducao;
+        ASSERT_EQ(materia.recordCount(), 1);
+        materia.edit();
+        materia.fieldByName("DATA_ABATE") = db::naive(QDate(2024, 3, 2));
+        messages.shown.clear();
+        EXPECT_THROW(materia.post(), db::Abort);
+        EXPECT_EQ(ultimaMensagem(),
+                  QString::fromUtf8("A \"data de abate\" informada é diferente da cadastrada nos itens à serem "
+                                    "produzidos.\rTodos os itens possuem data de abate \"01/03/2024\"!"));
+        materia.cancel();
+        messages.answers = {ui::No};
+    });
+    EXPECT_EQ(valor("SELECT DATA_ABATE FROM QELTA_PCP.ORDEM_PRODUCAO").toDateTime(), db::naive(QDate(2024, 3, 1)));
+}
+
 TEST_P(MateriaPrimaTelaTest, CuttingMixDialogProgramsTheOrder) {
     ordem(1002, 3);
     edita(3, 1002, [&](Editor& e) {
@@ -302,9 +330,10 @@ TEST_P(MateriaPrimaTelaTest, CuttingMixDialogProgramsTheOrder) {
                 d.gridMix->item(0, 2)->setText(caso.digitado);
                 messages.shown.clear();
                 d.SpeedButton2->click();
-                if (caso.gravado == 1250.5 && QString(caso.digitado) != "1.250,5")
+                if (caso.gravado == 1250.5 && QString(caso.digitado) != "1.250,5") {
                     EXPECT_EQ(ultimaMensagem(),
                               QString::fromUtf8("\"%1\" não é um número válido.").arg(caso.digitado));
+                }
             };
             e.abaMixCorte->b_addMix->click();
         });
