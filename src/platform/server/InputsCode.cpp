@@ -151,12 +151,14 @@ void recalculaInsumos(db::Connection& c, const QVariant& ordem, bool encerrando,
             desde = db::naive(db::normalized(anterior).toDateTime().date().addDays(1));
     }
 
-    // What each product of the order is to make and has made.
+    // What each product of the order is to make and has made (an item of unlimited quantity,
+    // 999999999, plans nothing).
     const db::ResultSet itens = c.execute(
         QStringLiteral("SELECT I.SEQUENCIAL_PRODUTO, P.ID_FICHA_TECNICA, "
                        "(SELECT MIN(F.ID_FICHA_TECNICA) FROM QELTA_PCP.FICHA_TECNICA F "
                        " WHERE F.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO) AS FICHA_DO_PRODUTO, "
-                       "SUM(COALESCE(I.QUANTIDADE_PRODUZIR, 0)) AS PROGRAMADO, "
+                       "SUM(CASE WHEN I.QUANTIDADE_PRODUZIR >= 999999999 THEN 0 ELSE COALESCE(I.QUANTIDADE_PRODUZIR, 0) END) "
+                       "AS PROGRAMADO, "
                        "SUM(CASE WHEN P.MOVIMENTACAO_PRODUCAO = 'M' THEN COALESCE(I.QUANTIDADE_PRODUZIDA, 0) "
                        "ELSE 0 END) "
                        "AS MANUAL, MAX(CASE WHEN I.TIPO_UNIDADE_MEDIDA = 'U' THEN 1 ELSE 0 END) AS EM_CAIXAS "

@@ -55,6 +55,36 @@ QVariant agora(db::Connection& c) {
 // lots and traced reception items; its inputs those added by hand, without real consumption (the
 // computed ones come back with the theoretical consumption). A date left empty is empty on the
 // copy. Raises an error, and copies nothing, when an origin or the line does not exist.
+// The products of an order's items that its yield family does not take: a product material
+// ('P'), of a sales line of production origin, in the order's sales order when it has one and,
+// when the plant works with yields, of a group of the order's family (or of several families).
+QSet<QString> produtosForaDaFamilia(db::Connection& c, const QVariant& origem) {
+    const bool rendimento =
+        c.execute(QStringLiteral("SELECT UTILIZA_RENDIMENTO FROM QELTA.CONFIG_QELTA")).scalar().toDouble() == 1;
+    QString cabe = QStringLiteral(
+        "COALESCE(M.TIPO_MATERIAL, '') = 'P' AND COALESCE(L.ORIGEM, '') IN ('P', 'M', 'E', 'I', 'T') "
+        "AND (T.ID_ORDEM_VENDA IS NULL OR EXISTS (SELECT 1 FROM QELTA_VEN.ORDEM_VENDA_ITEM OVI "
+        "WHERE OVI.ID_ORDEM_VENDA = T.ID_ORDEM_VENDA AND OVI.SEQUENCIAL_PRODUTO = P.SEQUENCIAL_PRODUTO))");
+    if (rendimento)
+        cabe += QStringLiteral(
+            " AND G.ID_FAMILIA IS NOT NULL AND (T.ID_FAMILIA IS NULL OR G.ID_FAMILIA = T.ID_FAMILIA "
+            "OR COALESCE(P.PERTENCE_VARIAS_FAMILIAS, 0) = 1)");
+    const db::ResultSet fora = c.execute(
+        QStringLiteral("SELECT DISTINCT I.SEQUENCIAL_PRODUTO FROM QELTA_PCP.ITEM_TABELA_PCP I "
+                       "JOIN QELTA_PCP.TABELA_PCP T ON T.ID_TABELA_PCP = I.ID_TABELA_PCP "
+                       "JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO "
+                       "LEFT JOIN QELTA_MAT.MATERIAL M ON M.CODIGO_MATERIAL = P.CODIGO_MATERIAL "
+                       "LEFT JOIN QELTA_VEN.LINHA L ON L.SEQUENCIAL_LINHA = P.SEQUENCIAL_LINHA "
+                       "LEFT JOIN QELTA_PCP.GRUPO G ON G.ID_GRUPO = P.ID_GRUPO "
+                       "WHERE I.ID_TABELA_PCP = :op AND NOT (%1)")
+            .arg(cabe),
+        {{QStringLiteral("op"), origem}});
+    QSet<QString> out;
+    for (const auto& row : fora.rows)
+        out.insert(db::valueText(row.value(0)));
+    return out;
+}
+
 QVariant copiarOrdemProducao(db::Connection& c, const QVariantList& args) {
     const QVariant idOrigem = arg(args, 0);
     const QVariant dataProducao = arg(args, 1);
@@ -92,6 +122,9 @@ QVariant copiarOrdemProducao(db::Connection& c, const QVariantList& args) {
 
     const QVariant usuario = usuarioSessao(c);
     const QVariant momento = agora(c);
+    const bool workflow =
+        db::valueText(c.execute(QStringLiteral("SELECT UTILIZA_WF_PRODUCAO FROM QELTA.CONFIG_QELTA")).scalar())
+            .trimmed() == QLatin1String("1");
     for (const QVariant& origem : origens) {
         const db::ResultSet ordem =
             c.execute(QStringLiteral("SELECT * FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = :op"),
@@ -104,9 +137,28 @@ QVariant copiarOrdemProducao(db::Connection& c, const QVariantList& args) {
                 "(SELECT COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP D WHERE D.ID_TABELA_PCP = I.ID_TABELA_PCP "
                 "AND D.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO) = 1 ORDER BY I.ID_ITEM_TABELA_PCP"),
             {{QStringLiteral("op"), origem}});
+        // A production order leaves out the products its family does not take (those the copy
+        // dialog lists before asking).
+        const QSet<QString> foraDaFamilia =
+            ordem.value(0, QStringLiteral("ORIGEM")).toString() == QLatin1String("P")
+                ? produtosForaDaFamilia(c, origem)
+                : QSet<QString>();
         QSet<QString> produtos;
-        for (int r = 0; r < itens.rows.size(); ++r)
-            produtos.insert(db::valueText(itens.value(r, QStringLiteral("SEQUENCIAL_PRODUTO"))));
+        QVector<int> copiados;
+        for (int r = 0; r < itens.rows.size(); ++r) {
+            const QString produto = db::valueText(itens.value(r, QStringLiteral("SEQUENCIAL_PRODUTO")));
+            if (foraDaFamilia.contains(produto))
+                continue;
+            produtos.insert(produto);
+            copiados << r;
+        }
+        // Under the approval workflow a reprocessing order, or one waiting for approval, is copied
+        // waiting for approval as well.
+        const QString situacaoCopia =
+            workflow && (ordem.value(0, QStringLiteral("OPERACAO")).toString() == QLatin1String("R") ||
+                         ordem.value(0, QStringLiteral("SITUACAO")).toString() == QLatin1String("W"))
+                ? QStringLiteral("W")
+                : QStringLiteral("A");
         const db::ResultSet materia =
             copiarMateriaPrima
                 ? c.execute(QStringLiteral("SELECT * FROM QELTA_PCP.ORDEM_PRODUCAO WHERE ID_TABELA_PCP = :op "
@@ -131,7 +183,7 @@ QVariant copiarOrdemProducao(db::Connection& c, const QVariantList& args) {
                 {QStringLiteral("DATA_PROGRAMACAO"), dataProgramacao},
                 {QStringLiteral("DATA_ABERTURA"), momento},
                 {QStringLiteral("DATA_CRIACAO"), momento},
-                {QStringLiteral("SITUACAO"), QStringLiteral("A")},
+                {QStringLiteral("SITUACAO"), situacaoCopia},
                 {QStringLiteral("PRIORIDADE"), prioridade},
                 {QStringLiteral("LIBERADO"), 0},
                 {QStringLiteral("ATIVA_ENTRADA"), 0},
@@ -146,7 +198,7 @@ QVariant copiarOrdemProducao(db::Connection& c, const QVariantList& args) {
                 troca.insert(QLatin1String(limpa), QVariant());
             insereCopia(c, QStringLiteral("QELTA_PCP.TABELA_PCP"), ordem, 0, troca);
 
-            for (int r = 0; r < itens.rows.size(); ++r) {
+            for (int r : std::as_const(copiados)) {
                 QHash<QString, QVariant> t{
                     {QStringLiteral("ID_ITEM_TABELA_PCP"), proximo(c, "QELTA_PCP.SQ_ITEM_TABELA_PCP")},
                     {QStringLiteral("ID_TABELA_PCP"), novo},

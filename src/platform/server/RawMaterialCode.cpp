@@ -54,6 +54,7 @@ void ajustaMateriaPrima(db::Connection& c, const QVariant& op, const QMap<double
                 "WHERE M.ID_TABELA_PCP = :op AND COALESCE(M.SOBRA, 0) = 0 ORDER BY M.ID_ORDEM_PRODUCAO"),
         {{QStringLiteral("op"), op}});
     QMap<double, QVariant> existentes;
+    QVariantList excluidos; // products of the items deleted
     for (const auto& row : atuais.rows) {
         const double produto = numero(row.value(1));
         if (alvo.contains(produto) && !existentes.contains(produto)) {
@@ -100,14 +101,16 @@ void ajustaMateriaPrima(db::Connection& c, const QVariant& op, const QMap<double
 
 // The raw material of the order from the technical sheets of its items' products: each raw
 // material line of a sheet (ESPECIE M) takes its quantity per unit times the item's quantity
-// to produce, in the product that carries the line's material.
+// to produce, in the product that carries the line's material. An item of unlimited quantity
+// (999999999) asks for none.
 QVariant calcFichaTecnicaMatPrima(db::Connection& c, const QVariantList& args) {
     const QVariant op = arg(args, 0);
     const db::ResultSet rs =
         c.execute(QStringLiteral(
                       "SELECT (SELECT MIN(PM.SEQUENCIAL_PRODUTO) FROM QELTA_VEN.PRODUTO PM "
                       "        WHERE PM.CODIGO_MATERIAL = FI.CODIGO_MATERIAL) AS PRODUTO_MP, "
-                      "FI.QUANTIDADE * I.QUANTIDADE_PRODUZIR AS QUANTIDADE, FI.CODIGO_UNIDADE_MEDIDA, "
+                      "FI.QUANTIDADE * CASE WHEN I.QUANTIDADE_PRODUZIR >= 999999999 THEN 0 "
+                      "ELSE COALESCE(I.QUANTIDADE_PRODUZIR, 0) END AS QUANTIDADE, FI.CODIGO_UNIDADE_MEDIDA, "
                       "I.ID_PARAMETRO_LOTE "
                       "FROM QELTA_PCP.ITEM_TABELA_PCP I "
                       "JOIN QELTA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO "
@@ -172,14 +175,24 @@ QVariant atualizarProdutosMix(db::Connection& c, const QVariantList& args) {
                        "WHERE I.ID_TABELA_PCP = :op ORDER BY I.ID_ITEM_TABELA_PCP"),
         {{QStringLiteral("op"), op}});
     QMap<double, QVariant> existentes;
+    QVariantList excluidos; // products of the items deleted
     for (const auto& row : atuais.rows) {
         const double produto = numero(row.value(1));
         if (itens.contains(produto) && !existentes.contains(produto))
             existentes.insert(produto, row.value(0));
-        else if (row.value(2).toInt() == 0)
+        else if (row.value(2).toInt() == 0) {
             c.execute(QStringLiteral("DELETE FROM QELTA_PCP.ITEM_TABELA_PCP WHERE ID_ITEM_TABELA_PCP = :id"),
                       {{QStringLiteral("id"), row.value(0)}});
+            excluidos << row.value(1);
+        }
     }
+    // The inputs typed by hand for a product that left the order go with it.
+    for (const QVariant& produto : std::as_const(excluidos))
+        c.execute(QStringLiteral("DELETE FROM QELTA_PCP.ITEM_TABELA_PCP_INSUMO WHERE ID_TABELA_PCP = :op "
+                                 "AND ORIGEM = 'M' AND SEQUENCIAL_PRODUTO = :p AND NOT EXISTS (SELECT 1 FROM "
+                                 "QELTA_PCP.ITEM_TABELA_PCP I WHERE I.ID_TABELA_PCP = :op AND "
+                                 "I.SEQUENCIAL_PRODUTO = :p)"),
+                  {{QStringLiteral("op"), op}, {QStringLiteral("p"), produto}});
     for (auto it = itens.cbegin(); it != itens.cend(); ++it) {
         db::Params p{{QStringLiteral("q"), it.value().quantidade},
                      {QStringLiteral("l"), it.value().lote},

@@ -22,7 +22,11 @@ inline double numero(const QVariant& v) {
     return vazio(v) ? 0.0 : v.toDouble();
 }
 
-// The statements that write a table's records back: every stored column, keyed on `chave` as read.
-db::UpdateSql gravacaoDaTabela(db::Connection& c, const QString& tabela, const QString& chave);
+// The statements that write a table's records back: every stored column, keyed on `chave` and
+// written only while the row is still as read (else "changed by another user"). With
+// `colunaOrdem` (the order's id column) rows of a released order are neither changed nor deleted
+// (the rules refuse new ones before they are posted).
+db::UpdateSql gravacaoDaTabela(db::Connection& c, const QString& tabela, const QString& chave,
+                               const QString& colunaOrdem = {});
 
 } // namespace qelta::scheduling::apoio

@@ -247,7 +247,27 @@ db::UpdateSql sqlGravacaoOrdem(db::Backend backend) {
         "  AND COALESCE(" + d.dateTimeText(QStringLiteral("DATA_PROGRAMACAO")) + ", ' ') = COALESCE(" +
             d.dateTimeText(QStringLiteral(":OLD_DATA_PROGRAMACAO")) + ", ' ')",
         "  AND COALESCE(ID_LINHA_PRODUCAO, 0) = COALESCE(:OLD_ID_LINHA_PRODUCAO, 0)",
+        "  AND COALESCE(LOTE_ABATE_ETIQUETA, 0) = COALESCE(:OLD_LOTE_ABATE_ETIQUETA, 0)",
+        // The release is not written here (the release writes it with the save): the row must
+        // still be released or not as it was read or as the record now says; an editor opened
+        // before another user released the order changes nothing.
+        "  AND COALESCE(LIBERADO, 0) IN (COALESCE(:OLD_LIBERADO, 0), COALESCE(:LIBERADO, 0))",
     };
+    // The other columns written, each as read (null equal to null). The shifts are read as
+    // stored only on industrialised orders, the third party only on the others.
+    const auto comoLido = [](const QString& coluna) {
+        return QStringLiteral("(%1 = :OLD_%1 OR (%1 IS NULL AND :OLD_%1 IS NULL))").arg(coluna);
+    };
+    for (const char* coluna : {"PRIORIDADE", "ORIGEM", "DESCRICAO", "OPERACAO", "JUSTIFICATIVA_REPROCESSO",
+                               "FINALIZA_ORDEM_AUTOMATICO", "ID_FAMILIA", "QUANTIDADE", "CODIGO_EMPRESA",
+                               "ID_RECEPCAO_PRODUTO", "PRODUCAO_CONJUNTA"})
+        u.modifySql << QStringLiteral("  AND ") + comoLido(QLatin1String(coluna));
+    u.modifySql << QStringLiteral("  AND (COALESCE(:OLD_ORIGEM, ' ') <> 'I' OR (COALESCE(TURNO1, 0) = "
+                                  "COALESCE(:OLD_TURNO1, 0) AND COALESCE(TURNO2, 0) = COALESCE(:OLD_TURNO2, 0) "
+                                  "AND COALESCE(TURNO3, 0) = COALESCE(:OLD_TURNO3, 0) AND COALESCE(TURNO4, 0) "
+                                  "= COALESCE(:OLD_TURNO4, 0)))")
+                << QStringLiteral("  AND (COALESCE(:OLD_ORIGEM, ' ') = 'I' OR ") +
+                       comoLido(QStringLiteral("ID_ENTIDADE_TERCEIRA")) + QStringLiteral(")");
     u.insertSql = QStringList{
         "INSERT INTO QELTA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, SITUACAO, PRIORIDADE, ORIGEM, DESCRICAO,",
         "  DATA_ENCERRAMENTO, FINALIZA_ORDEM_AUTOMATICO, DATA_PROGRAMACAO, ID_FAMILIA, QUANTIDADE, ID_LINHA_PRODUCAO,",

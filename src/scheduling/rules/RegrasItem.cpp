@@ -1,5 +1,6 @@
 #include "scheduling/rules/RegrasItem.h"
 #include "scheduling/rules/Apoio.h"
+#include "scheduling/rules/ConsultasItem.h"
 
 #include "platform/db/DataSet.h"
 #include "platform/db/DateTime.h"
@@ -63,7 +64,7 @@ void RegrasItem::valoresNovoItem(db::DataSet& item) {
         set(zero, 0);
     set("QTD_MINIMA_PECAS", m_ordem.informaPecas ? 0 : 1);
     set("QTD_MAXIMA_PECAS", m_ordem.informaPecas ? 999999999 : 1);
-    set("QUANTIDADE_PRODUZIR", 999999999);
+    set("QUANTIDADE_PRODUZIR", kQuantidadeIlimitada);
     set("TIPO_UNIDADE_MEDIDA", QStringLiteral("P"));
     set("UNIDADE_PRODUZIDA_PALLET", QStringLiteral("C"));
     set("FORMATO_DATA_ETIQUETA", QStringLiteral("DD/MM/YYYY"));
@@ -112,6 +113,27 @@ void RegrasItem::valoresNovoItem(db::DataSet& item) {
         set("DATA_PRODUCAO", m_ordem.dataProgramacao);
     for (int i = 0; i < 4; ++i)
         item.fieldByName(QStringLiteral("TURNO%1").arg(i + 1)) = m_ordem.turnos[i] ? 1 : 0;
+
+    // An item added after the raw material takes its slaughter date (and, EU-enabled, its SIF)
+    // with the traceability code, as the raw material's save gives them to the items already there.
+    const db::ResultSet materia = m_c.execute(
+        QStringLiteral("SELECT DATA_ABATE, SIF FROM QELTA_PCP.ORDEM_PRODUCAO WHERE ID_TABELA_PCP = :op "
+                       "AND COALESCE(SOBRA, 0) = 0 AND DATA_ABATE IS NOT NULL "
+                       "ORDER BY DATA_ABATE, ID_ORDEM_PRODUCAO"),
+        {{QStringLiteral("op"), m_ordem.idGravado()}});
+    if (!materia.empty()) {
+        if (m_ordem.habilitadoUE) {
+            for (const auto& row : materia.rows)
+                if (!vazio(row.value(1))) {
+                    set("SIF", row.value(1));
+                    break;
+                }
+        }
+        set("DATA_ABATE", materia.rows.first().value(0));
+        set("RASTREABILIDADE", ConsultasItem(m_c, m_ordem)
+                                   .rastreabilidade(item.fieldByName(QStringLiteral("SIF")).value(),
+                                                    materia.rows.first().value(0)));
+    }
 }
 
 QVariant RegrasItem::ordemVendaEmVigor(db::DataSet& item) const {
@@ -150,21 +172,23 @@ void RegrasItem::calculaAlocacao(db::DataSet& item, const EdicaoItem& edicao) {
         sqlAlocacao(QStringLiteral(":ov"), QStringLiteral(":p"), QStringLiteral(":e"), QStringLiteral(":d"));
     const double alocado = numero(um_valor(m_c, QStringLiteral("SELECT ") + sqlAlocado, params));
     const double alocar = numero(um_valor(m_c, QStringLiteral("SELECT ") + sqlAlocar, params));
-    const double quantidade = numero(f("QUANTIDADE_PRODUZIR").value());
+    // An unlimited quantity (999999999) allocates nothing.
+    const auto alocavel = [](const QVariant& q) { return numero(q) >= kQuantidadeIlimitada ? 0.0 : numero(q); };
+    const double quantidade = alocavel(f("QUANTIDADE_PRODUZIR").value());
     const bool mudouOrdemVenda =
         !edicao.inserindo && f("ID_ORDEM_VENDA").value() != f("ID_ORDEM_VENDA").oldValue();
     const bool mudouProduto =
         !edicao.inserindo && f("SEQUENCIAL_PRODUTO").value() != f("SEQUENCIAL_PRODUTO").oldValue();
     const double total = edicao.inserindo || mudouOrdemVenda || mudouProduto
                              ? alocado + quantidade
-                             : alocado - numero(edicao.quantidadeAnterior) + quantidade;
+                             : alocado - alocavel(edicao.quantidadeAnterior) + quantidade;
     f("TOTAL_ALOCADO") = total;
     f("SALDO_CONTRATO") = alocar - total;
 }
 
 db::UpdateSql RegrasItem::gravacao(db::Connection& c) {
     return apoio::gravacaoDaTabela(c, QStringLiteral("QELTA_PCP.ITEM_TABELA_PCP"),
-                                   QStringLiteral("ID_ITEM_TABELA_PCP"));
+                                   QStringLiteral("ID_ITEM_TABELA_PCP"), QStringLiteral("ID_TABELA_PCP"));
 }
 
 QString RegrasItem::sqlDistribui(const QString& ov) {
@@ -185,7 +209,8 @@ std::pair<QString, QString> RegrasItem::sqlAlocacao(const QString& ov, const QSt
             "JOIN QELTA_PCP.TABELA_PCP TA ON TA.ID_TABELA_PCP = IA.ID_TABELA_PCP "
             "JOIN QELTA_PCP.LINHA_PRODUCAO LA ON LA.ID_LINHA_PRODUCAO = TA.ID_LINHA_PRODUCAO "
             "WHERE COALESCE(TA.ID_ORDEM_VENDA, IA.ID_ORDEM_VENDA) = %1 AND IA.SEQUENCIAL_PRODUTO = %2 "
-            "AND COALESCE(TA.SITUACAO, 'A') <> 'X' AND (%3 = 0 OR LA.CODIGO_EMPRESA = %3))")
+            "AND COALESCE(TA.SITUACAO, 'A') <> 'X' AND (%3 = 0 OR LA.CODIGO_EMPRESA = %3) "
+            "AND COALESCE(IA.QUANTIDADE_PRODUZIR, 0) < 999999999)")
             .arg(ov, produto, empresa);
     // What it has to give: the company's distributed share, or all the sales order holds.
     const QString alocar =
@@ -210,6 +235,10 @@ std::pair<QString, QString> RegrasItem::sqlAlocacaoNaLinha(const QString& ov, co
 void RegrasItem::valida(db::DataSet& item, const EdicaoItem& edicao) {
     auto f = [&](const char* column) { return item.fieldByName(QLatin1String(column)); };
     auto v = [&](const char* column) { return f(column).value(); };
+    // An order released since the editor read it takes no item change (its list's statements
+    // refuse changes and deletions the same way).
+    if (m_ordem.liberado != 0)
+        recusa(db::kRegistroAlterado);
     const QVariant ov = ordemVendaEmVigor(item);
     const QVariant produto = v("SEQUENCIAL_PRODUTO");
 
@@ -471,9 +500,12 @@ void RegrasItem::valida(db::DataSet& item, const EdicaoItem& edicao) {
         f("QUANTIDADE_PRODUZIR") = numero(v("PERCENTUAL_DESOSSA")) / 100.0 *
                                    (m_ordem.pesoTotal * numero(v("RENDIMENTO_PRODUTO")) / 100.0);
 
-    // 22. Without a slaughter date there is no traceability code.
+    // 22. Without a slaughter date there is no traceability code; with one, an item without a
+    // code gets it.
     if (vazio(abate))
         f("RASTREABILIDADE").clear();
+    else if (vazio(v("RASTREABILIDADE")))
+        f("RASTREABILIDADE") = ConsultasItem(m_c, m_ordem).rastreabilidade(v("SIF"), abate);
 
     // 23. What only the item dialog types.
     const QString movimentacao = texto(prod.value(0, QStringLiteral("FORMA_MOVIMENTACAO")));

@@ -16,6 +16,10 @@ struct UpdateSql;
 
 namespace qelta::scheduling {
 
+// The quantity of an item "not limited": produced until the order ends, never added up as
+// programmed, allocated or asked of the technical sheets.
+inline constexpr double kQuantidadeIlimitada = 999999999;
+
 // An item rule that refuses: the message as the screen shows it, its kind and box title, and
 // the item column whose control takes the focus.
 class RecusaItem : public RecusaRegra {

@@ -124,6 +124,9 @@ bool RegrasMateriaPrima::valida(db::DataSet& mp, const EdicaoMateria& edicao) {
     const QVariant id = v("ID_ORDEM_PRODUCAO");
     const db::Params pId{{QStringLiteral("id"), id}};
     const db::Params pOp{{QStringLiteral("op"), m_ordem.idGravado()}, {QStringLiteral("id"), id}};
+    // An order released since the editor read it takes no raw-material change.
+    if (m_ordem.liberado != 0)
+        recusa(db::kRegistroAlterado);
 
     // 1, 2. A slaughter date that weighings or linked lots already hold.
     if (!edicao.inserindo && !mesmoDia(v("DATA_ABATE"), f("DATA_ABATE").oldValue())) {
@@ -1002,7 +1005,7 @@ QStringList RegrasMateriaPrima::sqlLista() {
 
 db::UpdateSql RegrasMateriaPrima::gravacao(db::Connection& c) {
     return apoio::gravacaoDaTabela(c, QStringLiteral("QELTA_PCP.ORDEM_PRODUCAO"),
-                                   QStringLiteral("ID_ORDEM_PRODUCAO"));
+                                   QStringLiteral("ID_ORDEM_PRODUCAO"), QStringLiteral("ID_TABELA_PCP"));
 }
 
 db::UpdateSql RegrasMateriaPrima::gravacaoPesagem() {

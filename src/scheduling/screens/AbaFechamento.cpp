@@ -284,6 +284,16 @@ AbaFechamento::AbaFechamento(TF_ProgramacaoOrdemProducaoDetalhe& editor, QWidget
         QStringLiteral("UPDATE QELTA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIDA = :QUANTIDADE_PRODUZIDA, "
                        "PECAS_PRODUZIDAS = :PECAS_PRODUZIDAS, ID_TURNO_PRODUCAO = :ID_TURNO_PRODUCAO"),
         QStringLiteral("WHERE ID_ITEM_TABELA_PCP = :OLD_ID_ITEM_TABELA_PCP")};
+    // Only over what was read: a quantity another user typed meanwhile is not put back.
+    for (const char* coluna : {"QUANTIDADE_PRODUZIDA", "PECAS_PRODUZIDAS", "ID_TURNO_PRODUCAO"})
+        Q_Manual->updateSql.modifySql << QStringLiteral("  AND (%1 = :OLD_%1 OR (%1 IS NULL AND :OLD_%1 IS NULL))")
+                                             .arg(QLatin1String(coluna));
+    // The items tab holds the same rows: it reads them again, so that its next save starts from
+    // the quantity written here.
+    Q_Manual->afterPost = [this](db::DataSet&) {
+        if (m_editor.abaItens && m_editor.abaItens->Q_ItemTabelaPCP->active())
+            m_editor.abaItens->abre();
+    };
     Q_Consumido = novoDataSet();
     Q_Consumido->setSql(QStringList{
         "SELECT " + kProcesso +

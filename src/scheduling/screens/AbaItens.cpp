@@ -331,6 +331,14 @@ void AbaItens::b_delItemClick() {
         ui::information(u8(" Algum(ns) item(ns) não foram excluído(s), pois já estão produzidos.!"));
 }
 
+double AbaItens::produzidoAtual() const {
+    const db::DataSet& itens = *Q_ItemTabelaPCP;
+    if (!itens.active() || itens.isEmpty() || itens.state() == db::DataSet::State::Insert)
+        return 0.0;
+    const QVariant id = itens.value(itens.recNo(), itens.fieldIndex(QStringLiteral("ID_ITEM_TABELA_PCP")));
+    return apoio::vazio(id) ? 0.0 : regras().quantidadeProduzida(id);
+}
+
 void AbaItens::b_AlterarTaraClick() {
     TF_ProgramacaoOrdemProducaoDetalheTara dialogo(this);
     if (ui::messages().execModal(dialogo) == QDialog::Accepted) {

@@ -49,6 +49,8 @@ public:
 
     // The ids of the selected items.
     QVector<double> selecionados() const;
+    // What the current item produced, from its boxes (0 for a new item or an empty list).
+    double produzidoAtual() const;
     void b_addItemClick();
     void b_altItemClick();
     void b_delItemClick();

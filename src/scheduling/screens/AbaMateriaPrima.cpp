@@ -179,10 +179,8 @@ void AbaMateriaPrima::ligaEventos() {
         edicao.inserindo = ds.state() == db::DataSet::State::Insert;
         edicao.sobra = vSobra;
         edicao.valorizacaoCusto = Detalhe ? Detalhe->Descritivo_Valorizacao_Custo : QString();
-        db::DataSet& itens = *m_editor.abaItens->Q_ItemTabelaPCP;
-        if (itens.active() && !itens.isEmpty())
-            edicao.produzidoItemAtual =
-                itens.fieldByName(QStringLiteral("QUANTIDADE_PRODUZIDA")).value().toDouble();
+        // Produced means boxes of the item (the stored column holds manual closings only).
+        edicao.produzidoItemAtual = m_editor.abaItens->produzidoAtual();
         try {
             if (regras().valida(ds, edicao))
                 m_editor.abaItens->abre();

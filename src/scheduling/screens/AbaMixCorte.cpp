@@ -1,8 +1,10 @@
 #include "scheduling/screens/AbaMixCorte.h"
 
+#include "framework/DataControls.h"
 #include "framework/PesquisaGlobal5.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/DateTime.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Values.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
@@ -146,7 +148,10 @@ void TF_ProgramacaoOrdemProducaoDetalheIncluirMixCorte::abre() {
     gridMix->setRowCount(int(mixes.rows.size()));
     for (int r = 0; r < int(mixes.rows.size()); ++r) {
         for (int col = 0; col < 3; ++col) {
-            auto* item = new QTableWidgetItem(db::valueText(mixes.rows[r].value(col)));
+            // The quantity shows as the screen kit writes numbers, so that it reads back the same.
+            auto* item = new QTableWidgetItem(col == 2 ? framework::textoDoValor(mixes.rows[r].value(col),
+                                                                                 db::FieldType::Number)
+                                                       : db::valueText(mixes.rows[r].value(col)));
             if (col < 2)
                 item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             item->setData(Qt::UserRole, mixes.rows[r].value(col));
@@ -190,10 +195,21 @@ void TF_ProgramacaoOrdemProducaoDetalheIncluirMixCorte::ValidaLote() {
 void TF_ProgramacaoOrdemProducaoDetalheIncluirMixCorte::SpeedButton2Click() {
     if (!tiraFoco())
         return;
+    // Every quantity is read before anything is written: text that is not a number is refused
+    // and the order's mix stays as it was.
     QVector<RegrasMateriaPrima::Mix> mixes;
-    for (int r = 0; r < gridMix->rowCount(); ++r)
-        mixes.append({gridMix->item(r, 0)->data(Qt::UserRole),
-                      QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(gridMix->item(r, 2)->text())});
+    for (int r = 0; r < gridMix->rowCount(); ++r) {
+        QVariant quantidade;
+        try {
+            quantidade = framework::valorDoTexto(gridMix->item(r, 2)->text(), db::FieldType::Number);
+        } catch (const db::UserError& e) {
+            ui::warning(QString::fromUtf8(e.what()));
+            gridMix->setCurrentCell(r, 2);
+            gridMix->setFocus();
+            return;
+        }
+        mixes.append({gridMix->item(r, 0)->data(Qt::UserRole), apoio::numero(quantidade)});
+    }
     const QDate data = QDate::fromString(edtDataAbate->text(), QStringLiteral("dd/MM/yyyy"));
     try {
         regrasDa(m_aba.editor())

@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -121,9 +122,29 @@ TF_ProgramacaoOrdemProducaoDetalhe::TF_ProgramacaoOrdemProducaoDetalhe(TF_Progra
         m_turnoAlterado = {};
         AbreEditor();
     };
+    // The shifts changed since the last save go to the items and raw material once: a later
+    // save leaves shifts changed on them meanwhile alone. A save that fails keeps them pending.
     OnCommit = [this](bool deleting) {
+        if (deleting)
+            return;
+        propagaTurnos();
+        m_turnosGravando = m_turnoAlterado;
+        // Forgotten once the save is over (a failing commit gives them back first).
+        QTimer::singleShot(0, this, [this] { m_turnosGravando = {}; });
+        if (std::exchange(m_turnoAlterado, {}) != std::array<bool, 4>{}) {
+            // The lists read again what the save wrote into their rows.
+            if (abaItens->Q_ItemTabelaPCP->state() == db::DataSet::State::Browse)
+                abaItens->abre();
+            for (AbaMateriaPrima* aba : {abaMateriaPrima, abaSobras})
+                if (aba->Q_OrdemProducao->state() == db::DataSet::State::Browse)
+                    aba->abre();
+        }
+    };
+    OnCancel = [this](bool deleting) {
         if (!deleting)
-            propagaTurnos();
+            for (int i = 0; i < 4; ++i)
+                m_turnoAlterado[i] = m_turnoAlterado[i] || m_turnosGravando[i];
+        m_turnosGravando = {};
     };
     connect(m_board->MainTable.get(), &db::DataSet::stateChanged, this, [this] { aoMudarEstado(); });
 }
@@ -790,6 +811,12 @@ void TF_ProgramacaoOrdemProducaoDetalhe::RegrasReprocesso() {
     QPalette p = DBMemo1->palette();
     p.setColor(QPalette::Base, habilita ? QColor(Qt::white) : palette().color(QPalette::Window));
     DBMemo1->setPalette(p);
+    // It also keeps its items and raw material: nothing is added or deleted, no box tare changed.
+    if (aprovada)
+        for (QWidget* b : std::initializer_list<QWidget*>{abaItens->b_addItem, abaItens->b_AlterarTara,
+                                                           abaItens->b_delItem, abaMateriaPrima->b_addMateria,
+                                                           abaMateriaPrima->b_delMateria})
+            b->setEnabled(false);
 }
 
 void TF_ProgramacaoOrdemProducaoDetalhe::DecideAbaMateriaPrima() {

@@ -169,6 +169,7 @@ private:
     void turnoClicado(int turno);
     void propagaTurnos();
     std::array<bool, 4> m_turnoAlterado{}; // shifts ticked or cleared since the last save
+    std::array<bool, 4> m_turnosGravando{}; // the shifts the save in progress wrote
     bool editando() const;
     bool inserindoCabecalho() const;
     QVariant cab(const char* field) const;

@@ -467,7 +467,10 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::mostra() {
     auto v = [&](const char* campo) { return it.fieldByName(QLatin1String(campo)).value(); };
     const EstadoOrdem ordem = estado();
     const bool inserindo = it.state() == db::DataSet::State::Insert;
-    const double produzida = numero(v("QUANTIDADE_PRODUZIDA"));
+    // Produced means boxes of the item (the stored column holds manual closings only).
+    const double produzida = inserindo || vazio(v("ID_ITEM_TABELA_PCP"))
+                                 ? 0.0
+                                 : RegrasItem(c, ordem).quantidadeProduzida(v("ID_ITEM_TABELA_PCP"));
     m_produtoAnterior = v("CODIGO_PRODUTO");
     PageControl1->setCurrentIndex(0);
     vDesabilitaTodosCamposParaEdicao = false;

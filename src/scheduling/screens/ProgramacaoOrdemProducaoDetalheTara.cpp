@@ -1,12 +1,13 @@
 #include "scheduling/screens/ProgramacaoOrdemProducaoDetalheTara.h"
 
+#include "framework/DataControls.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QLocale>
 #include <QToolButton>
 #include <cmath>
 
@@ -48,12 +49,27 @@ void TF_ProgramacaoOrdemProducaoDetalheTara::limparMudou() {
 QVariant TF_ProgramacaoOrdemProducaoDetalheTara::tara() const {
     if (ckbLimparConteudo->isChecked())
         return {};
-    bool ok = false;
-    const double v = locale().toDouble(edtTara->text().trimmed(), &ok);
-    return ok ? QVariant(std::round(v * 1000.0) / 1000.0) : QVariant();
+    const QVariant v = framework::valorDoTexto(edtTara->text(), db::FieldType::Number);
+    return v.isNull() ? QVariant() : QVariant(std::round(v.toDouble() * 1000.0) / 1000.0);
 }
 
 void TF_ProgramacaoOrdemProducaoDetalheTara::B_ConfirmarClick() {
+    // The tare is read as every number of the screens: text that is not a number (or no tare
+    // without "Limpar Conteúdo") is refused here and no item changes.
+    if (!ckbLimparConteudo->isChecked()) {
+        QString recusa;
+        try {
+            if (framework::valorDoTexto(edtTara->text(), db::FieldType::Number).isNull())
+                recusa = QString::fromUtf8("Informe a Tara da Caixa ou marque \"Limpar Conteúdo\".");
+        } catch (const db::UserError& e) {
+            recusa = QString::fromUtf8(e.what());
+        }
+        if (!recusa.isEmpty()) {
+            ui::warning(recusa);
+            edtTara->setFocus();
+            return;
+        }
+    }
     if (ui::messages().message(
             ui::MessageKind::Confirmation,
             QString::fromUtf8("Atenção! Esta operação irá alterar a tara da caixa de todos os registros "

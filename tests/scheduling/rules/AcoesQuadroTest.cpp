@@ -177,6 +177,9 @@ TEST_P(AcoesQuadroTest, CopyToADateAndAnotherLine) {
     item(2, 501, 2);
     item(3, 501, 2); // repeated: not copied
     materia(1, 501);
+    // Products of product materials: the family lets them through.
+    conn().executeScript("INSERT INTO QELTA_MAT.MATERIAL (CODIGO_MATERIAL, NOME, TIPO_MATERIAL) VALUES (1, 'Carne', 'P');"
+                         "UPDATE QELTA_VEN.PRODUTO SET CODIGO_MATERIAL = 1;");
     conn().executeScript(
         "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP_INSUMO (ID_ITEM_TABELA_PCP_INSUMO, ID_TABELA_PCP, "
         "SEQUENCIAL_PRODUTO, "
@@ -294,6 +297,52 @@ TEST_P(AcoesQuadroTest, ProductsOutsideTheYieldFamily) {
     // Only a programmed order of origin P is checked.
     conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET ORIGEM = 'I'");
     EXPECT_TRUE(co::produtosForaDaFamilia(conn(), 1001, true).isEmpty());
+
+    // The copy leaves out what the question listed, and only that.
+    // (Copies take their numbers from 1001 on.)
+    conn().executeScript("DELETE FROM QELTA_PCP.ITEM_TABELA_PCP; DELETE FROM QELTA_PCP.TABELA_PCP;");
+    conn().execute("INSERT INTO QELTA.CONFIG_QELTA (ID_CONFIG, UTILIZA_RENDIMENTO) VALUES (1, 1)");
+    ordem(501);
+    for (int p : {1, 2, 3})
+        item(10 + p, 501, p);
+    co::Parametros p;
+    p.idOrigem = 501.0;
+    p.idLinha = 1.0;
+    p.dataProgramacao = QDate(2024, 4, 2);
+    co::copia(conn(), p);
+    const char* copiados = "SELECT COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP WHERE ID_TABELA_PCP <> 501";
+    EXPECT_EQ(conta(copiados), 2);
+    EXPECT_EQ(conta(QString(copiados) + " AND SEQUENCIAL_PRODUTO IN (1, 2)"), 2);
+}
+
+// Under the approval workflow a copy of a reprocessing order, or of one waiting for approval,
+// waits for approval too; without the workflow every copy is active.
+TEST_P(AcoesQuadroTest, CopiesKeepTheApprovalWorkflow) {
+    struct Caso {
+        int workflow;
+        const char* operacao;
+        const char* situacao;
+        const char* copia;
+    };
+    const Caso casos[] = {{1, "R", "A", "W"}, {1, "R", "W", "W"}, {1, "P", "W", "W"},
+                          {1, "P", "A", "A"}, {0, "R", "W", "A"}, {0, "P", "A", "A"}};
+    ordem(501);
+    conn().execute("INSERT INTO QELTA.CONFIG_QELTA (ID_CONFIG) VALUES (1)");
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(QString("%1 %2 %3").arg(caso.workflow).arg(caso.operacao, caso.situacao).toStdString());
+        conn().execute("UPDATE QELTA.CONFIG_QELTA SET UTILIZA_WF_PRODUCAO = :w", {{"w", caso.workflow}});
+        conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET OPERACAO = :o, SITUACAO = :s WHERE ID_TABELA_PCP = 501",
+                       {{"o", caso.operacao}, {"s", caso.situacao}});
+        co::Parametros p;
+        p.idOrigem = 501.0;
+        p.idLinha = 1.0;
+        p.dataProgramacao = QDate(2024, 4, 2);
+        co::copia(conn(), p);
+        EXPECT_EQ(valor("SELECT SITUACAO FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = "
+                        "(SELECT MAX(ID_TABELA_PCP) FROM QELTA_PCP.TABELA_PCP)")
+                      .toString(),
+                  caso.copia);
+    }
 }
 
 TEST_P(AcoesQuadroTest, CopyMessages) {

@@ -185,6 +185,32 @@ TEST_P(RegrasItemTest, NewItemsTakeTheDefaultsAndTheLatestItemsProduct) {
     EXPECT_EQ(f("ID_LAYOUT_EXP_SECUNDARIO").toInt(), 9);
     EXPECT_EQ(f("FATOR_RASTREABILIDADE_DESOSSA").toInt(), 3);
     EXPECT_EQ(f("PRIORIDADE_PRODUCAO").toInt(), 2);
+    EXPECT_TRUE(f("DATA_ABATE").isNull()); // no raw material yet
+    itens->cancel();
+
+    // Once the raw material has its slaughter date, a new item takes it with its traceability
+    // code; EU-enabled, also the raw material's SIF (leftovers give nothing).
+    conn().executeScript(
+        "INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, QUANTIDADE, "
+        "SOBRA, DATA_ABATE, SIF) VALUES (1, 1001, 1, 500, 1, '2024-03-02 00:00:00', '7777');"
+        "INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, QUANTIDADE, "
+        "SOBRA, DATA_ABATE, SIF) VALUES (2, 1001, 1, 500, 0, '2024-03-05 00:00:00', '4321');");
+    struct Caso {
+        int ue;
+        const char* sif;
+    };
+    for (const Caso& caso : {Caso{0, "1234"}, Caso{1, "4321"}}) {
+        SCOPED_TRACE(caso.ue);
+        conn().execute("DELETE FROM QELTA_PEC.PARAMETROS");
+        conn().execute("INSERT INTO QELTA_PEC.PARAMETROS (CODIGO_EMPRESA, HABILITADO_UE) VALUES (1, :ue)",
+                       {{"ue", caso.ue}});
+        itens->insert();
+        regras().valoresNovoItem(*itens);
+        EXPECT_EQ(f("DATA_ABATE").toDateTime(), dia(5));
+        EXPECT_EQ(f("SIF").toString(), caso.sif);
+        EXPECT_EQ(f("RASTREABILIDADE").toString(), QString(caso.sif) + QString::fromUtf8("050324ØØØØ"));
+        itens->cancel();
+    }
 }
 
 TEST_P(RegrasItemTest, EachCheckRefusesWithItsMessage) {
@@ -332,6 +358,14 @@ TEST_P(RegrasItemTest, EachCheckRefusesWithItsMessage) {
     }
 }
 
+// An editor read the order before another user released it: it adds no item.
+TEST_P(RegrasItemTest, AnOrderReleasedMeanwhileTakesNoItem) {
+    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET LIBERADO = 1 WHERE ID_TABELA_PCP = 1001");
+    itemValido();
+    EXPECT_EQ(recusa(), db::kRegistroAlterado);
+    itens->cancel();
+}
+
 TEST_P(RegrasItemTest, ProducedItemsKeepTheirSalesOrderAndAreNotDeleted) {
     itemValido();
     itens->fieldByName("ID_ORDEM_VENDA") = 50;
@@ -365,6 +399,18 @@ TEST_P(RegrasItemTest, ProducedItemsKeepTheirSalesOrderAndAreNotDeleted) {
     regras().calculaAlocacao(*itens, {false, true, 300});
     EXPECT_EQ(itens->fieldByName("TOTAL_ALOCADO").asFloat(), 400);
     EXPECT_EQ(itens->fieldByName("SALDO_CONTRATO").asFloat(), 600);
+    // A quantity "not limited" allocates nothing: neither another item's of the sales order nor
+    // this one's.
+    conn().execute("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, "
+                   "SEQUENCIAL_PRODUTO, ID_ORDEM_VENDA, SITUACAO, QUANTIDADE_PRODUZIR) "
+                   "VALUES (900, 1001, 1, 50, 'A', 999999999)");
+    regras().calculaAlocacao(*itens, {false, true, 300});
+    EXPECT_EQ(itens->fieldByName("TOTAL_ALOCADO").asFloat(), 400);
+    itens->fieldByName("QUANTIDADE_PRODUZIR") = scheduling::kQuantidadeIlimitada;
+    regras().calculaAlocacao(*itens, {false, true, 300});
+    EXPECT_EQ(itens->fieldByName("TOTAL_ALOCADO").asFloat(), 0);
+    EXPECT_EQ(itens->fieldByName("SALDO_CONTRATO").asFloat(), 1000);
+    conn().execute("DELETE FROM QELTA_PCP.ITEM_TABELA_PCP WHERE ID_ITEM_TABELA_PCP = 900");
     itens->cancel();
 
     QVector<double> ids{double(produzido)};

@@ -305,6 +305,9 @@ TEST_P(RegrasMateriaPrimaTest, EachCheckRefusesWithItsMessage) {
          "itens "
          "possuem data de abate \"04/03/2024\"!",
          ed(true, false, 12.5)},
+        {"the order released by another user meanwhile",
+         [&] { conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET LIBERADO = 1"); },
+         "O registro foi alterado ou excluído por outro usuário. Consulte novamente."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -627,11 +630,18 @@ TEST_P(RegrasMateriaPrimaTest, TheMixIsAddedToTheOrdersRawMaterialAndItems) {
     EXPECT_EQ(quantidade("ORDEM_PRODUCAO", "QUANTIDADE", 2).toDouble(), 300);
     EXPECT_EQ(quantidade("ITEM_TABELA_PCP", "QUANTIDADE_PRODUZIR", 3).toDouble(), 100);
 
-    // A mix set to 0 leaves the order with what it gave.
+    // A mix set to 0 leaves the order with what it gave; the inputs typed by hand for its
+    // products go with them, other inputs stay.
+    conn().executeScript(
+        "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP_INSUMO (ID_ITEM_TABELA_PCP_INSUMO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, "
+        "CODIGO_MATERIAL, ORIGEM) VALUES (1, 1001, 3, 700, 'M');"
+        "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP_INSUMO (ID_ITEM_TABELA_PCP_INSUMO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, "
+        "CODIGO_MATERIAL, ORIGEM) VALUES (2, 1001, NULL, 700, 'M');");
     r.gravaMix(10, 3, {}, {{1, 0}, {2, 300}});
     EXPECT_EQ(contagem("SELECT COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP_MIX"), 1);
     EXPECT_EQ(contagem("SELECT COUNT(*) FROM QELTA_PCP.ORDEM_PRODUCAO"), 1);
     EXPECT_EQ(contagem("SELECT COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP"), 0);
+    EXPECT_EQ(contagem("SELECT COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP_INSUMO"), 1);
     r.excluiMix(conn().execute("SELECT ID_ITEM_TABELA_PCP_MIX FROM QELTA_PCP.ITEM_TABELA_PCP_MIX").scalar());
     EXPECT_EQ(contagem("SELECT COUNT(*) FROM QELTA_PCP.ORDEM_PRODUCAO"), 0);
 }
@@ -658,6 +668,11 @@ TEST_P(RegrasMateriaPrimaTest, TechnicalSheetsGiveTheRawMaterial) {
         "UPDATE QELTA_VEN.PRODUTO SET ID_FICHA_TECNICA = 1 WHERE SEQUENCIAL_PRODUTO = 3;");
     EXPECT_EQ(atualiza(), "125");
     EXPECT_EQ(atualiza(), "125"); // recomputed, not added again
+    // An item of quantity "not limited" asks nothing of its sheet.
+    conn().execute("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, "
+                   "SITUACAO, QUANTIDADE_PRODUZIR) SELECT 90, ID_TABELA_PCP, 3, 'A', 999999999 "
+                   "FROM QELTA_PCP.ITEM_TABELA_PCP WHERE SEQUENCIAL_PRODUTO = 3");
+    EXPECT_EQ(atualiza(), "125");
     EXPECT_EQ(contagem("SELECT COUNT(*) FROM QELTA_PCP.ORDEM_PRODUCAO WHERE SEQUENCIAL_PRODUTO = 1"), 1);
 }
 

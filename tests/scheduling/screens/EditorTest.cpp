@@ -4,6 +4,7 @@
 #include "platform/db/DbError.h"
 #include "platform/server/ServerCode.h"
 #include "scheduling/screens/AbaItens.h"
+#include "scheduling/screens/AbaMateriaPrima.h"
 #include "scheduling/screens/ProgramacaoOrdemProducao.h"
 #include "scheduling/screens/ProgramacaoOrdemProducaoDetalhe.h"
 #include "scheduling/screens/ProgramacaoOrdemProducaoDetalheItem.h"
@@ -508,10 +509,21 @@ TEST_P(EditorTest, ShiftsReachItemsAndRawMaterialWithTheSave) {
 
     altera(*board, 1001, [&](Editor& e) {
         e.cbTurno[0]->click();
+        e.Grava(); // as "Inclui Item" saves the header, the editor staying open
+        EXPECT_EQ(turnos(), 2);
+        // The items tab reads again what the save wrote.
+        EXPECT_EQ(e.abaItens->Q_ItemTabelaPCP->fieldByName("TURNO1").asInteger(), 1);
+        // Saved once: a later save of the header leaves the shifts of items and raw material
+        // (changed meanwhile) alone.
+        conn().execute("UPDATE QELTA_PCP.ITEM_TABELA_PCP SET TURNO1 = 0");
+        if (e.MainTable->state() == db::DataSet::State::Browse)
+            e.MainTable->edit();
+        e.MainTable->fieldByName("DESCRICAO") = "OUTRA";
         e.B_Grava->click();
     });
     EXPECT_EQ(coluna(1001, "TURNO1").toInt(), 1);
-    EXPECT_EQ(turnos(), 2);
+    EXPECT_EQ(coluna(1001, "DESCRICAO").toString(), "OUTRA");
+    EXPECT_EQ(turnos(), 1);
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
 
@@ -591,6 +603,11 @@ TEST_P(EditorTest, ReprocessingOrdersWaitForApproval) {
         altera(*board, op, [&, editable = editable](Editor& e) {
             EXPECT_TRUE(e.DBMemo1->isVisible());
             EXPECT_EQ(e.DBMemo1->isEnabled(), editable);
+            // Approved, it also keeps its items and raw material.
+            for (QWidget* b : std::initializer_list<QWidget*>{e.abaItens->b_addItem, e.abaItens->b_AlterarTara,
+                                                               e.abaItens->b_delItem, e.abaMateriaPrima->b_addMateria,
+                                                               e.abaMateriaPrima->b_delMateria})
+                EXPECT_EQ(b->isEnabled(), editable) << b->objectName().toStdString();
             EXPECT_FALSE(shell::RegistroAlterado(e.MainTable));
         });
     }
@@ -710,6 +727,30 @@ TEST_P(EditorTest, ItemsTabListsDeletesAndChangesTheBoxTare) {
                 .scalar()
                 .toInt(),
             2);
+        // A decimal point is a decimal point; text that is not a number, or no tare without
+        // "Limpar Conteúdo", is refused in the dialog and no item changes.
+        struct Caso {
+            const char* digitado;
+            const char* recusa; // nullptr: written
+            double gravada;
+        };
+        for (const Caso& caso : {Caso{"0.250", nullptr, 0.25}, Caso{"0,2x", "\"0,2x\" não é um número válido.", 0.25},
+                                 Caso{"", "Informe a Tara da Caixa ou marque \"Limpar Conteúdo\".", 0.25},
+                                 Caso{"1.234,5", nullptr, 1234.5}}) {
+            SCOPED_TRACE(caso.digitado);
+            taraDigitada = caso.digitado;
+            messages.shown.clear();
+            seleciona(aba, {1, 2});
+            aba.b_AlterarTara->click();
+            EXPECT_EQ(ultimaMensagem(), QString::fromUtf8(caso.recusa ? caso.recusa
+                                                                      : "Processo de alteração da Tara Caixa Concluído!"));
+            EXPECT_EQ(conn()
+                          .execute("SELECT COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP WHERE TARA_ORDEM_PRODUCAO = :t",
+                                   {{"t", caso.gravada}})
+                          .scalar()
+                          .toInt(),
+                      2);
+        }
         QDir().mkpath(QELTA_SCREENSHOT_DIR);
         e.PageControl1->setCurrentWidget(e.TabItens);
         if (GetParam() == db::Backend::Sqlite) {
@@ -830,13 +871,18 @@ TEST_P(EditorTest, AProducedItemOpensReadOnly) {
         "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_LINHA) "
         "VALUES (1, 'P1', 'Picanha', 1);");
     ordem(1001, 1);
+    // Produced means boxes: the first item has a box, the second only a quantity typed on the
+    // closing tab (a manual closing, no box).
     conn().executeScript("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, "
                          "SEQUENCIAL_PRODUTO, SITUACAO, "
-                         "QUANTIDADE_PRODUZIR, QUANTIDADE_PRODUZIDA, TIPO_UNIDADE_MEDIDA) VALUES (1, 1001, "
-                         "1, 'A', 300, 12.5, 'P');"
+                         "QUANTIDADE_PRODUZIR, TIPO_UNIDADE_MEDIDA) VALUES (1, 1001, 1, 'A', 300, 'P');"
                          "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, "
                          "SEQUENCIAL_PRODUTO, SITUACAO, "
-                         "QUANTIDADE_PRODUZIR, TIPO_UNIDADE_MEDIDA) VALUES (2, 1001, 1, 'A', 300, 'P');");
+                         "QUANTIDADE_PRODUZIR, QUANTIDADE_PRODUZIDA, TIPO_UNIDADE_MEDIDA) VALUES (2, 1001, "
+                         "1, 'A', 300, 12.5, 'P');"
+                         "INSERT INTO QELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, "
+                         "ID_TABELA_PCP, ID_ITEM_TABELA_PCP, PESO, PRODUCAO) VALUES (1, '000000001', 1, 1001, 1, "
+                         "21.5, 1);");
     const auto anterior = messages.onModal;
     bool leitura = false;
     messages.onModal = [&](QWidget& w) {
@@ -863,7 +909,7 @@ TEST_P(EditorTest, AProducedItemOpensReadOnly) {
         EXPECT_TRUE(leitura) << "the produced item";
         aba.Q_ItemTabelaPCP->next();
         aba.b_altItem->click();
-        EXPECT_FALSE(leitura) << "the item without boxes";
+        EXPECT_FALSE(leitura) << "the item without boxes, its closing typed by hand";
     });
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }

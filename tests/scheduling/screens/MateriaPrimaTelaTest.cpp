@@ -1,5 +1,6 @@
 #include "../../shell/ShellFixture.h"
 #include "WidgetDriving.h"
+#include "framework/DataControls.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
 #include "platform/server/ServerCode.h"
@@ -143,6 +144,7 @@ protected:
         return messages.shown.isEmpty() ? QString() : messages.shown.last().text;
     }
     int contagem(const char* sql) { return conn().execute(sql).scalar().toInt(); }
+    QVariant valor(const char* sql) { return conn().execute(sql).scalar(); }
 
     std::function<void(Editor&)> roteiro;
     std::function<void(framework::TF_DetailGrid5&)> noDialogo;
@@ -248,6 +250,34 @@ TEST_P(MateriaPrimaTelaTest, RawMaterialAndManualWeighingsAreTypedThroughTheRule
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
 
+// An item with boxes is produced (whatever the closing tab typed): the raw material keeps the
+// slaughter date its items were produced with.
+TEST_P(MateriaPrimaTelaTest, TheSlaughterDateOfProducedItemsStays) {
+    ordem(1001, 1);
+    conn().executeScript(
+        "INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, QUANTIDADE, "
+        "SOBRA, ID_PROCEDENCIA, DATA_ABATE) VALUES (1, 1001, 1, 10, 0, 1, '2024-03-01 00:00:00');"
+        "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, SITUACAO, "
+        "QUANTIDADE_PRODUZIR, TIPO_UNIDADE_MEDIDA, DATA_ABATE) VALUES (1, 1001, 3, 'A', 100, 'P', "
+        "'2024-03-01 00:00:00');"
+        "INSERT INTO QELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, ID_TABELA_PCP, "
+        "ID_ITEM_TABELA_PCP, PESO, PRODUCAO) VALUES (1, '000000001', 3, 1001, 1, 21.5, 1);");
+    edita(1, 1001, [&](Editor& e) {
+        db::DataSet& materia = *e.abaMateriaPrima->Q_OrdemProducao;
+        ASSERT_EQ(materia.recordCount(), 1);
+        materia.edit();
+        materia.fieldByName("DATA_ABATE") = db::naive(QDate(2024, 3, 2));
+        messages.shown.clear();
+        EXPECT_THROW(materia.post(), db::Abort);
+        EXPECT_EQ(ultimaMensagem(),
+                  QString::fromUtf8("A \"data de abate\" informada é diferente da cadastrada nos itens à serem "
+                                    "produzidos.\rTodos os itens possuem data de abate \"01/03/2024\"!"));
+        materia.cancel();
+        messages.answers = {ui::No};
+    });
+    EXPECT_EQ(valor("SELECT DATA_ABATE FROM QELTA_PCP.ORDEM_PRODUCAO").toDateTime(), db::naive(QDate(2024, 3, 1)));
+}
+
 TEST_P(MateriaPrimaTelaTest, CuttingMixDialogProgramsTheOrder) {
     ordem(1002, 3);
     edita(3, 1002, [&](Editor& e) {
@@ -280,5 +310,35 @@ TEST_P(MateriaPrimaTelaTest, CuttingMixDialogProgramsTheOrder) {
     EXPECT_EQ(contagem("SELECT COUNT(*) FROM QELTA_PCP.ITEM_TABELA_PCP WHERE SEQUENCIAL_PRODUTO = 3 AND "
                        "QUANTIDADE_PRODUZIR = 200"),
               1);
+
+    // Quantities read back as they are shown, whichever decimal mark was typed; text that is
+    // not a number is refused and leaves the order's mix as it was.
+    struct Caso {
+        const char* digitado;
+        double gravado; // the mix's stored quantity afterwards
+    };
+    for (const Caso& caso : {Caso{"12.5", 12.5}, Caso{"1.125", 1.125}, Caso{"1.250,5", 1250.5},
+                             Caso{"12,5x", 1250.5}}) {
+        SCOPED_TRACE(caso.digitado);
+        edita(3, 1002, [&](Editor& e) {
+            noMix = [&](DialogoMix& d) {
+                ASSERT_EQ(d.gridMix->rowCount(), 2);
+                const QString mostrado = d.gridMix->item(0, 2)->text();
+                // The quantity shown reads back as the stored one.
+                EXPECT_EQ(framework::valorDoTexto(mostrado, db::FieldType::Number).toDouble(),
+                          valor("SELECT QUANTIDADE_PROGRAMADA FROM QELTA_PCP.ITEM_TABELA_PCP_MIX").toDouble());
+                d.gridMix->item(0, 2)->setText(caso.digitado);
+                messages.shown.clear();
+                d.SpeedButton2->click();
+                if (caso.gravado == 1250.5 && QString(caso.digitado) != "1.250,5") {
+                    EXPECT_EQ(ultimaMensagem(),
+                              QString::fromUtf8("\"%1\" não é um número válido.").arg(caso.digitado));
+                }
+            };
+            e.abaMixCorte->b_addMix->click();
+        });
+        EXPECT_EQ(valor("SELECT QUANTIDADE_PROGRAMADA FROM QELTA_PCP.ITEM_TABELA_PCP_MIX").toDouble(), caso.gravado);
+        EXPECT_EQ(contagem("SELECT COUNT(*) FROM QELTA_PCP.ORDEM_PRODUCAO"), 1);
+    }
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
