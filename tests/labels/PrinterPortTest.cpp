@@ -122,8 +122,9 @@ TEST_F(PrinterPortTest, NetworkPrinterNames) {
         EXPECT_EQ(networkPrinter(c.name, &host, &port), c.network) << c.name;
         EXPECT_EQ(host, QString::fromLatin1(c.host)) << c.name;
         EXPECT_EQ(port, c.port) << c.name;
-        if (c.network)
+        if (c.network) {
             EXPECT_EQ(portDevicePath(c.name), "") << c.name;
+        }
     }
 }
 
@@ -157,8 +158,9 @@ TEST_F(PrinterPortTest, FilesArePortsOnlyInsideThePrintToFileFolder) {
             EXPECT_EQ(error, "<no error>") << c.port.toStdString();
         } else {
             EXPECT_EQ(error, "Problemas ao abrir a porta " + c.port + " da impressora !") << c.port.toStdString();
-            if (!c.port.startsWith("/dev/")) // named devices map like COMn, present or not
+            if (!c.port.startsWith("/dev/")) { // named devices map like COMn, present or not
                 EXPECT_EQ(portDevicePath(c.port), "") << c.port.toStdString();
+            }
         }
     }
     EXPECT_EQ(readAll(kept), QByteArray("dados de outro programa"));
