@@ -14,18 +14,34 @@ namespace qelta::labels {
 //  - COMn or LPTn (any n from 1): the station's serial and parallel ports, /dev/ttyS(n-1) and
 //    /dev/lp(n-1);
 //  - a shared printer "\\SERVER\QUEUE": the print queue QUEUE of this system, as a raw job;
-//  - an absolute device or file path ("/dev/usb/lp0", "/dev/ttyUSB0", "/var/spool/etiquetas.txt").
-// Anything else (a relative name, a typo) is refused with the port's message. A path under /dev
-// is never created: a missing device is a port that cannot be opened. A port that is a terminal
-// (a serial line) is set raw with the station's serial settings before anything is written.
+//  - a network printer "HOST:PORT" ("192.168.0.40:9100"): each label is one TCP connection;
+//  - an absolute path of a device ("/dev/usb/lp0", "/dev/ttyUSB0", or a link to one);
+//  - an absolute path of a file inside the print-to-file folder (setting "printer/file_folder"),
+//    for tests and demonstrations: the file is created or emptied for each label.
+// Anything else (a relative name, a typo, a file outside that folder) is refused with the port's
+// message and is never created nor truncated. A port that is a terminal (a serial line) is set
+// raw with the station's serial settings before anything is written.
+//
+// A label counts as printed once its bytes have left this computer: a serial line's output
+// queue drained, a connection's send queue empty. A port that takes no data for the write
+// timeout fails the label; what the port still holds of it is discarded (the serial output queue
+// flushed, the connection reset), so the next label never arrives glued to a fragment.
 
 // True for the names that send to the default printer.
 bool isDefaultPrinter(const QString& porta);
 // The print queue of a shared-printer name ("\\SERVIDOR\ZEBRA" is ZEBRA); empty for other names.
 QString sharedPrinterQueue(const QString& porta);
 // The device or file a port name opens ("LPT1" is /dev/lp0, "COM10" is /dev/ttyS9); empty for
-// a name that is no port (the default printer, a shared printer and refused names).
+// a name that is no port (the default printer, a shared printer, a network printer and refused
+// names: a path that is neither a device nor a file inside the print-to-file folder).
 QString portDevicePath(const QString& porta);
+// The host and TCP port of a network printer name ("10.0.0.5:9100"); false for other names.
+bool networkPrinter(const QString& porta, QString* host = nullptr, quint16* tcpPort = nullptr);
+
+// The folder whose files may be ports (print to file). Empty: no file is a port. The setting
+// "printer/file_folder" unless the process set one.
+void setPrintToFileFolder(const QString& folder);
+QString printToFileFolder();
 
 // The serial settings of printers on serial ports (the terminal's settings; 9600 8N1 until the
 // station sets them). Process-wide, like the default printer command.
@@ -63,8 +79,17 @@ QByteArray bytesArquivoPorta(const QByteArray& conteudo);
 using MessageSink = std::function<void(const QString&)>;
 int ImprimeArquivoPorta(const QString& arquivo, const QString& porta, const MessageSink& mensagem = {});
 
-// How long a device may refuse data before the job fails (default ten seconds).
+// How long a port may take no data (or not connect) before the job fails (default ten seconds).
 void setPortWriteTimeout(int milliseconds);
+int portWriteTimeout();
+
+// True after a label on this port failed because the printer took no data for the timeout;
+// false again once a label printed there or probePort found it taking data.
+bool portStalled(const QString& porta);
+// Whether the port takes data now, without sending any: a device that is writable with nothing
+// left in its output queue, a network printer that accepts a connection within `timeoutMs`.
+// Print queues and files always do. Never waits for a running label (false then).
+bool probePort(const QString& porta, int timeoutMs);
 
 // Serialises whole label runs of the process, so the labels of two runs never interleave.
 QMutex& printLock();

@@ -45,7 +45,8 @@ QVector<Command> printCommands() {
          QStringLiteral(
              "Usa o mesmo caminho da estação para um arquivo de impressão: as linhas do arquivo (página de\n"
              "código da estação) vão juntas numa linha, seguida de quebra de linha. PORTA é um dispositivo\n"
-             "ou arquivo (/dev/ttyUSB0, /dev/pts/3), LPTn, COMn, ou TSPRN/PRN para a impressora padrão. As\n"
+             "(/dev/ttyUSB0, /dev/pts/3), LPTn, COMn, TSPRN/PRN para a impressora padrão, HOST:PORTA para\n"
+             "uma impressora de rede, ou um arquivo dentro da pasta da configuração printer/file_folder. As\n"
              "mensagens da impressão vão para a saída de erros, com saída 1.\n"
              "Exemplo: qelta-tool print --port /dev/usb/lp0 etiqueta.prn"),
          {QStringLiteral("--port")},

@@ -1,6 +1,7 @@
 #include "TestDb.h"
 #include "labels/LabelMessages.h"
 #include "labels/LayoutStore.h"
+#include "labels/PrinterPort.h"
 #include "labels/RecordLayout.h"
 #include "labels/TemplateLayout.h"
 #include "platform/db/DateTime.h"
@@ -38,6 +39,7 @@ protected:
         // Produced later on the expiry day: outside a query that compares with the date alone.
         addBox("CX0003", 1, db::naive(QDate(2026, 3, 5), QTime(10, 0)), "4200");
         naming.folder = spool.path() + "/QELTA";
+        setPrintToFileFolder(spool.path());
     }
 
     void addBox(const QString& numero, double peso, const QDateTime& producao, const QString& hex) {

@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -69,6 +71,7 @@ QByteArray readFrom(int fd, qsizetype count, int ms) {
 
 class PrinterPortTest : public ::testing::Test {
 protected:
+    void SetUp() override { setPrintToFileFolder(dir.path()); }
     void TearDown() override { setDefaultPrinterCommand({}); }
     // The default printer queue replaced by a program that appends each job to a file.
     QString queueToFile() {
@@ -93,6 +96,83 @@ TEST_F(PrinterPortTest, PortNames) {
     EXPECT_EQ(sharedPrinterQueue("\\\\SERVIDOR\\ZEBRA"), "ZEBRA");
     for (const char* other : {"\\\\SERVIDOR", "\\\\SERVIDOR\\FILA\\X", "\\SERVIDOR\\ZEBRA", "\\\\S\\Z EBRA"})
         EXPECT_EQ(sharedPrinterQueue(other), "") << other;
+}
+
+TEST_F(PrinterPortTest, NetworkPrinterNames) {
+    const struct {
+        const char* name;
+        bool network;
+        const char* host;
+        quint16 port;
+    } cases[] = {
+        {"127.0.0.1:9100", true, "127.0.0.1", 9100},
+        {" zebra-expedicao.local:6101 ", true, "zebra-expedicao.local", 6101},
+        {"10.0.0.5:65535", true, "10.0.0.5", 65535},
+        {"10.0.0.5:0", false, "", 0},
+        {"10.0.0.5:65536", false, "", 0},
+        {"10.0.0.5:", false, "", 0},
+        {"COM1", false, "", 0},
+        {"C:\\etiquetas.txt", false, "", 0},
+        {"/tmp/x:9100", false, "", 0},
+        {"\\\\SERVIDOR\\ZEBRA", false, "", 0},
+    };
+    for (const auto& c : cases) {
+        QString host;
+        quint16 port = 0;
+        EXPECT_EQ(networkPrinter(c.name, &host, &port), c.network) << c.name;
+        EXPECT_EQ(host, QString::fromLatin1(c.host)) << c.name;
+        EXPECT_EQ(port, c.port) << c.name;
+        if (c.network) {
+            EXPECT_EQ(portDevicePath(c.name), "") << c.name;
+        }
+    }
+}
+
+// A file is a port only inside the print-to-file folder: any other path typed as the port is
+// refused and never created nor emptied; devices (also through a link) are ports wherever named.
+TEST_F(PrinterPortTest, FilesArePortsOnlyInsideThePrintToFileFolder) {
+    QTemporaryDir outside;
+    const QString kept = outside.filePath("etiquetas.txt");
+    writeBytes(kept, "dados de outro programa");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    ASSERT_TRUE(QFile::link(kept, dir.filePath("sub/atalho.prn")));
+    ASSERT_TRUE(QFile::link("/dev/null", dir.filePath("nulo")));
+    const struct {
+        QString port;
+        bool accepted;
+    } cases[] = {
+        {dir.filePath("porta.prn"), true},
+        {dir.filePath("sub/porta.prn"), true},
+        {"/dev/null", true},
+        {dir.filePath("nulo"), true},             // a link to a device
+        {kept, false},                            // an existing file elsewhere
+        {outside.filePath("nova.prn"), false},    // a new file elsewhere
+        {dir.path() + "/../fora.prn", false},     // out of the folder by ".."
+        {dir.filePath("sub/atalho.prn"), false},  // a link in the folder to a file elsewhere
+        {dir.path(), false},                      // the folder itself
+        {"/dev/shm", false},                      // no device
+    };
+    for (const auto& c : cases) {
+        const QString error = userErrorOf([&] { EnviaTextoPorta("^XA^XZ", c.port); });
+        if (c.accepted) {
+            EXPECT_EQ(error, "<no error>") << c.port.toStdString();
+        } else {
+            EXPECT_EQ(error, "Problemas ao abrir a porta " + c.port + " da impressora !") << c.port.toStdString();
+            if (!c.port.startsWith("/dev/")) { // named devices map like COMn, present or not
+                EXPECT_EQ(portDevicePath(c.port), "") << c.port.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(readAll(kept), QByteArray("dados de outro programa"));
+    EXPECT_EQ(readAll(dir.filePath("porta.prn")), QByteArray("^XA^XZ\r\n"));
+    EXPECT_FALSE(QFile::exists(outside.filePath("nova.prn")));
+    EXPECT_FALSE(QFile::exists(QDir::cleanPath(dir.path() + "/../fora.prn")));
+
+    // Without the folder no file is a port.
+    setPrintToFileFolder(QString());
+    EXPECT_EQ(userErrorOf([&] { EnviaTextoPorta("^XA^XZ", dir.filePath("porta.prn")); }),
+              "Problemas ao abrir a porta " + dir.filePath("porta.prn") + " da impressora !");
+    EXPECT_EQ(readAll(dir.filePath("porta.prn")), QByteArray("^XA^XZ\r\n")) << "not emptied";
 }
 
 // Names that are no port of this system are refused; nothing is created in the working folder.
@@ -203,23 +283,138 @@ TEST_F(PrinterPortTest, SerialLineIsSetRawWithTheTerminalSettings) {
 }
 
 // A printer that stops taking data (nobody reads the other end of the line) fails the job
-// after the write timeout with the operator's message, instead of hanging it.
+// after the write timeout with the operator's message, instead of hanging it; what the line
+// still held of the label is thrown away, so the printer never gets its rest later.
 TEST_F(PrinterPortTest, APortThatAcceptsNothingFailsAfterTheTimeout) {
     int master = -1;
     const QString slave = openPseudoTerminal(master);
     ASSERT_FALSE(slave.isEmpty());
     setPortWriteTimeout(300);
+    const qsizetype size = 2 * 1024 * 1024;
     QElapsedTimer t;
     t.start();
     try {
-        EnviaTextoPorta(QString(2 * 1024 * 1024, QLatin1Char('A')), slave);
+        EnviaTextoPorta(QString(size, QLatin1Char('A')), slave);
         ADD_FAILURE() << "a port that takes nothing was reported as printed";
     } catch (const db::UserError& e) {
         EXPECT_EQ(e.message(), mensagens::problemasEnviarDados());
     }
     EXPECT_LT(t.elapsed(), 60000);
+    EXPECT_TRUE(portStalled(slave));
+    EXPECT_TRUE(portStalled(" " + slave.toUpper() + " ")) << "the same port however it is typed";
+    // The printer reads again: it finds at most what its own side of the line had already taken
+    // (the line discipline's few kilobytes), not the tens of kilobytes the line had queued.
+    const QByteArray fragment = readFrom(master, size, 500);
+    EXPECT_LT(fragment.size(), 8192);
+    // The next label arrives alone and whole, and the port is no longer taken as stalled.
+    EnviaTextoPorta("^XA^FD2^XZ", slave);
+    EXPECT_EQ(readFrom(master, 64, 500), QByteArray("^XA^FD2^XZ\r\n"));
+    EXPECT_FALSE(portStalled(slave));
     setPortWriteTimeout(10000);
     ::close(master);
+}
+
+// A TCP listener on 127.0.0.1 that plays the network printer: `receiveBuffer` bytes of room
+// for what it has not read, `backlog` connections waiting to be accepted.
+struct NetworkPrinter {
+    NetworkPrinter(int receiveBuffer = 0, int backlog = 8) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), len) == 0 && ::listen(fd, backlog) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port = QStringLiteral("127.0.0.1:%1").arg(ntohs(a.sin_port));
+    }
+    ~NetworkPrinter() { ::close(fd); }
+    // The next connection, -1 when none came within `ms`.
+    int accept(int ms = 2000) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, ms) > 0 ? ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    }
+    // Everything a connection sends until it ends; `reset` tells whether it was broken off.
+    static QByteArray readJob(int c, bool* reset = nullptr) {
+        QByteArray got;
+        char buf[4096];
+        for (;;) {
+            pollfd p{c, POLLIN, 0};
+            if (::poll(&p, 1, 3000) <= 0)
+                break;
+            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n > 0) {
+                got.append(buf, int(n));
+                continue;
+            }
+            if (reset)
+                *reset = n < 0 && errno == ECONNRESET;
+            break;
+        }
+        ::close(c);
+        return got;
+    }
+    int fd = -1;
+    QString port;
+};
+
+// Each label is one connection to a network printer; a label counts as printed only once the
+// printer has taken all of it. One it does not take within the timeout fails, and its connection
+// is reset: the printer sees the job broken off, never its rest after the printer reads again.
+TEST_F(PrinterPortTest, NetworkPrinterGetsEachLabelOnItsOwnConnectionOrABrokenOffOne) {
+    NetworkPrinter printer(2048);
+    ASSERT_FALSE(printer.port.isEmpty());
+    EnviaTextoPorta(QString::fromUtf8("^XA^FDAção^XZ"), printer.port);
+    EXPECT_EQ(NetworkPrinter::readJob(printer.accept()), QString::fromUtf8("^XA^FDAção^XZ\r\n").toUtf8());
+
+    // The printer accepts but does not read: the label fits the system's send buffer, not the
+    // printer's, so only the wait for the send queue tells that it never left.
+    setPortWriteTimeout(400);
+    const QByteArray label = "^XA^FD" + QByteArray(6000, 'B') + "^XZ";
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(userErrorOf([&] { EnviaTextoPorta(QString::fromLatin1(label), printer.port); }),
+              mensagens::problemasEnviarDados());
+    EXPECT_GE(t.elapsed(), 300);
+    EXPECT_TRUE(portStalled(printer.port));
+    const int stalled = printer.accept();
+    ASSERT_GE(stalled, 0);
+    bool reset = false;
+    const QByteArray fragment = NetworkPrinter::readJob(stalled, &reset);
+    EXPECT_TRUE(reset) << "the broken-off job ended like a finished one";
+    EXPECT_LT(fragment.size(), label.size() + 2);
+
+    // The next label: a new connection, whole.
+    EnviaTextoPorta("^XA^FD2^XZ", printer.port);
+    EXPECT_EQ(NetworkPrinter::readJob(printer.accept()), QByteArray("^XA^FD2^XZ\r\n"));
+    EXPECT_FALSE(portStalled(printer.port));
+    setPortWriteTimeout(10000);
+
+    // Nobody listening: the port's message.
+    NetworkPrinter gone;
+    const QString nobody = gone.port;
+    ::close(gone.fd);
+    gone.fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(userErrorOf([&] { EnviaTextoPorta("^XA", nobody); }),
+              "Problemas ao abrir a porta " + nobody + " da impressora !");
+    EXPECT_FALSE(portStalled(nobody)) << "a refused connection is no printer that stopped reading";
+}
+
+// Trying a network printer sends nothing: it tells whether a connection is taken in time.
+TEST_F(PrinterPortTest, ProbingANetworkPrinterThatTakesNoConnection) {
+    NetworkPrinter printer(0, 0);
+    ASSERT_FALSE(printer.port.isEmpty());
+    EXPECT_TRUE(probePort(printer.port, 1000));
+    // The printer takes no connection: the system's queue of waiting ones fills.
+    for (int i = 0; i < 3; ++i)
+        probePort(printer.port, 200);
+    EXPECT_FALSE(probePort(printer.port, 300));
+    int c;
+    while ((c = printer.accept(200)) >= 0)
+        EXPECT_EQ(NetworkPrinter::readJob(c), QByteArray()) << "a probe sends no byte";
+    EXPECT_TRUE(probePort(printer.port, 1500));
+    EXPECT_TRUE(probePort("TSPRN", 100));
 }
 
 TEST_F(PrinterPortTest, PrintFileLinesReachThePortAsOneLineInTheStationCodePage) {

@@ -7,6 +7,10 @@
 //
 // A TCP job is what one connection sends until it closes; a job on the pseudo-terminal ends
 // after --idle milliseconds without data. The pseudo-terminal passes bytes unchanged (raw mode).
+//
+// With --control the sink reads commands on its standard input, one a line: "stop" makes it a
+// printer that takes no data (no new connection is accepted, the pseudo-terminal is not read;
+// the system queues what it can, up to --backlog waiting connections), "read" takes data again.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -22,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <termios.h>
 #include <unistd.h>
@@ -91,6 +96,11 @@ int main(int argc, char** argv) {
          QStringLiteral("ms"), QStringLiteral("300")},
         {QStringLiteral("count"), QStringLiteral("Exit after this many jobs (0: run until stopped)."),
          QStringLiteral("n"), QStringLiteral("0")},
+        {QStringLiteral("control"),
+         QStringLiteral("Read \"stop\" and \"read\" on standard input: stop taking data, take it again.")},
+        {QStringLiteral("backlog"),
+         QStringLiteral("Connections the system keeps waiting while the sink takes none."),
+         QStringLiteral("n"), QStringLiteral("50")},
     });
     cli.process(app);
     if (!cli.isSet(QStringLiteral("dir")) ||
@@ -113,6 +123,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qelta-printer-sink: --tcp wants a port number\n");
             return 2;
         }
+        server.setListenBacklogSize(std::max(0, cli.value(QStringLiteral("backlog")).toInt()));
         if (!server.listen(QHostAddress::LocalHost, quint16(port))) {
             std::fprintf(stderr, "qelta-printer-sink: cannot listen on 127.0.0.1:%u: %s\n", port,
                          qPrintable(server.errorString()));
@@ -140,6 +151,7 @@ int main(int argc, char** argv) {
     QByteArray ptyJob;
     QTimer idle;
     std::unique_ptr<QSocketNotifier> notifier;
+    std::function<void()> readPty;
     QString ptyPath;
     if (cli.isSet(QStringLiteral("pty"))) {
         master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -168,7 +180,7 @@ int main(int argc, char** argv) {
             ptyJob.clear();
         });
         notifier = std::make_unique<QSocketNotifier>(master, QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, [&] {
+        readPty = [&] {
             char buffer[4096];
             for (;;) {
                 const ssize_t n = ::read(master, buffer, sizeof buffer);
@@ -181,8 +193,45 @@ int main(int argc, char** argv) {
                 break;
             }
             idle.start();
-        });
+        };
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [&] { readPty(); });
         say(QStringLiteral("pty %1").arg(ptyPath));
+    }
+
+    // Stop and read again on command.
+    std::unique_ptr<QSocketNotifier> control;
+    QByteArray commands;
+    if (cli.isSet(QStringLiteral("control"))) {
+        ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+        control = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(control.get(), &QSocketNotifier::activated, [&] {
+            char buffer[256];
+            ssize_t n;
+            while ((n = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0)
+                commands.append(buffer, int(n));
+            if (n == 0)
+                control->setEnabled(false); // standard input closed: no more commands
+            qsizetype end;
+            while ((end = commands.indexOf('\n')) >= 0) {
+                const QByteArray command = commands.left(end).trimmed();
+                commands.remove(0, end + 1);
+                if (command == "stop" || command == "read") {
+                    const bool reads = command == "read";
+                    if (server.isListening()) {
+                        if (reads)
+                            server.resumeAccepting();
+                        else
+                            server.pauseAccepting();
+                    }
+                    if (notifier) {
+                        notifier->setEnabled(reads);
+                        if (reads)
+                            readPty();
+                    }
+                    say(reads ? QStringLiteral("reading") : QStringLiteral("stopped"));
+                }
+            }
+        });
     }
 
     const int rc = QCoreApplication::exec();

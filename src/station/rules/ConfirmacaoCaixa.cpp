@@ -6,6 +6,7 @@
 #include "labels/GeraEtiqueta.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
+#include "labels/PrinterPort.h"
 #include "platform/db/Values.h"
 #include "platform/text/Format.h"
 #include "scales/PacketSplitter.h"
@@ -31,6 +32,8 @@ double pesoDoTexto(const QString& t) {
 }
 
 constexpr int kIntervaloBanner = 4000;
+// The longest a try of the printer port waits for it.
+constexpr int kEsperaSondaImpressora = 1500;
 
 } // namespace
 
@@ -68,6 +71,12 @@ void EstacaoCore::BitBtn31Click(bool doLeitor) {
     // One box at a time: until the running label job has reported, nothing is confirmed.
     if (m_caixaEmImpressao)
         return;
+    // Nor while the printer takes no data: the box would only wait for the timeout and be undone.
+    if (m_impressoraParada) {
+        m_confirmacaoRecusada = true;
+        avisa();
+        return;
+    }
     const scales::TParametrizacaoPeriferico& periferico = m_login.parametroPeriferico;
     const bool prix = periferico.protocoloBalancaPrix == 1;
     bool limpaProduto = true;
@@ -430,6 +439,8 @@ void EstacaoCore::fimEtiqueta(bool retorno) {
     m_caixaEmImpressao = false;
     ++m_caixasConcluidas;
     validou = retorno;
+    if (labels::portStalled(m_login.portaImpressora))
+        impressoraNaoAceita();
     // 13, 16. The summary is read again unless the job already did after its box.
     if (!m_resumoDoJob)
         atualizaResumo();
@@ -443,8 +454,8 @@ void EstacaoCore::fimEtiqueta(bool retorno) {
     m_engine.setPesagemAtiva(true);
     if (m_visao.pesoPadrao && parametrizado) {
         confirmacaoAutomatica();
-        m_visao.confirmar = m_visao.luzPronta = true;
-        m_listener.habilitaConfirmacao(true);
+        m_visao.confirmar = m_visao.luzPronta = !m_impressoraParada;
+        m_listener.habilitaConfirmacao(!m_impressoraParada);
     } else if (m_confirmacaoPendente) {
         // A new box settled while this one printed: the next stable reading confirms it.
         m_engine.setNovaPesagem(true);
@@ -473,10 +484,64 @@ void EstacaoCore::confirmacaoAutomatica() {
 }
 
 void EstacaoCore::prontoPrix() {
-    if (m_caixaEmImpressao || m_login.parametroPeriferico.protocoloBalancaPrix != 1)
+    if (m_caixaEmImpressao || m_impressoraParada || m_login.parametroPeriferico.protocoloBalancaPrix != 1)
         return;
     m_visao.confirmar = m_visao.luzPronta = true;
     m_listener.habilitaConfirmacao(true);
+    avisa();
+}
+
+// A label failed because the printer took no data for the port's timeout: every further box
+// would wait as long and be undone, so the confirmation stays off until the printer takes data.
+void EstacaoCore::impressoraNaoAceita() {
+    if (m_impressoraParada)
+        return;
+    m_impressoraParada = true;
+    m_confirmacaoRecusada = false;
+    m_visao.confirmar = m_visao.luzPronta = false;
+    m_listener.habilitaConfirmacao(false);
+    m_listener.mensagemGrande(u8("A impressora não está aceitando dados!\rA confirmação volta quando a "
+                                 "impressora voltar a receber."),
+                              18, true);
+    m_sondaTimer.start();
+    avisa();
+}
+
+void EstacaoCore::sondaImpressora() {
+    if (!m_impressoraParada) {
+        m_sondaTimer.stop();
+        return;
+    }
+    if (m_sonda.valid()) {
+        if (m_sonda.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return;
+        bool aceita = false;
+        try {
+            aceita = m_sonda.get();
+        } catch (const std::exception&) {
+        }
+        if (aceita) {
+            impressoraVoltou();
+            return;
+        }
+    }
+    // The try waits for the port, so it runs off the station's thread; the next tick takes its
+    // result.
+    const QString porta = m_login.portaImpressora;
+    const int espera = std::min(labels::portWriteTimeout(), kEsperaSondaImpressora);
+    m_sonda = std::async(std::launch::async, [porta, espera] { return labels::probePort(porta, espera); });
+}
+
+void EstacaoCore::impressoraVoltou() {
+    m_impressoraParada = false;
+    m_sondaTimer.stop();
+    const bool habilita = !m_caixaEmImpressao;
+    m_visao.confirmar = m_visao.luzPronta = habilita;
+    m_listener.habilitaConfirmacao(habilita);
+    // A box that waited on the scale is weighed again and confirmed by its next stable reading.
+    if (m_confirmacaoRecusada && m_visao.pesagemAutomatica)
+        m_engine.setNovaPesagem(true);
+    m_confirmacaoRecusada = false;
     avisa();
 }
 

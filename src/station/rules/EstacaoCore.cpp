@@ -18,6 +18,8 @@ namespace qelta::station {
 namespace {
 // The newest boxes the summary keeps (the grid shows 26; the rest scroll).
 constexpr int kLinhasResumo = 200;
+// How often a printer that takes no data is tried again.
+constexpr int kIntervaloSondaImpressora = 2000;
 } // namespace
 
 const QVector<Tecla>& mapaTeclas() {
@@ -58,6 +60,8 @@ EstacaoCore::EstacaoCore(db::Connection& c, LoginEstacao& login, EstacaoListener
       m_engine(static_cast<scales::ScaleListener&>(*this)) {
     m_luzStatus.setInterval(500);
     connect(&m_luzStatus, &QTimer::timeout, this, [this] { atualizaLuzStatus(); });
+    m_sondaTimer.setInterval(kIntervaloSondaImpressora);
+    connect(&m_sondaTimer, &QTimer::timeout, this, &EstacaoCore::sondaImpressora);
     m_banner.setSingleShot(true);
     connect(&m_banner, &QTimer::timeout, this, [this] {
         m_visao.pesagemRealizada = false;
@@ -549,6 +553,7 @@ void EstacaoCore::trocaBalanca(int indice) {
 void EstacaoCore::fecha() {
     terminaImpressao();
     m_luzStatus.stop();
+    m_sondaTimer.stop();
     pesagemAtiva = false;
     m_engine.setPesagemAtiva(false);
     if (m_link)
@@ -569,7 +574,7 @@ void EstacaoCore::mostraPesos(const QString& bruto, const QString& liquido) {
 
 void EstacaoCore::habilitaConfirmacao(bool habilitada) {
     // While a box's label is being made the confirmation stays off, whatever the scale says.
-    habilitada = habilitada && !m_caixaEmImpressao;
+    habilitada = habilitada && !m_caixaEmImpressao && !m_impressoraParada;
     m_visao.confirmar = habilitada;
     m_visao.luzPronta = habilitada;
     m_listener.habilitaConfirmacao(habilitada);

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QObject>
 #include <QTimer>
+#include <future>
 #include <memory>
 
 class QSerialPort;
@@ -342,6 +343,14 @@ public:
     bool leituraPreEtiqueta = false;
     std::shared_ptr<labels::TGeraEtiquetaTesteira> v_gera_etiqueta;
 
+    // The printer takes no data: a label failed on the port's timeout. The station says so once,
+    // keeps the confirmation off and tries the port again every few seconds; the confirmation
+    // comes back when the printer takes data again.
+    bool impressoraParada() const { return m_impressoraParada; }
+    // The retry timer's tick: takes the result of the last try of the port (made off the
+    // station's thread) and starts the next one.
+    void sondaImpressora();
+
 signals:
     // The status light timer ticked (500 ms).
     void luzStatusMudou(bool ligada);
@@ -369,7 +378,11 @@ private:
     void atualizaLuzStatus();
     bool ehDesossaOuEmbutidos() const;
     const Registro& linha() const;
-    void avisa() { m_listener.atualiza(); }
+    void avisa() {
+        if (m_impressoraParada)
+            m_visao.confirmar = m_visao.luzPronta = false;
+        m_listener.atualiza();
+    }
 
     // Product entry and box inputs
     bool modoCodigoBarras() const;
@@ -444,6 +457,14 @@ private:
     bool m_religaChave = false;
     int m_caixasIniciadas = 0, m_caixasConcluidas = 0;
     QTimer m_banner;
+
+    // The printer that takes no data
+    void impressoraNaoAceita();
+    void impressoraVoltou();
+    bool m_impressoraParada = false;
+    bool m_confirmacaoRecusada = false; // a box was confirmed while the printer took no data
+    QTimer m_sondaTimer;
+    std::future<bool> m_sonda;
 };
 
 } // namespace qelta::station

@@ -82,14 +82,6 @@ LoginEstacao::Resultado LoginEstacao::ok(const QString& senha) {
     v_origem = l.texto(QStringLiteral("TIPO_PROCESSO"));
     UsandoLocalProducao = !l.vazio() && parametrosProducao(m_conn, l.valor(QStringLiteral("CODIGO_EMPRESA")))
                                             .flag(QStringLiteral("PRODUCAO_POR_LOCAL"));
-    // The printer port is stored for the terminal before the password is checked.
-    if (parametroPeriferico.id_parametro_balanca.isValid() &&
-        !parametroPeriferico.id_parametro_balanca.isNull())
-        m_conn.execute(QStringLiteral("UPDATE QELTA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = :porta "
-                                      "WHERE ID_PARAMETRO_BALANCA = :id"),
-                       {{QStringLiteral("porta"), portaImpressora},
-                        {QStringLiteral("id"), parametroPeriferico.id_parametro_balanca}});
-
     m_sessaoPrivada.reset();
     m_sessaoPrivada = db::accounts::openPrivateSession(m_conn, m_usuario, senha);
     if (!m_sessaoPrivada) {
@@ -98,6 +90,14 @@ LoginEstacao::Resultado LoginEstacao::ok(const QString& senha) {
         mensagem = u8("Senha e usuário não combinam !");
         return Resultado::SenhaIncorreta;
     }
+    // The printer port becomes the terminal's only once the user is known: a wrong password
+    // leaves the stored port as it was.
+    if (parametroPeriferico.id_parametro_balanca.isValid() &&
+        !parametroPeriferico.id_parametro_balanca.isNull())
+        m_conn.execute(QStringLiteral("UPDATE QELTA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = :porta "
+                                      "WHERE ID_PARAMETRO_BALANCA = :id"),
+                       {{QStringLiteral("porta"), portaImpressora},
+                        {QStringLiteral("id"), parametroPeriferico.id_parametro_balanca}});
     direitosEstorno =
         l.vazio() ? Registro()
                   : station::direitosEstorno(m_conn, m_usuario, l.valor(QStringLiteral("CODIGO_EMPRESA")));

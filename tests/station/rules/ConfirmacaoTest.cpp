@@ -4,6 +4,7 @@
 
 #include "StationFixture.h"
 #include "StationPlant.h"
+#include "labels/PrinterPort.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
 #include "station/rules/ConfirmacaoCaixa.h"
@@ -377,6 +378,7 @@ protected:
                 login->selecionaLinha(i);
         if (login->ok(QString::fromLatin1(kSenha)) != LoginEstacao::Resultado::Ok)
             return false;
+        labels::setPrintToFileFolder(tmp.path());
         login->portaImpressora = tmp.filePath(QStringLiteral("etiqueta.prn"));
         ouvinte.mensagens.clear();
         core = std::make_unique<EstacaoCore>(conn(), *login, ouvinte);

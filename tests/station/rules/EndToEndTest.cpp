@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSet>
 
 using namespace qelta;
@@ -24,23 +25,33 @@ constexpr double kLayout = 9800;
 
 using Ouvinte = test::OuvinteMensagens;
 
-// The printer: qelta-printer-sink on a pseudo-terminal of its own, keeping each job in a file.
+// The printer: qelta-printer-sink on a pseudo-terminal of its own (or on a TCP port of
+// 127.0.0.1, one job per connection, told to stop reading and to read again), keeping each job
+// in a file.
 class Impressora {
 public:
-    Impressora() {
+    explicit Impressora(bool rede = false) {
         m_sink.setProcessChannelMode(QProcess::MergedChannels);
-        m_sink.start(QStringLiteral(QELTA_PRINTER_SINK),
-                     {QStringLiteral("--dir"), m_dir.path(), QStringLiteral("--pty"),
-                      QStringLiteral("--idle"), QStringLiteral("30")});
+        QStringList args{QStringLiteral("--dir"), m_dir.path()};
+        if (rede)
+            args << QStringLiteral("--tcp") << QStringLiteral("0") << QStringLiteral("--control")
+                 << QStringLiteral("--backlog") << QStringLiteral("1");
+        else
+            args << QStringLiteral("--pty") << QStringLiteral("--idle") << QStringLiteral("30");
+        m_sink.start(QStringLiteral(QELTA_PRINTER_SINK), args);
         m_sink.waitForStarted();
+        const QByteArray marca = rede ? "tcp " : "pty ";
         espera([&] {
             m_saida += m_sink.readAll();
-            return m_saida.contains("pty ") && m_saida.contains('\n');
+            return m_saida.contains(marca) && m_saida.indexOf('\n', m_saida.indexOf(marca)) > 0;
         });
         for (const QByteArray& l : m_saida.split('\n'))
-            if (l.startsWith("pty "))
+            if (l.startsWith(marca))
                 porta = QString::fromLocal8Bit(l.mid(4).trimmed());
     }
+    // The printer stops taking data, and takes it again.
+    void para() { comando("stop\n", "stopped"); }
+    void le() { comando("read\n", "reading"); }
     ~Impressora() {
         m_sink.terminate();
         m_sink.waitForFinished(5000);
@@ -59,6 +70,14 @@ public:
     QString porta;
 
 private:
+    void comando(const QByteArray& c, const QByteArray& resposta) {
+        const qsizetype antes = m_saida.count(resposta);
+        m_sink.write(c);
+        espera([&] {
+            m_saida += m_sink.readAll();
+            return m_saida.count(resposta) > antes;
+        });
+    }
     QTemporaryDir m_dir;
     QProcess m_sink;
     QByteArray m_saida;
@@ -88,8 +107,9 @@ protected:
     QDate hoje() { return test::diaDeProducao(conn()); }
 
     // The scale on a pseudo-terminal, the operator logged in on the boning line, production
-    // started and the product typed.
-    bool abre(bool automatica = true) {
+    // started and the product typed; the labels go to `porta` (the sink on a pseudo-terminal
+    // when empty).
+    bool abre(bool automatica = true, const QString& porta = QString()) {
         if (!automatica)
             run(QStringLiteral("UPDATE QELTA_PCP.PARAMETROS SET IMPRESSAO_AUTOMATICA_PRODUCAO = 0 WHERE "
                                "CODIGO_EMPRESA = 1"));
@@ -106,7 +126,7 @@ protected:
                 login->selecionaLinha(i);
         if (login->ok(QString::fromLatin1(kSenha)) != LoginEstacao::Resultado::Ok)
             return false;
-        login->portaImpressora = impressora.porta;
+        login->portaImpressora = porta.isEmpty() ? impressora.porta : porta;
         core = std::make_unique<EstacaoCore>(conn(), *login, ouvinte);
         if (!core->inicia())
             return false;
@@ -269,6 +289,55 @@ TEST_P(EndToEnd, OneBoxPerWeighingWhileALabelPrints) {
         EXPECT_EQ(caixas(), antes + 1) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(core->validou);
     }
+}
+
+// A network printer that stops reading and reads again. The labels the system could still hand
+// over count as printed; the first that times out is undone, the station says the printer is
+// not accepting and confirms no box while it does not read; once it reads again the confirmation
+// comes back, the box that waited on the scale is weighed again, and the printer ends up with
+// exactly the labels of the box rows: no fragment of the undone box, nothing glued.
+TEST_P(EndToEnd, APrinterThatStopsReadingAndReadsAgain) {
+    Impressora rede(true);
+    ASSERT_FALSE(rede.porta.isEmpty());
+    labels::setPortWriteTimeout(1000);
+    const auto volta = qScopeGuard([] { labels::setPortWriteTimeout(10000); });
+    ASSERT_TRUE(abre(true, rede.porta)) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+    pesa(12.5);
+    ASSERT_TRUE(espera([&] { return core->caixasConcluidas() == 1; }));
+    ASSERT_TRUE(core->validou) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+
+    rede.para();
+    int n = 1;
+    while (n < 8 && !core->impressoraParada()) {
+        ++n;
+        pesa(10 + n * 0.25);
+        ASSERT_TRUE(espera([&] { return core->caixasConcluidas() == n; }, 20000)) << "caixa " << n;
+    }
+    ASSERT_TRUE(core->impressoraParada()) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(core->validou);
+    EXPECT_FALSE(core->visao().confirmar);
+    EXPECT_EQ(caixas(), n - 1) << "the box whose label timed out is undone";
+    EXPECT_EQ(ouvinte.mensagens.filter(QString::fromUtf8("não está aceitando")).size(), 1)
+        << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+
+    // While the printer does not read, a box settling on the scale is not confirmed.
+    pesa(14);
+    espera([] { return false; }, 2500);
+    EXPECT_EQ(core->caixasIniciadas(), n);
+    EXPECT_FALSE(core->visao().confirmar);
+    EXPECT_TRUE(core->impressoraParada());
+
+    rede.le();
+    ASSERT_TRUE(espera([&] { return !core->impressoraParada(); }, 15000));
+    ASSERT_TRUE(espera([&] { return core->caixasConcluidas() == n + 1; }, 15000))
+        << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(core->validou);
+    pesa(15);
+    ASSERT_TRUE(espera([&] { return core->caixasConcluidas() == n + 2; }));
+    EXPECT_TRUE(core->validou);
+    EXPECT_EQ(caixas(), n + 1);
+    ASSERT_TRUE(espera([&] { return rede.recebido().size() >= rotulos().size(); }));
+    EXPECT_EQ(rede.recebido(), rotulos());
 }
 
 } // namespace

@@ -115,21 +115,28 @@ TEST_P(Login, RefusalsOfOk) {
     EXPECT_TRUE(login.direitosEstorno.vazio());
 }
 
-// The printer port is stored for the terminal before the password is checked.
-TEST_P(Login, PrinterPortIsStoredBeforeThePassword) {
+// The printer port is stored for the terminal only after the password was accepted: a port
+// typed with a wrong password (a file path, say) never becomes the terminal's.
+TEST_P(Login, PrinterPortIsStoredOnlyAfterThePasswordIsAccepted) {
     criaTerminal({QStringLiteral("/dev/nao-existe")});
     const QString nome = criaOperador();
     LoginEstacao login(conn(), nome, QString::fromLatin1(kTerminal));
     login.mostra();
     EXPECT_EQ(login.portaImpressora, QStringLiteral("LPT2"));
-    login.portaImpressora = QStringLiteral("COM3");
+    const auto portaGuardada = [&] {
+        return conn()
+            .execute(QStringLiteral("SELECT PORTA_IMPRESSORA_1 FROM QELTA_PCP.PARAMETRO_BALANCA WHERE "
+                                    "ID_PARAMETRO_BALANCA = 900"))
+            .scalar()
+            .toString();
+    };
+    login.portaImpressora = QStringLiteral("/tmp/etiquetas.txt");
     EXPECT_EQ(login.ok(QStringLiteral("errada")), LoginEstacao::Resultado::SenhaIncorreta);
-    EXPECT_EQ(conn()
-                  .execute(QStringLiteral("SELECT PORTA_IMPRESSORA_1 FROM QELTA_PCP.PARAMETRO_BALANCA WHERE "
-                                          "ID_PARAMETRO_BALANCA = 900"))
-                  .scalar()
-                  .toString(),
-              QStringLiteral("COM3"));
+    EXPECT_EQ(portaGuardada(), QStringLiteral("LPT2"));
+    login.portaImpressora = QStringLiteral("COM3");
+    login.ok(QString::fromLatin1(kSenha));
+    EXPECT_TRUE(login.conectou);
+    EXPECT_EQ(portaGuardada(), QStringLiteral("COM3"));
 }
 
 } // namespace

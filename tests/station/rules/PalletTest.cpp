@@ -4,6 +4,7 @@
 
 #include "StationFixture.h"
 #include "StationPlant.h"
+#include "labels/PrinterPort.h"
 #include "labels/GeraEtiqueta.h"
 #include "station/rules/EstacaoCore.h"
 #include "station/rules/LoginEstacao.h"
@@ -50,6 +51,7 @@ protected:
         operador = criaOperador();
         test::operadorDoLote(conn(), kOrdem, operador);
         porta = tmp.filePath(QStringLiteral("etiqueta.prn"));
+        labels::setPrintToFileFolder(tmp.path());
     }
     void TearDown() override {
         cores.clear();
