@@ -4,9 +4,9 @@
 #include "station/rules/ApoioEstacao.h"
 
 #include "labels/GeraEtiqueta.h"
+#include "labels/PrinterPort.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
-#include "labels/PrinterPort.h"
 #include "platform/db/Values.h"
 #include "platform/text/Format.h"
 #include "scales/PacketSplitter.h"

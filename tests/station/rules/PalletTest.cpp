@@ -4,8 +4,8 @@
 
 #include "StationFixture.h"
 #include "StationPlant.h"
-#include "labels/PrinterPort.h"
 #include "labels/GeraEtiqueta.h"
+#include "labels/PrinterPort.h"
 #include "station/rules/EstacaoCore.h"
 #include "station/rules/LoginEstacao.h"
 
