@@ -183,7 +183,9 @@ void EstacaoCore::entraCampoProduto() {
     caixa.codigoEAN13Lido.clear();
     caixa.v_lerQRCODE = false;
     const QString t = caixa.produto.trimmed();
-    caixa.codigo_produto_old = caixa.codigo_produto_old_pecas = t.isEmpty() ? QStringLiteral("0") : t;
+    // A product left in the field without being accepted (refused) is checked again as new.
+    caixa.codigo_produto_old = caixa.codigo_produto_old_pecas =
+        t.isEmpty() || !caixa.produtoValido() ? QStringLiteral("0") : t;
     if (!m_detalhes.vazio() && !t.isEmpty() && !ehTendal()) {
         caixa.codigo_produto_new = t;
         abreOrdensCandidatas();
