@@ -45,6 +45,12 @@ struct CaixaAtual {
     QString produto;
     QString descricao;
     int fonteDescricao = 24;
+    // The product whose entry went through to the end; boxes are made only while the field still
+    // holds it (a refusal, a clearing or typing over it leaves no product to box).
+    QString produtoAceito;
+    bool produtoValido() const {
+        return !produtoAceito.isEmpty() && produtoAceito == produto.trimmed();
+    }
     // Pieces field ("Peças (F3)") and whether it is read-only.
     double p_quantidade = 0;
     bool pecasSomenteLeitura = false;

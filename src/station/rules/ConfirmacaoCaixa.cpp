@@ -104,8 +104,8 @@ void EstacaoCore::BitBtn31Click(bool doLeitor) {
     // 2.
     if (m_visao.confirmaLote)
         m_visao.confirmar = false;
-    // 3.
-    if (!m_visao.confirmar || caixa.produto.trimmed().isEmpty())
+    // 3. Only the product accepted by its entry is boxed.
+    if (!m_visao.confirmar || !caixa.produtoValido())
         return;
     validou = false;
     // 4.
@@ -120,14 +120,16 @@ void EstacaoCore::BitBtn31Click(bool doLeitor) {
     }
     // 6.
     if (detalhes.flag(QStringLiteral("LOTE_ABATE_ETIQUETA")) && m_visao.painelLoteVisivel) {
-        caixa.p_quantidade = 0;
         if (caixa.lotesAbate.isEmpty()) {
+            caixa.p_quantidade = 0;
             mensagemGrande(u8("É necessário confirmar os Lotes <F3> "));
             return;
         }
         caixa.lotesAbate.erase(std::remove_if(caixa.lotesAbate.begin(), caixa.lotesAbate.end(),
                                               [](const LoteAbateCaixa& l) { return l.QUANTIDADE_PECA == 0; }),
                                caixa.lotesAbate.end());
+        // The box's pieces are those of its lots.
+        somaPecasLotes();
     }
     // 7. An item another station (or the item closing) concluded takes no more boxes.
     const QString item =
@@ -454,8 +456,9 @@ void EstacaoCore::fimEtiqueta(bool retorno) {
     m_engine.setPesagemAtiva(true);
     if (m_visao.pesoPadrao && parametrizado) {
         confirmacaoAutomatica();
-        m_visao.confirmar = m_visao.luzPronta = !m_impressoraParada;
-        m_listener.habilitaConfirmacao(!m_impressoraParada);
+        const bool pronta = caixa.produtoValido() && !m_caixaEmImpressao && !m_impressoraParada;
+        m_visao.confirmar = m_visao.luzPronta = pronta;
+        m_listener.habilitaConfirmacao(pronta);
     } else if (m_confirmacaoPendente) {
         // A new box settled while this one printed: the next stable reading confirms it.
         m_engine.setNovaPesagem(true);
@@ -484,7 +487,8 @@ void EstacaoCore::confirmacaoAutomatica() {
 }
 
 void EstacaoCore::prontoPrix() {
-    if (m_caixaEmImpressao || m_impressoraParada || m_login.parametroPeriferico.protocoloBalancaPrix != 1)
+    if (m_caixaEmImpressao || m_impressoraParada || m_login.parametroPeriferico.protocoloBalancaPrix != 1 ||
+        !caixa.produtoValido())
         return;
     m_visao.confirmar = m_visao.luzPronta = true;
     m_listener.habilitaConfirmacao(true);
@@ -535,7 +539,7 @@ void EstacaoCore::sondaImpressora() {
 void EstacaoCore::impressoraVoltou() {
     m_impressoraParada = false;
     m_sondaTimer.stop();
-    const bool habilita = !m_caixaEmImpressao;
+    const bool habilita = !m_caixaEmImpressao && caixa.produtoValido();
     m_visao.confirmar = m_visao.luzPronta = habilita;
     m_listener.habilitaConfirmacao(habilita);
     // A box that waited on the scale is weighed again and confirmed by its next stable reading.

@@ -142,15 +142,22 @@ void EstacaoCore::reiniciaSeletorOrdem() {
 
 // The product controls locked: product, pieces and description cleared.
 void EstacaoCore::bloqueiaProduto() {
-    caixa.produto.clear();
-    caixa.p_quantidade = 0;
-    defineDescricao(QString());
     Habilita_Desabilita_Botoes(0);
 }
 
-// A refused product: the scale switch off, the message, the lot captions cleared, the previous
-// product forgotten (the next entry counts as a change) and the order selector reset.
+// No product may be boxed until the next one is entered: the confirmation goes off and the
+// scale cannot bring it back.
+void EstacaoCore::semProdutoAceito() {
+    caixa.produtoAceito.clear();
+    confirmacaoDesligada();
+    m_listener.habilitaConfirmacao(false);
+}
+
+// A refused product: no box for it, the scale switch off, the message, the lot captions
+// cleared, the previous product forgotten (the next entry counts as a change) and the order
+// selector reset.
 void EstacaoCore::recusaProduto(const QString& texto, int tamanho) {
+    semProdutoAceito();
     m_engine.setChaveBalanca(false);
     m_visao.chaveBalanca = false;
     MensagemEstacao m;
@@ -176,7 +183,9 @@ void EstacaoCore::entraCampoProduto() {
     caixa.codigoEAN13Lido.clear();
     caixa.v_lerQRCODE = false;
     const QString t = caixa.produto.trimmed();
-    caixa.codigo_produto_old = caixa.codigo_produto_old_pecas = t.isEmpty() ? QStringLiteral("0") : t;
+    // A product left in the field without being accepted (refused) is checked again as new.
+    caixa.codigo_produto_old = caixa.codigo_produto_old_pecas =
+        t.isEmpty() || !caixa.produtoValido() ? QStringLiteral("0") : t;
     if (!m_detalhes.vazio() && !t.isEmpty() && !ehTendal()) {
         caixa.codigo_produto_new = t;
         abreOrdensCandidatas();
@@ -345,6 +354,7 @@ void EstacaoCore::entraProduto() {
     const bool codigoInterno = caixa.codigoProtudoEtiquetaInterna.size() == 22;
     // 2
     if (texto.isEmpty() || texto == QLatin1String("0")) {
+        semProdutoAceito();
         defineDescricao(QString());
         caixa.p_quantidade = 0;
         m_visao.saldoProducao = false;
@@ -362,6 +372,10 @@ void EstacaoCore::entraProduto() {
         caixa.p_quantidade = 0;
         caixa.etiquetaInterna.clear();
     }
+    // Another product than the one accepted: no box until it is, and then only with a weight
+    // read for it.
+    if (!caixa.produtoValido())
+        semProdutoAceito();
     // 8 comes first: a portioned label names its product inside the code, and the orders are
     // looked up for that product, not for the label.
     QString produto = texto;
@@ -383,6 +397,7 @@ void EstacaoCore::entraProduto() {
     abreOrdensCandidatas();
     caixa.id_tabela_pcp_new = vIdTabelaPcP > 0 ? textoId(vIdTabelaPcP) : QString();
     if (vIdTabelaPcP <= 0) {
+        semProdutoAceito();
         if (!AbortaProcesso)
             m_listener.erro(
                 u8("Não existe OP ativa ou usuário não tem permissão no turno da linha de produção ! "
@@ -472,6 +487,7 @@ void EstacaoCore::entraProduto() {
                         parametroLote(m_conn, linha().valor(QStringLiteral("CODIGO_EMPRESA")),
                                       m_detalhes.valor(QStringLiteral("NUMERO_LOTE")));
                     if (lote.texto(QStringLiteral("DESCRICAO")).trimmed().isEmpty()) {
+                        semProdutoAceito();
                         m_listener.mensagemGrande(
                             u8("Parametro Lote Inválido!\rVerifique se a Descrição esta "
                                "informada no Lote: ") +
@@ -489,6 +505,7 @@ void EstacaoCore::entraProduto() {
                 regrasDataImpressao();
             } else {
                 if (m_detalhes.texto(QStringLiteral("ORIGEM")) != QLatin1String("T")) {
+                    semProdutoAceito();
                     MensagemEstacao m;
                     m.texto = u8("Este Produto não pertence à Linha de Produto Carne com Osso!");
                     m.tamanhoFonte = 11;
@@ -517,6 +534,7 @@ void EstacaoCore::entraProduto() {
                 m_engine.setChaveBalanca(false);
                 m_visao.chaveBalanca = false;
             }
+            semProdutoAceito();
             defineDescricao(QString());
             caixa.p_quantidade = 0;
             m_visao.saldoProducao = false;
@@ -555,10 +573,12 @@ void EstacaoCore::entraProduto() {
     caixa.codigo_produto_old_pecas = caixa.codigo_produto_new_pecas;
     caixa.id_item_tabela_pcp_old = caixa.id_item_tabela_pcp_new;
     caixa.id_tabela_pcp_old = caixa.id_tabela_pcp_new;
+    caixa.produtoAceito = caixa.produto.trimmed();
+    // A portioned label carries its weight: with automatic weighing its box is confirmed at once.
     if (caixa.leituraEtiquetaPorcionado) {
         aplicaPesoPadrao();
         if (m_visao.pesagemAutomatica)
-            m_listener.confirmaEtiqueta();
+            confirmacaoAutomatica();
     }
     pesagemAtivaSemArquivo(true);
     fimEntrada(false);
@@ -594,7 +614,7 @@ void EstacaoCore::fimEntrada(bool vazio) {
         m_listener.foca(QStringLiteral("lote"), 0, 0);
     // The Prix-ready state.
     if (m_login.parametroPeriferico.protocoloBalancaPrix == 1 && !m_visao.pesoPadrao &&
-        !caixa.produto.trimmed().isEmpty()) {
+        caixa.produtoValido()) {
         m_visao.confirmar = m_visao.luzPronta = true;
         m_visao.pesoBruto = u8("Aguardando pesagem...");
         m_visao.pesoLiquido = QStringLiteral("0.000");

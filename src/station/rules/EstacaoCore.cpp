@@ -97,6 +97,26 @@ bool EstacaoCore::ehDesossaOuEmbutidos() const {
     return t == QLatin1String("D") || t == QLatin1String("E");
 }
 
+bool EstacaoCore::pesagemAutomaticaEscolhida() const {
+    if (m_pesagemAutomaticaOperador)
+        return *m_pesagemAutomaticaOperador;
+    const QString tipo = linha().texto(QStringLiteral("TIPO_PROCESSO"));
+    const char* coluna = tipo == QLatin1String("M") || tipo == QLatin1String("I")
+                             ? "IMPRESSAO_AUTOMATICA_MIUDOS"
+                         : tipo == QLatin1String("T") ? "IMPRESSAO_AUTOMATICA_TENDAL"
+                                                      : "IMPRESSAO_AUTOMATICA_PRODUCAO";
+    return parametros.flag(QLatin1String(coluna));
+}
+
+void EstacaoCore::marcaPesagemAutomatica(bool automatica) {
+    if (m_visao.pesagemAutomaticaHabilitada && !m_visao.somenteLeitura) {
+        m_pesagemAutomaticaOperador = automatica;
+        m_visao.pesagemAutomatica = automatica;
+        m_engine.setPesagemAutomatica(automatica);
+    }
+    avisa();
+}
+
 QIODevice* EstacaoCore::dispositivoBalanca() const {
     return m_link ? m_link->dispositivo() : nullptr;
 }
@@ -371,22 +391,29 @@ void EstacaoCore::confirmacaoDesligada() {
 }
 
 void EstacaoCore::Habilita_Desabilita_Botoes(int situacao) {
-    const bool desossaEmbutidos = ehDesossaOuEmbutidos();
     if (situacao == 1) {
-        m_visao.campoProduto = m_visao.pesquisaProduto = true;
+        m_visao.campoProduto = m_visao.pesquisaProduto = m_visao.produto = true;
         m_visao.campoPecas = m_visao.campoPecasBranco = linha().flag(QStringLiteral("INFORMAR_QTDE_PECAS"));
-        m_visao.confirmar = true;
+        // The confirmation waits for a product and a weight read for it.
+        confirmacaoDesligada();
         m_visao.botaoLote = false; // lot change comes with its own dialog
         m_visao.campoProdutoCinza =
             linha().texto(QStringLiteral("IDENTIFICA_PRODUTO_PRODUZIR")) == QLatin1String("B") &&
             m_login.parametroPeriferico.TipoLeitor == QLatin1String("S");
         AbortaProcesso = false;
     } else {
-        m_visao.campoProduto = m_visao.pesquisaProduto = m_visao.campoPecas = false;
+        m_visao.campoProduto = m_visao.pesquisaProduto = m_visao.campoPecas = m_visao.produto = false;
         m_visao.campoPecasBranco = false;
         m_visao.campoProdutoCinza = true;
-        if (!multiplas_etiquetas && !desossaEmbutidos)
-            confirmacaoDesligada();
+        // Locked: no product is left to box. The next one entered counts as a change, so its lot
+        // and weight window are read again.
+        caixa.produto.clear();
+        caixa.p_quantidade = 0;
+        defineDescricao(QString());
+        caixa.codigo_produto_old.clear();
+        caixa.codigo_produto_old_pecas.clear();
+        semProdutoAceito();
+        m_visao.tara = false;
         m_visao.botaoLote = false;
         m_visao.estorno = m_visao.estornoUltima = false;
         m_visao.producao = true;
@@ -442,8 +469,16 @@ void EstacaoCore::executa(Acao acao) {
         BitBtn31Click();
         break;
     case Acao::Produto:
-        if (m_visao.campoProduto)
+        if (m_visao.produto && m_visao.campoProduto)
             m_listener.focaProduto();
+        break;
+    case Acao::Tara: // the container tare of a product in industrial containers
+        if (m_visao.tara)
+            m_listener.foca(QStringLiteral("recipiente"));
+        break;
+    case Acao::EtiquetaOP:
+        if (m_visao.etiquetaOPVisivel && m_visao.etiquetaOP)
+            m_listener.foca(QStringLiteral("etiquetaOP"));
         break;
     case Acao::LotePecas: // F3: the lot grid, else internal labels, else the pieces
         if (m_visao.painelLoteVisivel) {
@@ -489,13 +524,10 @@ void EstacaoCore::trocaLinha(int indice) {
     vIdTabelaPcP = -1;
     reiniciaSeletorOrdem();
     const TipoLinha* t = tipoLinha(linha().texto(QStringLiteral("TIPO_PROCESSO")));
+    // A new line starts from its own automatic weighing, whatever the operator chose before.
+    m_pesagemAutomaticaOperador.reset();
     if (m_login.parametroPeriferico.protocoloBalancaPrix != 1) {
-        const QString tipo = linha().texto(QStringLiteral("TIPO_PROCESSO"));
-        const char* coluna = tipo == QLatin1String("M") || tipo == QLatin1String("I")
-                                 ? "IMPRESSAO_AUTOMATICA_MIUDOS"
-                             : tipo == QLatin1String("T") ? "IMPRESSAO_AUTOMATICA_TENDAL"
-                                                          : "IMPRESSAO_AUTOMATICA_PRODUCAO";
-        m_visao.pesagemAutomatica = parametros.flag(QLatin1String(coluna));
+        m_visao.pesagemAutomatica = pesagemAutomaticaEscolhida();
         m_engine.setPesagemAutomatica(m_visao.pesagemAutomatica);
     }
     reinicia();
@@ -573,8 +605,9 @@ void EstacaoCore::mostraPesos(const QString& bruto, const QString& liquido) {
 }
 
 void EstacaoCore::habilitaConfirmacao(bool habilitada) {
-    // While a box's label is being made the confirmation stays off, whatever the scale says.
-    habilitada = habilitada && !m_caixaEmImpressao && !m_impressoraParada;
+    // While a box's label is being made, or the printer takes no data, the confirmation stays off
+    // whatever the scale says; without an accepted product there is no box to confirm.
+    habilitada = habilitada && !m_caixaEmImpressao && !m_impressoraParada && caixa.produtoValido();
     m_visao.confirmar = habilitada;
     m_visao.luzPronta = habilitada;
     m_listener.habilitaConfirmacao(habilitada);

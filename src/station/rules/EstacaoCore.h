@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <future>
 #include <memory>
+#include <optional>
 
 class QSerialPort;
 
@@ -83,7 +84,7 @@ public:
         return false;
     }
     // Focus a field of the product group: "pecas", "lote" (lot grid: row, column), "pesoPadrao",
-    // "confirmar", "recipiente".
+    // "confirmar", "recipiente" (the container tare); or the order-label field, "etiquetaOP".
     virtual void foca(const QString& campo, int linha = 0, int coluna = 0) {
         (void)campo;
         (void)linha;
@@ -207,6 +208,9 @@ public:
     void saiDataImpressao();
     // The scale switch of the weight-file mode.
     void chaveBalanca(bool ligada);
+    // "&Pesagem Automática" ticked or unticked by the operator: ticked, a stable weight confirms
+    // the box by itself; unticked, the operator confirms. The choice holds until the line changes.
+    void marcaPesagemAutomatica(bool automatica);
 
     // Product entry and box inputs (EntradaProduto.cpp, InsumosCaixa.cpp)
     void entraCampoProduto();           // entering "Produto"
@@ -377,6 +381,9 @@ private:
     void confirmacaoDesligada();
     void atualizaLuzStatus();
     bool ehDesossaOuEmbutidos() const;
+    // Automatic weighing as the line's kind asks (company parameters), unless the operator chose.
+    bool pesagemAutomaticaEscolhida() const;
+    std::optional<bool> m_pesagemAutomaticaOperador;
     const Registro& linha() const;
     void avisa() {
         if (m_impressoraParada)
@@ -390,6 +397,7 @@ private:
     QDate hojeServidor() const;
     QDateTime agoraServidor() const;
     void limpaLegendasLote();
+    void semProdutoAceito();
     void recusaProduto(const QString& texto, int tamanho);
     void bloqueiaProduto();
     void leDestinoAbate();

@@ -176,16 +176,6 @@ void EstacaoCore::alteraVaras(int varas) {
 
 // ---- Standard weight --------------------------------------------------------------------
 
-// The automatic-weighing flag of the line kind (company production parameters).
-static bool pesagemAutomaticaDaLinha(const Registro& linha, const Registro& parametros) {
-    const QString tipo = linha.texto(QStringLiteral("TIPO_PROCESSO"));
-    const char* coluna = tipo == QLatin1String("M") || tipo == QLatin1String("I")
-                             ? "IMPRESSAO_AUTOMATICA_MIUDOS"
-                         : tipo == QLatin1String("T") ? "IMPRESSAO_AUTOMATICA_TENDAL"
-                                                      : "IMPRESSAO_AUTOMATICA_PRODUCAO";
-    return parametros.flag(QLatin1String(coluna));
-}
-
 void EstacaoCore::opcoesPesoPadrao() {
     Visao& v = m_visao;
     const bool prix = m_login.parametroPeriferico.protocoloBalancaPrix == 1;
@@ -203,12 +193,13 @@ void EstacaoCore::opcoesPesoPadrao() {
             v.pesoPadraoHabilitado = true;
             v.pesagemAutomaticaHabilitada = v.pesagemAutomatica = false;
         }
-        v.multiplasEtiquetasHabilitado = true;
+        // Multiple labels come with their own dialog; until then the box stays disabled.
+        v.multiplasEtiquetasHabilitado = false;
         v.pesoPadraoVariavel = v.pesoPadraoVariavelVisivel = false;
     } else if (aplica && permite && tipo == QLatin1String("V")) {
         v.pesoPadrao = v.pesoPadraoHabilitado = v.pesoPadraoVisivel = false;
         v.pesagemAutomaticaHabilitada = !prix;
-        v.pesagemAutomatica = !prix && pesagemAutomaticaDaLinha(linha(), parametros);
+        v.pesagemAutomatica = !prix && pesagemAutomaticaEscolhida();
         v.multiplasEtiquetasHabilitado = false;
         v.pesoPadraoVariavel = v.pesoPadraoVariavelVisivel = true;
         v.pesoPadraoVariavelHabilitado = false;
@@ -221,7 +212,7 @@ void EstacaoCore::opcoesPesoPadrao() {
         else if ((caixa.codigo_produto_new != caixa.codigo_produto_old ||
                   caixa.id_item_tabela_pcp_new != caixa.id_item_tabela_pcp_old) &&
                  v.campoProduto)
-            v.pesagemAutomatica = pesagemAutomaticaDaLinha(linha(), parametros);
+            v.pesagemAutomatica = pesagemAutomaticaEscolhida();
         v.multiplasEtiquetasHabilitado = v.multiplasEtiquetas = false;
         v.pesoPadraoVariavel = v.pesoPadraoVariavelVisivel = false;
     }
@@ -245,8 +236,11 @@ void EstacaoCore::pesoPadraoLigado(bool ligado) {
         confirmacaoDesligada();
         v.chaveBalanca = v.chaveBalancaHabilitada = false;
         m_engine.setChaveBalanca(false);
-        v.pesagemAutomaticaHabilitada = v.pesagemAutomatica = false;
-        m_engine.setPesagemAutomatica(false);
+        // A portioned label's weight is on the label: with automatic weighing each label read
+        // is a box. Otherwise the operator applies the standard weight.
+        v.pesagemAutomaticaHabilitada = caixa.leituraEtiquetaPorcionado && !prix;
+        v.pesagemAutomatica = v.pesagemAutomaticaHabilitada && pesagemAutomaticaEscolhida();
+        m_engine.setPesagemAutomatica(v.pesagemAutomatica);
         preenchePesoPadrao();
         if (m_login.arquivo_balanca.isEmpty()) {
             pesagemAtiva = false;
@@ -266,7 +260,7 @@ void EstacaoCore::pesoPadraoLigado(bool ligado) {
             m_engine.setPesagemAtiva(true);
             limpaBufferBalanca();
         }
-        v.pesagemAutomatica = !prix && pesagemAutomaticaDaLinha(linha(), parametros);
+        v.pesagemAutomatica = !prix && pesagemAutomaticaEscolhida();
         m_engine.setPesagemAutomatica(v.pesagemAutomatica);
     }
     avisa();
@@ -296,7 +290,7 @@ void EstacaoCore::alteraPesoPadrao(double valor) {
 
 void EstacaoCore::aplicaPesoPadrao() {
     const double valor = arredonda3(caixa.pesoPadrao);
-    m_visao.confirmar = m_visao.luzPronta = gramas(valor) != 0;
+    m_visao.confirmar = m_visao.luzPronta = gramas(valor) != 0 && caixa.produtoValido();
     if (m_visao.pesoPadrao && gramas(valor) > 0) {
         const double liquido = arredonda3(valor - caixa.p_tara);
         const double bruto = caixa.vUtilizaEmbalagemPlastica

@@ -134,6 +134,8 @@ void TF_ImpressaoEtiquetas::conectaEntrada() {
             ui::guard([this] { m_core->aplicaPesoPadrao(); }));
     connect(p->chkPesoPadrao, &QCheckBox::clicked, this,
             ui::guard([this](bool on) { m_core->pesoPadraoLigado(on); }));
+    connect(p->chkPesagemAutomatica, &QCheckBox::clicked, this,
+            ui::guard([this](bool on) { m_core->marcaPesagemAutomatica(on); }));
     connect(p->chkPesoPadraoVariavel, &QCheckBox::clicked, this,
             ui::guard([this] { m_core->aplicaPesoPadraoVariavel(); }));
     connect(p->chkFixar, &QCheckBox::clicked, this, ui::guard([this](bool on) { m_core->marcaFixar(on); }));
@@ -216,6 +218,10 @@ void TF_ImpressaoEtiquetas::foca(const QString& campo, int linha, int coluna) {
         Pesagem->edtPesoPadrao->setFocus();
     else if (campo == QLatin1String("confirmar"))
         Pesagem->btnConfirmar->setFocus();
+    else if (campo == QLatin1String("recipiente"))
+        Pesagem->cmbRecipiente->setFocus();
+    else if (campo == QLatin1String("etiquetaOP"))
+        Cabecalho->edtEtiquetaOP->setFocus();
     else if (campo == QLatin1String("lote")) {
         atualiza();
         Pesagem->gridLoteAbate->setCurrentCell(linha, coluna);

@@ -360,6 +360,8 @@ protected:
         test::semeiaOrdemCaixas(conn(), kOrdem, kOrdem, 0);
         run(QStringLiteral(
             "UPDATE QELTA_PCP.PARAMETROS SET IMPRESSAO_AUTOMATICA_PRODUCAO = 0 WHERE CODIGO_EMPRESA = 1"));
+        // Products are typed (a scan must end within 200 ms, which typing here does not).
+        run(QStringLiteral("UPDATE QELTA_PCP.LINHA_PRODUCAO SET IDENTIFICA_PRODUTO_PRODUZIR = NULL"));
         criaTerminal({QStringLiteral("/dev/nao-existe")});
         operador = criaOperador();
         test::operadorDoLote(conn(), kOrdem, operador);
@@ -369,13 +371,18 @@ protected:
         login.reset();
         Confirmacao::TearDown();
     }
-    bool abre() {
+    int indiceLinha(const QString& descricao) const {
+        for (int i = 0; i < login->linhas().size(); ++i)
+            if (login->linhas()[i].texto(QStringLiteral("DESCRICAO")) == descricao)
+                return i;
+        return -1;
+    }
+    // Logged in on the boning line, production started and `produto` entered.
+    bool abre(const QString& produto = QStringLiteral("1001")) {
         core.reset();
         login = std::make_unique<LoginEstacao>(conn(), operador, QString::fromLatin1(kTerminal));
         login->mostra();
-        for (int i = 0; i < login->linhas().size(); ++i)
-            if (login->linhas()[i].texto(QStringLiteral("DESCRICAO")) == QLatin1String("DESOSSA BOVINOS"))
-                login->selecionaLinha(i);
+        login->selecionaLinha(indiceLinha(QStringLiteral("DESOSSA BOVINOS")));
         if (login->ok(QString::fromLatin1(kSenha)) != LoginEstacao::Resultado::Ok)
             return false;
         labels::setPrintToFileFolder(tmp.path());
@@ -385,15 +392,25 @@ protected:
         if (!core->inicia())
             return false;
         core->executa(Acao::Producao);
-        core->caixa.produto = QStringLiteral("1001");
+        core->caixa.produto = produto;
         core->entraProduto();
         ouvinte.mensagens.clear();
         return core->vIdTabelaPcP == kOrdem;
     }
-    // A stable weight, then the confirm button; true when a box was made.
-    bool confirma(double kg) {
+    // The product typed into the field and the field left.
+    void digita(const QString& produto) {
+        core->entraCampoProduto();
+        core->digitaProduto(produto);
+        core->entraProduto();
+    }
+    // An empty platform, then a stable weight.
+    void pesa(double kg) {
         core->engine().recebePacote(QStringLiteral("[U000000]"));
         core->engine().recebePacote(QStringLiteral("[S%1]").arg(qRound(kg * 1000), 6, 10, QLatin1Char('0')));
+    }
+    // A stable weight, then the confirm button; true when a box was made.
+    bool confirma(double kg) {
+        pesa(kg);
         const int antes = core->caixasIniciadas();
         core->executa(Acao::Confirmar);
         if (core->caixasIniciadas() == antes)
@@ -533,6 +550,191 @@ TEST_P(ConfirmacaoCore, AcceptedEdges) {
     EXPECT_DOUBLE_EQ(db::normalized(r.rows[0][0]).toDouble(), 10);
     EXPECT_NEAR(db::normalized(r.rows[0][1]).toDouble(), 9.5, 0.0005);
     EXPECT_DOUBLE_EQ(db::normalized(r.rows[1][0]).toDouble(), 10);
+}
+
+// A product refused at its entry is never boxed, neither with the weight on the scale nor with
+// the previous product's tare: the confirmation stays off until a product is accepted, and then
+// only a weight read for it confirms.
+TEST_P(ConfirmacaoCore, RefusedEntryLeavesNoBox) {
+    struct Caso {
+        const char* nome;
+        const char* prepara;
+        const char* desfaz;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"no bar code", "DELETE FROM QELTA_VEN.PRODUTO_EAN WHERE SEQUENCIAL_PRODUTO = 1",
+         "INSERT INTO QELTA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_EAN, CODIGO_EMPRESA, PADRAO) "
+         "VALUES (1, '7891234000019', 1, 13)",
+         "É necessário configurar o código EAN no Cadastro de Produto!"},
+        {"blocked material",
+         "INSERT INTO QELTA_MAT.HISTORICO_BLOQUEIO_MATERIAL (ID_HISTORICO_BLOQUEIO_MATERIAL, CODIGO_MATERIAL, "
+         "TIPO) SELECT 900, CODIGO_MATERIAL, 'B' FROM QELTA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO = 1",
+         "DELETE FROM QELTA_MAT.HISTORICO_BLOQUEIO_MATERIAL WHERE ID_HISTORICO_BLOQUEIO_MATERIAL = 900",
+         "O Produto informado está bloqueado. Verifique!"},
+        {"lot without a description",
+         "UPDATE QELTA_PCP.PARAMETRO_LOTE SET DESCRICAO = ' ' WHERE ID_PARAMETRO_LOTE = 9800",
+         "UPDATE QELTA_PCP.PARAMETRO_LOTE SET DESCRICAO = 'LOTE DE TESTE' WHERE ID_PARAMETRO_LOTE = 9800",
+         "Parametro Lote Inválido!\rVerifique se a Descrição esta informada no Lote: 98"},
+    };
+    ASSERT_TRUE(abre());
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int feitas = core->caixasIniciadas();
+        digita(QStringLiteral("1003")); // another product, with its own tare
+        run(QString::fromUtf8(c.prepara));
+        ouvinte.mensagens.clear();
+        digita(QStringLiteral("1001"));
+        EXPECT_TRUE(ouvinte.mensagens.contains(u8(c.mensagem)))
+            << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(core->visao().confirmar);
+        pesa(12);
+        EXPECT_FALSE(core->visao().confirmar);
+        EXPECT_FALSE(core->visao().luzPronta);
+        core->executa(Acao::Confirmar);
+        EXPECT_EQ(core->caixasIniciadas(), feitas);
+
+        // Accepted once set right; a weight read after the entry makes the box.
+        run(QString::fromUtf8(c.desfaz));
+        digita(QStringLiteral("1001"));
+        EXPECT_FALSE(core->visao().confirmar);
+        EXPECT_TRUE(confirma(12)) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(caixas(), 3);
+}
+
+// A line change locks the station and forgets the product: production started again boxes
+// nothing until a product is entered, and the confirmation waits for a weight read for it.
+TEST_P(ConfirmacaoCore, LockedStationForgetsTheProduct) {
+    ASSERT_TRUE(abre());
+    ASSERT_TRUE(confirma(12));
+    core->trocaLinha(indiceLinha(QString::fromUtf8("MIÚDOS")));
+    core->trocaLinha(indiceLinha(QStringLiteral("DESOSSA BOVINOS")));
+    EXPECT_TRUE(core->caixa.produto.isEmpty());
+    EXPECT_TRUE(core->caixa.descricao.isEmpty());
+    EXPECT_EQ(core->caixa.p_quantidade, 0);
+    core->executa(Acao::Producao);
+    EXPECT_TRUE(core->visao().campoProduto);
+    EXPECT_FALSE(core->visao().confirmar);
+    EXPECT_FALSE(confirma(12));
+    EXPECT_EQ(caixas(), 1);
+
+    // The same product again counts as new: its lot is read again.
+    core->caixa.numeroLote = QStringLiteral("0");
+    digita(QStringLiteral("1001"));
+    EXPECT_EQ(core->caixa.numeroLote, QStringLiteral("98"));
+    EXPECT_FALSE(core->visao().confirmar);
+    EXPECT_TRUE(confirma(12));
+    EXPECT_EQ(caixas(), 2);
+}
+
+// Slaughter lots per box: the lots typed in the grid give the box its pieces, recorded with the
+// box and its lots, and the label is printed.
+TEST_P(ConfirmacaoCore, LotsPerBoxFromWeightToLabel) {
+    run(QStringLiteral("UPDATE QELTA_PCP.TABELA_PCP SET LOTE_ABATE_ETIQUETA = 1 WHERE ID_TABELA_PCP = :o"),
+        {{QStringLiteral("o"), kOrdem}});
+    run(QStringLiteral("INSERT INTO QELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, CODIGO_EMPRESA) "
+                       "VALUES (:o, :o, 1)"),
+        {{QStringLiteral("o"), kOrdem}});
+    for (const int lote : {1, 2}) // the demo's slaughter lots, sequences 1 and 2
+        run(QStringLiteral("INSERT INTO QELTA_PCP.ORDEM_PRODUCAO_LOTE (ID_ORDEM_PRODUCAO_LOTE, "
+                           "ID_ORDEM_PRODUCAO, ID_LOTE_ABATE) VALUES (:id, :o, :l)"),
+            {{QStringLiteral("id"), kOrdem + lote}, {QStringLiteral("o"), kOrdem}, {QStringLiteral("l"), lote}});
+    ASSERT_TRUE(abre());
+    ASSERT_TRUE(core->visao().painelLoteVisivel);
+    core->executa(Acao::LotePecas); // into the grid
+    core->editaLote(0, 0, QStringLiteral("1"));
+    core->editaLote(0, 1, QStringLiteral("3"));
+    core->teclaGradeLote(Qt::Key_Return, Qt::NoModifier);
+    core->editaLote(1, 0, QStringLiteral("2"));
+    core->editaLote(1, 1, QStringLiteral("4"));
+    core->confirmaLotes();
+    EXPECT_EQ(core->caixa.p_quantidade, 7);
+    ASSERT_TRUE(confirma(12)) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+
+    const db::ResultSet r = conn().execute(
+        QStringLiteral("SELECT L.NUMERO_CAIXA, L.QUANTIDADE, A.ID_LOTE_ABATE, A.QUANTIDADE_PECA "
+                       "FROM QELTA_PCP.LOTE_ENTRADA L JOIN QELTA_PCP.LOTE_ENTRADA_LOTE_ABATE A "
+                       "ON A.ID_LOTE_ENTRADA = L.ID_LOTE_ENTRADA WHERE L.ID_TABELA_PCP = :o "
+                       "ORDER BY A.ID_LOTE_ABATE"),
+        {{QStringLiteral("o"), kOrdem}});
+    ASSERT_EQ(r.rows.size(), 2);
+    const double pecas[] = {3, 4};
+    for (int i = 0; i < 2; ++i) {
+        const Registro lote(r, i);
+        EXPECT_EQ(lote.numero(QStringLiteral("QUANTIDADE")), 7);
+        EXPECT_EQ(lote.numero(QStringLiteral("ID_LOTE_ABATE")), i + 1);
+        EXPECT_EQ(lote.numero(QStringLiteral("QUANTIDADE_PECA")), pecas[i]);
+    }
+    QFile etiqueta(tmp.filePath(QStringLiteral("etiqueta.prn")));
+    ASSERT_TRUE(etiqueta.open(QIODevice::ReadOnly));
+    EXPECT_EQ(etiqueta.readAll(), test::rotulosOrdem(conn(), kOrdem));
+}
+
+// "Pesagem Automática" is the operator's: unticked, a stable weight waits for the confirm
+// button, through product changes too; ticked again, the next stable weight makes the box by
+// itself. A line change starts from the line's own setting.
+TEST_P(ConfirmacaoCore, AutomaticWeighingIsTheOperatorsChoice) {
+    run(QStringLiteral(
+        "UPDATE QELTA_PCP.PARAMETROS SET IMPRESSAO_AUTOMATICA_PRODUCAO = 1 WHERE CODIGO_EMPRESA = 1"));
+    ASSERT_TRUE(abre());
+    ASSERT_TRUE(core->visao().pesagemAutomatica);
+    core->marcaPesagemAutomatica(false);
+    digita(QStringLiteral("1003"));
+    digita(QStringLiteral("1001"));
+    EXPECT_FALSE(core->visao().pesagemAutomatica);
+    pesa(12);
+    EXPECT_TRUE(core->visao().confirmar);
+    EXPECT_EQ(core->caixasIniciadas(), 0);
+    EXPECT_TRUE(confirma(12));
+
+    core->marcaPesagemAutomatica(true);
+    pesa(13);
+    EXPECT_EQ(core->caixasIniciadas(), 2);
+    ASSERT_TRUE(test::espera([&] { return !core->caixaEmImpressao(); }));
+    EXPECT_TRUE(core->validou);
+    EXPECT_EQ(caixas(), 2);
+
+    core->marcaPesagemAutomatica(false);
+    core->trocaLinha(indiceLinha(QStringLiteral("DESOSSA BOVINOS")));
+    EXPECT_TRUE(core->visao().pesagemAutomatica);
+}
+
+// A portioned label carries the box's weight and pieces: with automatic weighing its box is
+// made as soon as the label is read, otherwise at the confirm button. Multiple labels stay
+// disabled for the standard-weight product.
+TEST_P(ConfirmacaoCore, PortionedLabelConfirmsAtOnce) {
+    run(QStringLiteral("UPDATE QELTA_VEN.PRODUTO SET PERMITE_PESO_PADRAO = 1, TIPO_PESO_PADRAO = 'A' "
+                       "WHERE SEQUENCIAL_PRODUTO = 1"));
+    // Product 1001, gross 20.5 kg, net 19.8 kg, 4 pieces, made today.
+    const QString etiqueta =
+        QStringLiteral("F00001001020500019800004") + test::diaDeProducao(conn()).toString(QStringLiteral("ddMMyyyy"));
+    for (const bool automatica : {true, false}) {
+        SCOPED_TRACE(automatica ? "automatic" : "F5");
+        run(QStringLiteral(
+                "UPDATE QELTA_PCP.PARAMETROS SET IMPRESSAO_AUTOMATICA_PRODUCAO = :a WHERE CODIGO_EMPRESA = 1"),
+            {{QStringLiteral("a"), automatica ? 1 : 0}});
+        const int antes = caixas();
+        ASSERT_TRUE(abre(etiqueta));
+        EXPECT_TRUE(core->visao().pesoPadrao);
+        EXPECT_FALSE(core->visao().multiplasEtiquetasHabilitado);
+        EXPECT_EQ(core->visao().pesagemAutomatica, automatica);
+        if (!automatica) {
+            EXPECT_EQ(core->caixasIniciadas(), 0);
+            core->executa(Acao::Confirmar);
+        }
+        EXPECT_EQ(core->caixasIniciadas(), 1);
+        ASSERT_TRUE(test::espera([&] { return !core->caixaEmImpressao(); }));
+        EXPECT_TRUE(core->validou) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(caixas(), antes + 1);
+        const Registro caixa(
+            conn().execute(QStringLiteral("SELECT PESO, QUANTIDADE FROM QELTA_PCP.LOTE_ENTRADA WHERE "
+                                          "ID_TABELA_PCP = :o ORDER BY ID_LOTE_ENTRADA DESC"),
+                           {{QStringLiteral("o"), kOrdem}}),
+            0);
+        EXPECT_NEAR(caixa.numero(QStringLiteral("PESO")), 19.8, 0.0005);
+        EXPECT_EQ(caixa.numero(QStringLiteral("QUANTIDADE")), 4);
+    }
 }
 
 } // namespace

@@ -187,7 +187,8 @@ TEST_P(Core, KeyMap) {
     EXPECT_TRUE(core->pesagemAtiva);
     EXPECT_FALSE(core->visao().producao);
     EXPECT_TRUE(core->visao().campoProduto);
-    EXPECT_TRUE(core->visao().confirmar);
+    EXPECT_TRUE(core->visao().produto);
+    EXPECT_FALSE(core->visao().confirmar); // no product, no weight read for it
     EXPECT_TRUE(core->teclaPressionada(Qt::Key_F8, Qt::NoModifier));
     EXPECT_FALSE(core->visao().confirmar);
     EXPECT_FALSE(core->teclaPressionada(Qt::Key_F8, Qt::ControlModifier));
@@ -253,8 +254,9 @@ TEST_P(Core, PrintDate) {
     }
 }
 
-// Frames of the simulator on a pseudo-terminal reach the weight fields; the scale that goes
-// away clears the weight and says so; it comes back by itself. Then the second scale, on TCP.
+// Frames of the simulator on a pseudo-terminal reach the weight fields and, with a product
+// entered, enable the confirmation; the scale that goes away clears the weight and says so; it
+// comes back by itself. Then the second scale, on TCP.
 TEST_P(Core, LiveWeighingSerialAndNetwork) {
     test::PtyPair pty;
     QProcess simRede;
@@ -269,7 +271,10 @@ TEST_P(Core, LiveWeighingSerialAndNetwork) {
     iniciaSimulador(sim, {QStringLiteral("--serial"), pty.b}, QStringLiteral("12.345"));
     core->executa(Acao::Producao);
     ASSERT_TRUE(espera([&] { return core->visao().pesoBruto == QStringLiteral("12.345"); }));
-    EXPECT_TRUE(core->visao().luzPronta);
+    EXPECT_FALSE(core->visao().confirmar); // nothing to box yet
+    core->caixa.produto = QStringLiteral("1001");
+    core->entraProduto();
+    ASSERT_TRUE(espera([&] { return core->visao().luzPronta; }));
     EXPECT_TRUE(core->visao().confirmar);
     ASSERT_TRUE(espera([&] { return core->visao().luzStatus; }));
 

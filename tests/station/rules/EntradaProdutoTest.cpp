@@ -180,7 +180,9 @@ TEST_P(Entrada, PortionedLabel) {
 
     sql(QStringLiteral("UPDATE QELTA_VEN.PRODUTO SET PERMITE_PESO_PADRAO = 1, TIPO_PESO_PADRAO = 'A' WHERE "
                        "SEQUENCIAL_PRODUTO = 1"));
-    sql(QStringLiteral("UPDATE QELTA_PCP.PARAMETROS SET IMPRESSAO_AUTOMATICA_PRODUCAO = 1"));
+    // Weighed by hand: the label's box waits for the confirmation (with automatic weighing it is
+    // made as the label is read, see the confirmation's tests).
+    sql(QStringLiteral("UPDATE QELTA_PCP.PARAMETROS SET IMPRESSAO_AUTOMATICA_PRODUCAO = 0"));
     ASSERT_TRUE(produz());
     digita(QStringLiteral("F0000100102050001980000412122026"));
     EXPECT_EQ(ouvinte.tudo(), QStringList());
@@ -195,6 +197,8 @@ TEST_P(Entrada, PortionedLabel) {
     EXPECT_FALSE(core->visao().pesoPadraoHabilitado);
     EXPECT_DOUBLE_EQ(core->caixa.pesoPadrao, 20.75);
     EXPECT_DOUBLE_EQ(core->caixa.Peso_Gravar, 19.8);
+    EXPECT_TRUE(core->visao().confirmar);
+    EXPECT_EQ(core->caixasIniciadas(), 0);
 
     digita(QStringLiteral("F000010010205000198000041512202"));
     EXPECT_EQ(ouvinte.mensagens, QStringList{QString::fromUtf8("Código de Barras de Porcionados inválido!")});
@@ -437,6 +441,88 @@ TEST_P(Entrada, OrderLabelOfAnotherOrder) {
     core->leEtiquetaOP(QStringLiteral("OP0000000029001"));
     EXPECT_EQ(ouvinte.grandes,
               QStringList{QString::fromUtf8("Ordem de Produção não Localizada para a Etiqueta Lida!")});
+}
+
+// A carcass-hanging line reading the weight file: confirming right after the entry finds no
+// weight read for the product and makes nothing; a product of another line is refused and the
+// file's steady weight does not bring its confirmation back; the line's own product is confirmed
+// once the file gave a steady weight after its entry.
+TEST_P(Entrada, WeightFileConfirmsOnlyAWeightReadForTheProduct) {
+    const QString arquivo = tmp.filePath(QStringLiteral("peso.txt"));
+    sql(QStringLiteral("UPDATE QELTA.CONFIG_QELTA SET ARQUIVO_BALANCA = :a"), {{QStringLiteral("a"), arquivo}});
+    sql(QStringLiteral("UPDATE QELTA_PCP.PARAMETROS SET IMPRESSAO_AUTOMATICA_TENDAL = 0"));
+    sql(QStringLiteral("UPDATE QELTA_PCP.PARAMETRO_LOTE SET ORIGEM = NULL"));
+    sql(QStringLiteral(
+        "INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, CODIGO_EMPRESA, "
+        "SEQUENCIAL_PRODUTO, SITUACAO, PRIORIDADE_PRODUCAO) VALUES (301, 9, 1, 1, 'A', 1)"));
+    criaTerminal({QStringLiteral("/dev/nao-existe")});
+    sql(QStringLiteral("UPDATE QELTA_PCP.BALANCA SET NOME_MODELO_BALANCA = 'TOLEDO'")); // its file layout
+    ASSERT_TRUE(produz(QStringLiteral("TENDAL - CARNE COM OSSO"), false));
+    // The file's weights in tenths of a kilogram: an empty platform, then a steady 95 kg.
+    const auto pesaArquivo = [&] {
+        for (const char* linha : {"   000000", "   000950", "   000950", "   000950"}) {
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(linha);
+            f.close();
+            core->engine().leArquivoBalanca();
+        }
+    };
+    digita(QStringLiteral("3001"));
+    EXPECT_EQ(ouvinte.mensagens, QStringList());
+    EXPECT_FALSE(core->visao().confirmar);
+    core->executa(Acao::Confirmar);
+    EXPECT_EQ(core->caixasIniciadas(), 0);
+
+    digita(QStringLiteral("1001"));
+    EXPECT_EQ(ouvinte.mensagens,
+              QStringList{QString::fromUtf8("Este Produto não pertence à Linha de Produto Carne com Osso!")});
+    pesaArquivo();
+    EXPECT_EQ(core->visao().pesoBruto, QStringLiteral("95.000"));
+    EXPECT_FALSE(core->visao().confirmar);
+    core->executa(Acao::Confirmar);
+    EXPECT_EQ(core->caixasIniciadas(), 0);
+
+    digita(QStringLiteral("3001"));
+    EXPECT_FALSE(core->visao().confirmar);
+    pesaArquivo();
+    EXPECT_TRUE(core->visao().confirmar);
+}
+
+// Keys of the product group: F2 (its button enabled while a product may be entered) focuses the
+// product field; F7 the order-label field when the line shows it; Alt+F6 the container tare of a
+// product in industrial containers. Locked, they do nothing.
+TEST_P(Entrada, ProductGroupKeys) {
+    sql(QStringLiteral("UPDATE QELTA_PCP.LINHA_PRODUCAO SET LOCALIZA_OP_SAID_PROD_CODBARRA = 1 WHERE "
+                       "ID_LINHA_PRODUCAO = 1"));
+    sql(QStringLiteral("UPDATE QELTA_VEN.PRODUTO SET UTILIZA_RECIPIENTE_INDUSTRIAL = 1 WHERE SEQUENCIAL_PRODUTO = 1"));
+    ASSERT_TRUE(produz());
+    EXPECT_TRUE(core->visao().produto);
+    EXPECT_FALSE(core->visao().tara);
+    const auto tecla = [&](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        ouvinte.focos.clear();
+        EXPECT_TRUE(core->teclaPressionada(k, m));
+        return ouvinte.focos;
+    };
+    EXPECT_EQ(tecla(Qt::Key_F2), QStringList{QStringLiteral("produto")});
+    EXPECT_EQ(tecla(Qt::Key_F7), QStringList{QStringLiteral("etiquetaOP:0:0")});
+    EXPECT_EQ(tecla(Qt::Key_F6, Qt::AltModifier), QStringList());
+    digita(QStringLiteral("1003")); // no containers
+    EXPECT_EQ(tecla(Qt::Key_F6, Qt::AltModifier), QStringList());
+    digita(QStringLiteral("1001"));
+    EXPECT_TRUE(core->visao().tara);
+    EXPECT_EQ(tecla(Qt::Key_F6, Qt::AltModifier), QStringList{QStringLiteral("recipiente:0:0")});
+
+    core->Habilita_Desabilita_Botoes(0);
+    EXPECT_FALSE(core->visao().produto);
+    EXPECT_FALSE(core->visao().tara);
+    EXPECT_EQ(tecla(Qt::Key_F2), QStringList());
+    EXPECT_EQ(tecla(Qt::Key_F6, Qt::AltModifier), QStringList());
+
+    // A line without the order-label field.
+    sql(QStringLiteral("UPDATE QELTA_PCP.LINHA_PRODUCAO SET LOCALIZA_OP_SAID_PROD_CODBARRA = 0"));
+    ASSERT_TRUE(produz());
+    EXPECT_EQ(tecla(Qt::Key_F7), QStringList());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "shell/MensagemPadrao.h"
 #include "station/screens/ImpressaoEtiquetasMensagem.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -139,6 +141,47 @@ TEST_P(TelaEntrada, LotPanelKeys) {
         p.btnConfirmaLote->click();
         EXPECT_FALSE(p.btnConfirmaLote->isEnabled());
         EXPECT_TRUE(s.core().pesagemAtiva);
+    });
+}
+
+// "&Pesagem Automática" is the operator's tick: unticked it stays so when the screen is shown
+// again. F2 (its button enabled once production starts), F7 and Alt+F6 reach the product field,
+// the order-label field and the container tare.
+TEST_P(TelaEntrada, AutomaticWeighingTickAndProductKeys) {
+    conn().execute(QStringLiteral("UPDATE QELTA_PCP.LINHA_PRODUCAO SET IDENTIFICA_PRODUTO_PRODUZIR = NULL, "
+                                  "LOCALIZA_OP_SAID_PROD_CODBARRA = 1 WHERE ID_LINHA_PRODUCAO = 1"));
+    conn().execute(QStringLiteral("UPDATE QELTA_PCP.PARAMETROS SET IMPRESSAO_AUTOMATICA_PRODUCAO = 1"));
+    conn().execute(QStringLiteral(
+        "UPDATE QELTA_VEN.PRODUTO SET UTILIZA_RECIPIENTE_INDUSTRIAL = 1 WHERE SEQUENCIAL_PRODUTO = 1"));
+    entra([&](TF_ImpressaoEtiquetas& s) {
+        PainelPesagem& p = *s.Pesagem;
+        QPushButton* produto = s.Acoes->botao(Acao::Produto);
+        EXPECT_FALSE(produto->isEnabled());
+        tecla(s, Qt::Key_F1);
+        EXPECT_TRUE(produto->isEnabled());
+        tecla(s, Qt::Key_F7);
+        EXPECT_TRUE(s.Cabecalho->edtEtiquetaOP->hasFocus());
+        produto->click();
+        EXPECT_TRUE(p.edtProduto->hasFocus());
+        tecla(s, Qt::Key_F7);
+        tecla(s, Qt::Key_F2);
+        EXPECT_TRUE(p.edtProduto->hasFocus());
+        QTest::keyClicks(p.edtProduto, QStringLiteral("1001"));
+        QTest::keyClick(p.edtProduto, Qt::Key_Return);
+        EXPECT_EQ(p.lblDescricao->text(), QString::fromUtf8("ACÉM BOVINO RESFRIADO"));
+
+        ASSERT_TRUE(p.chkPesagemAutomatica->isEnabled());
+        ASSERT_TRUE(p.chkPesagemAutomatica->isChecked());
+        p.chkPesagemAutomatica->click();
+        EXPECT_FALSE(s.core().visao().pesagemAutomatica);
+        s.atualiza();
+        EXPECT_FALSE(p.chkPesagemAutomatica->isChecked());
+        EXPECT_FALSE(p.chkMultiplasEtiquetas->isEnabled());
+
+        EXPECT_TRUE(s.Acoes->botao(Acao::Tara)->isEnabled());
+        EXPECT_TRUE(p.cmbRecipiente->isVisible());
+        tecla(s, Qt::Key_F6, Qt::AltModifier);
+        EXPECT_TRUE(p.cmbRecipiente->hasFocus());
     });
 }
 

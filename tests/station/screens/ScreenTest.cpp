@@ -45,6 +45,7 @@ TEST_P(Screens, LoginRefusesAWrongPasswordAndHidesStepsOfLinesWithout) {
 TEST_P(Screens, StationLayoutKeysAndLiveWeight) {
     test::PtyPair pty;
     criaTerminal({pty.a});
+    conn().execute(QStringLiteral("UPDATE QELTA_PCP.LINHA_PRODUCAO SET IDENTIFICA_PRODUTO_PRODUZIR = NULL"));
     QProcess sim;
     iniciaSimulador(sim, {QStringLiteral("--serial"), pty.b}, QStringLiteral("18.750"));
     const bool fotos = GetParam() == db::Backend::Sqlite;
@@ -72,7 +73,10 @@ TEST_P(Screens, StationLayoutKeysAndLiveWeight) {
             EXPECT_FALSE(s.Acoes->botao(Acao::Producao)->isEnabled());
             EXPECT_TRUE(s.Pesagem->edtProduto->isEnabled());
             ASSERT_TRUE(espera([&] { return s.Pesagem->edtPesoBruto->text() == QStringLiteral("18.750"); }));
-            EXPECT_TRUE(s.Pesagem->btnConfirmar->isEnabled());
+            EXPECT_FALSE(s.Pesagem->btnConfirmar->isEnabled()); // no product to box yet
+            QTest::keyClicks(s.Pesagem->edtProduto, QStringLiteral("1001"));
+            QTest::keyClick(s.Pesagem->edtProduto, Qt::Key_Return);
+            ASSERT_TRUE(espera([&] { return s.Pesagem->btnConfirmar->isEnabled(); }));
             EXPECT_TRUE(s.Pesagem->luzPronta->ligada());
             ASSERT_TRUE(espera([&] { return s.Cabecalho->luzStatus->ligada(); }));
             if (fotos)
