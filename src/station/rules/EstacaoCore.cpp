@@ -136,7 +136,6 @@ void EstacaoCore::mensagemDoJob(const QString& texto, int tamanhoFonte, bool som
 
 void EstacaoCore::relataErro(const QString& texto, bool perdida) noexcept {
     try {
-        qWarning("station: %s", qUtf8Printable(texto));
         if (perdida) {
             if (m_sessaoPerdida)
                 return;
@@ -145,6 +144,7 @@ void EstacaoCore::relataErro(const QString& texto, bool perdida) noexcept {
         // The same error again while its box is up (frames keep coming) is not stacked.
         if (!m_erroNaTela.isNull() && m_erroNaTela == texto)
             return;
+        qWarning("station: %s", qUtf8Printable(texto));
         const QString antes = m_erroNaTela;
         m_erroNaTela = texto;
         const auto volta = qScopeGuard([&] { m_erroNaTela = antes; });
