@@ -613,6 +613,10 @@ void TGeraEtiquetaTesteira::Execucao::gravaCaixa() {
         etapa = QStringLiteral("01-");
         if (prateleira)
             colocaNaPrateleira();
+        // A commit that fails is the box's failure, never the shelf's: the operator gets the
+        // server's text and no label is made. When the session went away during it the box may
+        // or may not be on the server; either way it has no label.
+        etapa = QStringLiteral("05-");
         t.commit();
     } catch (const std::exception& e) {
         falhou = true;
@@ -921,6 +925,21 @@ std::shared_ptr<TGeraEtiquetaTesteira> TGeraEtiquetaTesteira::CriarEtq(const TEt
                                                                        const SessaoBanco& sessao,
                                                                        EtiquetaListener* listener,
                                                                        bool etqInterna) {
+    return CriarEtq(etiqueta, sessao, listener, nullptr, etqInterna);
+}
+
+std::shared_ptr<TGeraEtiquetaTesteira>
+TGeraEtiquetaTesteira::CriarEtq(const TEtiqueta& etiqueta, const SessaoBanco& sessao,
+                                std::shared_ptr<EtiquetaListener> listener, bool etqInterna) {
+    EtiquetaListener* l = listener.get();
+    return CriarEtq(etiqueta, sessao, l, std::move(listener), etqInterna);
+}
+
+std::shared_ptr<TGeraEtiquetaTesteira> TGeraEtiquetaTesteira::CriarEtq(const TEtiqueta& etiqueta,
+                                                                       const SessaoBanco& sessao,
+                                                                       EtiquetaListener* listener,
+                                                                       std::shared_ptr<EtiquetaListener> dono,
+                                                                       bool etqInterna) {
     Q_UNUSED(etqInterna);
     std::shared_ptr<TGeraEtiquetaTesteira> g(new TGeraEtiquetaTesteira(etiqueta, sessao, listener));
     g->m_etiqueta.etiquetaInterna = false;
@@ -928,6 +947,7 @@ std::shared_ptr<TGeraEtiquetaTesteira> TGeraEtiquetaTesteira::CriarEtq(const TEt
     g->m_etiqueta.dataBaseName = etiqueta.dataBaseName.trimmed().isEmpty() ? QStringLiteral("data_base")
                                                                            : etiqueta.dataBaseName.trimmed();
     g->m_guarda = new GuardaEtiqueta;
+    g->m_donoListener = std::move(dono);
     QThread* worker = QThread::create([g] { g->Execute(); });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
@@ -985,7 +1005,12 @@ void TGeraEtiquetaTesteira::Execute() {
             l->processoTerminado(resultado);
         else
             QMetaObject::invokeMethod(
-                m_guarda, [l, resultado] { l->processoTerminado(resultado); }, Qt::QueuedConnection);
+                m_guarda,
+                [l, dono = m_donoListener, resultado] {
+                    (void)dono; // keeps the listener for this last call
+                    l->processoTerminado(resultado);
+                },
+                Qt::QueuedConnection);
     }
 }
 

@@ -45,6 +45,12 @@ public:
                                                            const SessaoBanco& sessao,
                                                            EtiquetaListener* listener,
                                                            bool etqInterna = false);
+    // The same, the run keeping the listener alive until its last call: a caller may go away
+    // while its run goes on (the listener then has to stop reaching the caller).
+    static std::shared_ptr<TGeraEtiquetaTesteira> CriarEtq(const TEtiqueta& etiqueta,
+                                                           const SessaoBanco& sessao,
+                                                           std::shared_ptr<EtiquetaListener> listener,
+                                                           bool etqInterna = false);
     // Runs a job to its end on the current thread, the listener called directly (programs
     // without a user interface).
     static std::shared_ptr<TGeraEtiquetaTesteira>
@@ -61,6 +67,10 @@ public:
     TEtiqueta etiqueta() const;
 
 private:
+    static std::shared_ptr<TGeraEtiquetaTesteira> CriarEtq(const TEtiqueta& etiqueta, const SessaoBanco& sessao,
+                                                           EtiquetaListener* listener,
+                                                           std::shared_ptr<EtiquetaListener> dono,
+                                                           bool etqInterna);
     void Execute();
     TGeraEtiquetaTesteira(const TEtiqueta& etiqueta, const SessaoBanco& sessao, EtiquetaListener* listener);
     class Execucao;
@@ -70,6 +80,7 @@ private:
     TEtiqueta m_etiqueta;
     SessaoBanco m_sessao;
     EtiquetaListener* m_listener;
+    std::shared_ptr<EtiquetaListener> m_donoListener; // set when the run keeps its listener
     GuardaEtiqueta* m_guarda = nullptr; // lives on the caller's thread
     std::atomic<bool> m_terminar{false};
     std::atomic<bool> m_terminado{false};

@@ -255,10 +255,31 @@ TEST_P(GeraEtiquetaTest, ABoxIsWrittenWithItsCompanions) {
 TEST_P(GeraEtiquetaTest, AFailedBoxWriteLeavesNothingAndEndsTheRun) {
     conn().execute("INSERT INTO QELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO) "
                    "VALUES (1, 'REPETIDA', 500)");
+    // A commit the server refuses: every statement of the box went through, the commit fails
+    // (a deferred check), and that is the box's error with the server's text, not a shelf
+    // quietly refusing it.
+    const auto recusaNoCommit = [this] {
+        if (GetParam() == db::Backend::Sqlite) {
+            conn().executeScript(
+                "CREATE TABLE RECUSA_PAI (ID INTEGER PRIMARY KEY);"
+                "CREATE TABLE RECUSA_FILHO (PAI INTEGER REFERENCES RECUSA_PAI (ID) DEFERRABLE INITIALLY "
+                "DEFERRED);"
+                "CREATE TRIGGER RECUSA_CAIXA AFTER INSERT ON QELTA_PCP__LOTE_ENTRADA "
+                "BEGIN INSERT INTO RECUSA_FILHO (PAI) VALUES (-1); END;");
+        } else {
+            conn().executeScript(
+                "CREATE FUNCTION recusa_caixa() RETURNS trigger LANGUAGE plpgsql AS "
+                "$$ BEGIN RAISE EXCEPTION 'caixa recusada ao confirmar'; END $$;"
+                "CREATE CONSTRAINT TRIGGER recusa_caixa AFTER INSERT ON QELTA_PCP.LOTE_ENTRADA "
+                "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION recusa_caixa();");
+        }
+    };
     struct Caso {
         const char* nome;
         std::function<void(TEtiqueta&)> prepara;
         QString codigo;
+        std::function<void()> banco = {};
+        const char* textoServidor = "";
     };
     const Caso casos[] = {
         {"box insert", [](TEtiqueta& e) { e.numeroCaixa = "REPETIDA"; }, "05-"},
@@ -268,10 +289,14 @@ TEST_P(GeraEtiquetaTest, AFailedBoxWriteLeavesNothingAndEndsTheRun) {
              e.listaLoteAbate = {{77.0, 3.0}, {QVariant(), 1.0}}; // a lot without id is refused
          },
          "06-"},
+        {"commit", [](TEtiqueta&) {}, "05-", recusaNoCommit,
+         GetParam() == db::Backend::Sqlite ? "FOREIGN KEY constraint failed" : "caixa recusada ao confirmar"},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         conn().execute("DELETE FROM QELTA_PCP.LOTE_ENTRADA_NAO_IMPRESSO");
+        if (caso.banco)
+            caso.banco();
         TEtiqueta e = etiquetaPadrao(linha.porta());
         e.qtdEtiquetas = 2;
         e.geraProducaoAutomatica = true;
@@ -285,6 +310,7 @@ TEST_P(GeraEtiquetaTest, AFailedBoxWriteLeavesNothingAndEndsTheRun) {
         ASSERT_EQ(o.mensagens.size(), 1);
         EXPECT_TRUE(o.mensagens[0].startsWith("Problemas ao gerar Etiqueta Testeira! \r"))
             << o.mensagens[0].toStdString();
+        EXPECT_TRUE(o.mensagens[0].contains(QLatin1String(caso.textoServidor))) << o.mensagens[0].toStdString();
         EXPECT_EQ(o.fontes, QList<int>{12});
         const QStringList m = motivos();
         ASSERT_EQ(m.size(), 1);

@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         qputenv("ClientName", kTerminal);
         Base::SetUp();
-        if (this->IsSkipped())
+        if (this->IsSkipped() || this->HasFatalFailure())
             return;
         ASSERT_TRUE(db::Schema::loadDemo(this->conn()));
         qputenv("TMPDIR", tmp.path().toLocal8Bit()); // PORT.INI of this test

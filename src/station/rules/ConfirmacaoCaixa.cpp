@@ -14,8 +14,6 @@
 #include "station/rules/EstacaoCore.h"
 #include "station/rules/LoginEstacao.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
@@ -37,34 +35,53 @@ constexpr int kEsperaSondaImpressora = 1500;
 
 } // namespace
 
-// Where the label job reports, on the station's thread.
+// Where the label job reports, on the station's thread. The job keeps it alive until its last
+// call; a core that goes away first lets go of it (`solta`), and the job's remaining calls then
+// reach nothing. Every call runs inside the core's error boundary.
 class EstacaoCore::OuvinteEtiqueta : public labels::EtiquetaListener {
 public:
-    explicit OuvinteEtiqueta(EstacaoCore& core) : m_core(core) {}
+    explicit OuvinteEtiqueta(EstacaoCore& core) : m_core(&core) {}
+    void solta() { m_core = nullptr; }
+
     void mensagem(const QString& texto, int tamanhoFonte, bool somErro) override {
-        m_core.m_listener.mensagemGrande(texto, tamanhoFonte, somErro);
+        if (m_core)
+            m_core->mensagemDoJob(texto, tamanhoFonte, somErro);
     }
     bool reabreConsultas() override {
-        m_core.atualizaResumo();
-        m_core.m_resumoDoJob = true;
-        const bool pallet = m_core.atualizaPallet();
-        m_core.avisa();
+        bool pallet = true;
+        if (!m_core)
+            return pallet;
+        EstacaoCore& c = *m_core;
+        c.protegido([&] {
+            c.atualizaResumo();
+            c.m_resumoDoJob = true;
+        });
+        // A pallet that could not be read because of an error is told by the boundary; the job
+        // adds its own message only for a pallet the station could not handle.
+        c.protegido([&] { pallet = c.atualizaPallet(); });
+        c.protegido([&] { c.avisa(); });
         return pallet;
     }
     bool confirmacaoPesagem(bool visivel) override {
         // The banner stays up for its interval on the station's own timer: the job does not
         // wait for it.
-        if (visivel) {
-            m_core.m_visao.pesagemRealizada = true;
-            m_core.m_banner.start(kIntervaloBanner);
-            m_core.avisa();
+        if (visivel && m_core) {
+            EstacaoCore& c = *m_core;
+            c.protegido([&] {
+                c.m_visao.pesagemRealizada = true;
+                c.m_banner.start(kIntervaloBanner);
+                c.avisa();
+            });
         }
         return false;
     }
-    void processoTerminado(bool retorno) override { m_core.fimEtiqueta(retorno); }
+    void processoTerminado(bool retorno) override {
+        if (m_core)
+            m_core->protegido([&] { m_core->fimEtiqueta(retorno); });
+    }
 
 private:
-    EstacaoCore& m_core;
+    EstacaoCore* m_core;
 };
 
 void EstacaoCore::BitBtn31Click(bool doLeitor) {
@@ -88,7 +105,7 @@ void EstacaoCore::BitBtn31Click(bool doLeitor) {
         if (m_link)
             m_link->pacotes().clear();
         if (prix && !m_visao.pesoPadrao && !caixa.produto.trimmed().isEmpty())
-            QTimer::singleShot(kIntervaloBanner, this, [this] { prontoPrix(); });
+            QTimer::singleShot(kIntervaloBanner, this, [this] { protegido([this] { prontoPrix(); }); });
         pesagemAtiva = true;
         m_engine.setPesagemAtiva(true);
         if (limpaProduto && parametros.flag(QStringLiteral("CONFIRMAR_PRODUTO_SAIDA_PROD")))
@@ -413,7 +430,8 @@ QString EstacaoCore::ImprimeEtiqueta(int qtdEtq) {
     ++m_caixasIniciadas;
     m_visao.confirmar = m_visao.luzPronta = false;
     m_listener.habilitaConfirmacao(false);
-    v_gera_etiqueta = labels::TGeraEtiquetaTesteira::CriarEtq(e, *m_sessaoEtiqueta, m_ouvinteEtiqueta.get());
+    v_gera_etiqueta = labels::TGeraEtiquetaTesteira::CriarEtq(
+        e, *m_sessaoEtiqueta, std::static_pointer_cast<labels::EtiquetaListener>(m_ouvinteEtiqueta));
     // 12.
     if (caixa.vProdutoExigeLeituraEtiqueta) {
         caixa.etiquetaInterna.clear();
@@ -443,10 +461,13 @@ void EstacaoCore::fimEtiqueta(bool retorno) {
     validou = retorno;
     if (labels::portStalled(m_login.portaImpressora))
         impressoraNaoAceita();
-    // 13, 16. The summary is read again unless the job already did after its box.
-    if (!m_resumoDoJob)
-        atualizaResumo();
-    regrasDataImpressao();
+    // 13, 16. The summary is read again unless the job already did after its box. An error
+    // there is told, and the station still takes the next box.
+    protegido([this] {
+        if (!m_resumoDoJob)
+            atualizaResumo();
+        regrasDataImpressao();
+    });
     // The scale is back: a new reading, and weights are taken again.
     if (m_religaChave) {
         m_religaChave = false;
@@ -455,7 +476,7 @@ void EstacaoCore::fimEtiqueta(bool retorno) {
     pesagemAtiva = true;
     m_engine.setPesagemAtiva(true);
     if (m_visao.pesoPadrao && parametrizado) {
-        confirmacaoAutomatica();
+        protegido([this] { confirmacaoAutomatica(); });
         const bool pronta = caixa.produtoValido() && !m_caixaEmImpressao && !m_impressoraParada;
         m_visao.confirmar = m_visao.luzPronta = pronta;
         m_listener.habilitaConfirmacao(pronta);
@@ -549,14 +570,14 @@ void EstacaoCore::impressoraVoltou() {
     avisa();
 }
 
-// The core goes away: a label job still running reports to this core, so its result is waited
-// for (the worker hands it over through the event loop).
+// The core goes away: a label job still running keeps its listener, which lets go of this core;
+// the job finishes its box and label by itself and its last calls reach nothing.
 void EstacaoCore::terminaImpressao() {
-    QElapsedTimer t;
-    t.start();
-    while (m_caixaEmImpressao && t.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (m_ouvinteEtiqueta)
+        m_ouvinteEtiqueta->solta();
+    m_ouvinteEtiqueta.reset();
     v_gera_etiqueta.reset();
+    m_caixaEmImpressao = false;
 }
 
 } // namespace qelta::station

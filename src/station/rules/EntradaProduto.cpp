@@ -207,7 +207,7 @@ void EstacaoCore::digitaProduto(const QString& texto) {
             m_timerLeitorIniciado = true;
             m_timerLeitor.setSingleShot(true);
             m_timerLeitor.setInterval(200);
-            connect(&m_timerLeitor, &QTimer::timeout, this, [this] { leitorExpirou(); });
+            connect(&m_timerLeitor, &QTimer::timeout, this, [this] { protegido([this] { leitorExpirou(); }); });
         }
         m_timerLeitor.start();
     }

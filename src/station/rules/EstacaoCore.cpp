@@ -2,7 +2,9 @@
 #include "station/rules/ApoioEstacao.h"
 #include "station/rules/ConfirmacaoCaixa.h"
 
+#include "labels/LabelMessages.h"
 #include "labels/PrinterPort.h"
+#include "platform/db/DbError.h"
 #include "scales/PacketSplitter.h"
 #include "scales/ScaleDevices.h"
 #include "scales/ScaleLink.h"
@@ -10,6 +12,7 @@
 #include "station/rules/LoginEstacao.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QTcpSocket>
 
@@ -59,14 +62,102 @@ EstacaoCore::EstacaoCore(db::Connection& c, LoginEstacao& login, EstacaoListener
     : QObject(parent), m_conn(c), m_login(login), m_listener(listener),
       m_engine(static_cast<scales::ScaleListener&>(*this)) {
     m_luzStatus.setInterval(500);
-    connect(&m_luzStatus, &QTimer::timeout, this, [this] { atualizaLuzStatus(); });
+    connect(&m_luzStatus, &QTimer::timeout, this, [this] { protegido([this] { atualizaLuzStatus(); }); });
     m_sondaTimer.setInterval(kIntervaloSondaImpressora);
-    connect(&m_sondaTimer, &QTimer::timeout, this, &EstacaoCore::sondaImpressora);
+    connect(&m_sondaTimer, &QTimer::timeout, this, [this] { protegido([this] { sondaImpressora(); }); });
     m_banner.setSingleShot(true);
     connect(&m_banner, &QTimer::timeout, this, [this] {
-        m_visao.pesagemRealizada = false;
-        avisa();
+        protegido([this] {
+            m_visao.pesagemRealizada = false;
+            avisa();
+        });
     });
+}
+
+namespace {
+
+// The session to the server is gone (connection lost or refused, backend terminated, server
+// shutting down): by the SQLSTATE when there is one, else by the server's words, which is all
+// a label job's message keeps.
+bool textoDeSessaoPerdida(const QString& texto) {
+    static const char* const marcas[] = {
+        "server closed the connection", "terminating connection", "no connection to the server",
+        "connection to server", "could not connect to server", "connection not open",
+        "the database system is shutting down", "the database system is starting up",
+        "the database system is in recovery mode"};
+    for (const char* m : marcas)
+        if (texto.contains(QLatin1String(m), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool erroDeSessaoPerdida(const db::DbError& e) {
+    const QString& c = e.code();
+    if (c.startsWith(QLatin1String("08")) || c == QLatin1String("57P01") || c == QLatin1String("57P02") ||
+        c == QLatin1String("57P03"))
+        return true;
+    return textoDeSessaoPerdida(e.serverMessage());
+}
+
+} // namespace
+
+// After a lost session was told, work that ends without error asks the session whether it
+// answers again; until it does, the loss is not told again.
+void EstacaoCore::confereSessao() noexcept {
+    try {
+        m_conn.execute(QStringLiteral("SELECT 1 AS UM"));
+        m_sessaoPerdida = false;
+    } catch (...) {
+    }
+}
+
+void EstacaoCore::relataFalha(std::exception_ptr erro) noexcept {
+    QString texto;
+    bool perdida = false;
+    try {
+        std::rethrow_exception(erro);
+    } catch (const db::Abort&) {
+        return;
+    } catch (const db::DbError& e) {
+        texto = e.serverMessage();
+        perdida = erroDeSessaoPerdida(e);
+    } catch (const std::exception& e) {
+        texto = labels::mensagens::textoErro(e);
+    } catch (...) {
+        texto = QStringLiteral("Erro inesperado.");
+    }
+    relataErro(texto, perdida);
+}
+
+// A message of the label job: a lost session goes through the boundary (told once), anything
+// else is the station's large message.
+void EstacaoCore::mensagemDoJob(const QString& texto, int tamanhoFonte, bool som) {
+    if (textoDeSessaoPerdida(texto)) {
+        relataErro(texto, true);
+        return;
+    }
+    protegido([&] { m_listener.mensagemGrande(texto, tamanhoFonte, som); });
+}
+
+void EstacaoCore::relataErro(const QString& texto, bool perdida) noexcept {
+    try {
+        if (perdida) {
+            if (m_sessaoPerdida)
+                return;
+            m_sessaoPerdida = true;
+        }
+        // The same error again while its box is up (frames keep coming) is not stacked.
+        if (!m_erroNaTela.isNull() && m_erroNaTela == texto)
+            return;
+        qWarning("station: %s", qUtf8Printable(texto));
+        const QString antes = m_erroNaTela;
+        m_erroNaTela = texto;
+        const auto volta = qScopeGuard([&] { m_erroNaTela = antes; });
+        MensagemEstacao m;
+        m.texto = texto;
+        m_listener.mensagem(m);
+    } catch (...) {
+    }
 }
 
 // The status light: on while the chosen scale's serial port is open or its socket connected.
@@ -193,8 +284,9 @@ void EstacaoCore::carregaBalancas() {
         m_leitor = std::make_unique<QSerialPort>();
         m_leitor->setObjectName(QStringLiteral("ComPortLeitor"));
         m_pacotesLeitor = std::make_unique<scales::PacketSplitter>();
-        connect(m_pacotesLeitor.get(), &scales::PacketSplitter::packet, this,
-                [this](const QByteArray& p) { pacoteLeitor(QString::fromLatin1(p)); });
+        connect(m_pacotesLeitor.get(), &scales::PacketSplitter::packet, this, [this](const QByteArray& p) {
+            protegido([&] { pacoteLeitor(QString::fromLatin1(p)); });
+        });
         scales::abreDispositivoLeitor(*m_leitor, *m_pacotesLeitor, p, *this);
     }
     m_visao.chaveBalancaVisivel = !m_login.arquivo_balanca.isEmpty();
@@ -596,49 +688,59 @@ void EstacaoCore::fecha() {
     m_dispositivos.reset();
 }
 
+// What the engine and the scale link say arrives from the devices' signals and timers: each
+// runs inside the boundary.
 void EstacaoCore::mostraPesos(const QString& bruto, const QString& liquido) {
-    atualizaLuzStatus();
-    m_visao.pesoBruto = bruto.isEmpty() ? QStringLiteral("0.000") : bruto;
-    m_visao.pesoLiquido = liquido.isEmpty() ? QStringLiteral("0.000") : liquido;
-    // Only the weights change: the screen refreshes those fields, not the whole view.
-    m_listener.mostraPesos(m_visao.pesoBruto, m_visao.pesoLiquido);
+    protegido([&] {
+        atualizaLuzStatus();
+        m_visao.pesoBruto = bruto.isEmpty() ? QStringLiteral("0.000") : bruto;
+        m_visao.pesoLiquido = liquido.isEmpty() ? QStringLiteral("0.000") : liquido;
+        // Only the weights change: the screen refreshes those fields, not the whole view.
+        m_listener.mostraPesos(m_visao.pesoBruto, m_visao.pesoLiquido);
+    });
 }
 
 void EstacaoCore::habilitaConfirmacao(bool habilitada) {
-    // While a box's label is being made, or the printer takes no data, the confirmation stays off
-    // whatever the scale says; without an accepted product there is no box to confirm.
-    habilitada = habilitada && !m_caixaEmImpressao && !m_impressoraParada && caixa.produtoValido();
-    m_visao.confirmar = habilitada;
-    m_visao.luzPronta = habilitada;
-    m_listener.habilitaConfirmacao(habilitada);
+    protegido([&] {
+        // While a box's label is being made, or the printer takes no data, the confirmation stays
+        // off whatever the scale says; without an accepted product there is no box to confirm.
+        const bool h = habilitada && !m_caixaEmImpressao && !m_impressoraParada && caixa.produtoValido();
+        m_visao.confirmar = h;
+        m_visao.luzPronta = h;
+        m_listener.habilitaConfirmacao(h);
+    });
 }
 
-// The engine confirms: the answer to a Prix request, or a stable weight (automatic weighing, or
-// a confirmation the operator asked for while the weight settled).
+// The engine confirms: the answer to a Prix request, or a stable weight (automatic weighing, the
+// weight file, or a confirmation the operator asked for while the weight settled).
 void EstacaoCore::confirmaEtiqueta() {
-    m_listener.confirmaEtiqueta();
-    if (m_login.parametroPeriferico.protocoloBalancaPrix == 1)
-        BitBtn31Click(true);
-    else
-        confirmacaoAutomatica();
+    protegido([this] {
+        m_listener.confirmaEtiqueta();
+        if (m_login.parametroPeriferico.protocoloBalancaPrix == 1)
+            BitBtn31Click(true);
+        else
+            confirmacaoAutomatica();
+    });
 }
 
 void EstacaoCore::aviso(const QString& titulo, const QString& texto) {
-    m_listener.aviso(titulo, texto);
+    protegido([&] { m_listener.aviso(titulo, texto); });
 }
 
 void EstacaoCore::erro(const QString& texto) {
-    m_listener.erro(texto);
+    protegido([&] { m_listener.erro(texto); });
 }
 
 void EstacaoCore::conexaoBalanca(bool conectada, const QString& mensagem) {
-    m_visao.luzStatus = conectada;
-    if (!conectada) {
-        m_visao.pesoBruto = m_visao.pesoLiquido = QStringLiteral("0.000");
-        confirmacaoDesligada();
-    }
-    m_listener.conexaoBalanca(conectada, mensagem);
-    avisa();
+    protegido([&] {
+        m_visao.luzStatus = conectada;
+        if (!conectada) {
+            m_visao.pesoBruto = m_visao.pesoLiquido = QStringLiteral("0.000");
+            confirmacaoDesligada();
+        }
+        m_listener.conexaoBalanca(conectada, mensagem);
+        avisa();
+    });
 }
 
 } // namespace qelta::station

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QTimer>
 #include <future>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -188,6 +189,25 @@ class EstacaoCore : public QObject, private scales::ScaleListener {
 public:
     EstacaoCore(db::Connection& c, LoginEstacao& login, EstacaoListener& listener, QObject* parent = nullptr);
     ~EstacaoCore() override;
+
+    // The station's error boundary. Every entry point no screen slot calls (timers, queued
+    // calls, the scale's and the bar-code reader's signals, the label job's calls) runs its work
+    // here: a database error or any other exception is shown in the station's message box with
+    // its text (the silent abort is not), and the station goes on. A lost session is told once,
+    // until a statement succeeds on the station's session again. False when the work failed.
+    template <class F> bool protegido(F&& f) noexcept {
+        try {
+            f();
+        } catch (...) {
+            relataFalha(std::current_exception());
+            return false;
+        }
+        if (m_sessaoPerdida)
+            confereSessao();
+        return true;
+    }
+    // A lost session was told and no statement has succeeded on the station's session since.
+    bool sessaoPerdida() const { return m_sessaoPerdida; }
 
     // Start-up steps; false when the screen must not open (the message was given).
     bool inicia();
@@ -368,6 +388,13 @@ private:
     void erro(const QString& texto) override;
     void conexaoBalanca(bool conectada, const QString& mensagem) override;
 
+    // The boundary's report: the text of an error in the message box; a lost session once.
+    void relataFalha(std::exception_ptr erro) noexcept;
+    void relataErro(const QString& texto, bool perdida) noexcept;
+    void confereSessao() noexcept;
+    bool m_sessaoPerdida = false;
+    QString m_erroNaTela; // the error whose box is up
+
     void reinicia();
     bool leParametros(bool abrindo);
     void carregaBalancas();
@@ -451,6 +478,7 @@ private:
     class OuvinteEtiqueta;
     friend class OuvinteEtiqueta;
     void fimEtiqueta(bool retorno);
+    void mensagemDoJob(const QString& texto, int tamanhoFonte, bool som);
     void prontoPrix();
     void terminaImpressao();
     std::shared_ptr<OuvinteEtiqueta> m_ouvinteEtiqueta;

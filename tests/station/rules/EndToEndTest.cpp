@@ -4,15 +4,20 @@
 // guarantee while a label prints.
 
 #include "StationFixture.h"
+#include "ServidorProprio.h"
 #include "StationPlant.h"
+#include "labels/GeraEtiqueta.h"
 #include "labels/PrinterPort.h"
 #include "station/rules/EstacaoCore.h"
 #include "station/rules/LoginEstacao.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QScopeGuard>
+#include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 
 using namespace qelta;
 using namespace qelta::station;
@@ -23,7 +28,24 @@ namespace {
 constexpr double kOrdem = 9800;
 constexpr double kLayout = 9800;
 
-using Ouvinte = test::OuvinteMensagens;
+// Every message in order; those of the station's message box also on their own.
+struct Ouvinte : test::OuvinteMensagens {
+    QStringList caixa;
+    int mensagem(const MensagemEstacao& m) override {
+        caixa << m.texto;
+        return OuvinteMensagens::mensagem(m);
+    }
+};
+
+// The messages that tell of a session to the server that went away.
+int sessoesPerdidas(const QStringList& mensagens) {
+    static const QRegularExpression perdida(
+        QStringLiteral("server closed the connection|terminating connection|no connection to the server|"
+                       "connection to server|could not connect|shutting down"),
+        QRegularExpression::CaseInsensitiveOption);
+    return int(std::count_if(mensagens.begin(), mensagens.end(),
+                             [](const QString& m) { return perdida.match(m).hasMatch(); }));
+}
 
 // The printer: qelta-printer-sink on a pseudo-terminal of its own (or on a TCP port of
 // 127.0.0.1, one job per connection, told to stop reading and to read again), keeping each job
@@ -83,11 +105,22 @@ private:
     QByteArray m_saida;
 };
 
-class EndToEnd : public test::StationTest {
+// The station on the plant of its base: the shared test databases (both backends) or a
+// PostgreSQL server of the test's own.
+template <class Base> class EndToEndOn : public test::StationTestOn<Base> {
+    using B = test::StationTestOn<Base>;
+
 protected:
+    using B::conn;
+    using B::criaOperador;
+    using B::criaTerminal;
+    using B::iniciaSimulador;
+    using B::kSenha;
+    using B::kTerminal;
+
     void SetUp() override {
-        test::StationTest::SetUp();
-        if (IsSkipped())
+        B::SetUp();
+        if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
             return;
         test::semeiaOrdemCaixas(conn(), kOrdem, kLayout, 200);
     }
@@ -100,7 +133,7 @@ protected:
         }
         core.reset();
         login.reset();
-        test::StationTest::TearDown();
+        B::TearDown();
     }
 
     void run(const QString& sql, const db::Params& p = {}) { conn().execute(sql, p); }
@@ -161,6 +194,7 @@ protected:
     std::unique_ptr<LoginEstacao> login;
     std::unique_ptr<EstacaoCore> core;
 };
+class EndToEnd : public EndToEndOn<test::BothBackends> {};
 QELTA_BOTH_BACKENDS(EndToEnd);
 
 // One box weighed automatically: its label byte-exact at the printer and its row as the job
@@ -338,6 +372,133 @@ TEST_P(EndToEnd, APrinterThatStopsReadingAndReadsAgain) {
     EXPECT_EQ(caixas(), n + 1);
     ASSERT_TRUE(espera([&] { return rede.recebido().size() >= rotulos().size(); }));
     EXPECT_EQ(rede.recebido(), rotulos());
+}
+
+// Closing the station while its label job waits for the printer: the station does not wait for
+// the job, and the job, left alone, finishes its box and its label without reaching the closed
+// station.
+TEST_P(EndToEnd, ClosingWhileALabelPrintsLeavesTheJobToFinishAlone) {
+    ASSERT_TRUE(abre());
+    std::shared_ptr<labels::TGeraEtiquetaTesteira> job;
+    {
+        QMutexLocker trava(&labels::printLock());
+        pesa(12.5);
+        ASSERT_TRUE(espera([&] { return core->caixaEmImpressao(); }));
+        job = core->v_gera_etiqueta;
+        ASSERT_TRUE(job);
+        QElapsedTimer relogio;
+        relogio.start();
+        core.reset();
+        EXPECT_LT(relogio.elapsed(), 5000);
+    }
+    ASSERT_TRUE(espera([&] { return job->processoTerminado(); }));
+    espera([] { return false; }, 200); // the job's last calls reach the listener it kept
+    EXPECT_TRUE(job->retornoValidacaoTesteira()) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(caixas(), 1);
+    ASSERT_TRUE(espera([&] { return impressora.recebido().size() >= rotulos().size(); }));
+    EXPECT_EQ(impressora.recebido(), rotulos());
+    EXPECT_TRUE(ouvinte.mensagens.isEmpty()) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+}
+
+// The station's own session is cut while a label waits for the printer: the job finishes its box
+// and label on its own session; the station's refreshes after the box (the job's calls and the
+// job's result) fail inside the station, which tells the loss once in its message box, and the
+// weighings that follow neither end the station nor tell it again.
+TEST_P(EndToEnd, ALostSessionIsToldOnceAndTheStationGoesOn) {
+    if (GetParam() == db::Backend::Sqlite)
+        GTEST_SKIP() << "an embedded plant has no server to lose";
+    ASSERT_TRUE(abre());
+    pesa(12.5);
+    ASSERT_TRUE(espera([&] { return core->caixasConcluidas() == 1; }));
+    auto outra = db().openAnother();
+    const QVariant pid = conn().execute(QStringLiteral("SELECT pg_backend_pid() AS PID")).scalar();
+    {
+        QMutexLocker trava(&labels::printLock());
+        pesa(13.5);
+        ASSERT_TRUE(espera([&] { return core->caixaEmImpressao(); }));
+        outra->execute(QStringLiteral("SELECT pg_terminate_backend(CAST(:p AS INTEGER))"),
+                       {{QStringLiteral("p"), pid}});
+        ASSERT_TRUE(espera([&] {
+            return outra
+                       ->execute(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = CAST(:p AS INTEGER)"),
+                                 {{QStringLiteral("p"), pid}})
+                       .scalar()
+                       .toInt() == 0;
+        }));
+    }
+    ASSERT_TRUE(espera([&] { return core->caixasConcluidas() == 2; }));
+    for (int i = 0; i < 3; ++i) {
+        pesa(14 + i);
+        espera([] { return false; }, 400);
+    }
+    EXPECT_EQ(core->caixasIniciadas(), 2);
+    EXPECT_FALSE(core->caixaEmImpressao());
+    EXPECT_TRUE(core->sessaoPerdida());
+    EXPECT_EQ(sessoesPerdidas(ouvinte.caixa), 1) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(sessoesPerdidas(ouvinte.mensagens), 1) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+    // The box of the cut session is whole, with its label.
+    EXPECT_EQ(outra
+                  ->execute(QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA WHERE ID_TABELA_PCP = :o"),
+                            {{QStringLiteral("o"), kOrdem}})
+                  .scalar()
+                  .toInt(),
+              2);
+    const QByteArray esperado = test::rotulosOrdem(*outra, kOrdem);
+    ASSERT_TRUE(espera([&] { return impressora.recebido().size() >= esperado.size(); }));
+    EXPECT_EQ(impressora.recebido(), esperado);
+}
+
+// The whole server on a PostgreSQL of the test's own, stopped abruptly in a run of boxes.
+class EndToEndServidorProprio : public EndToEndOn<test::ServidorProprio> {};
+INSTANTIATE_TEST_SUITE_P(, EndToEndServidorProprio, ::testing::Values(db::Backend::Postgres),
+                         [](const auto&) { return std::string("PostgreSQL"); });
+
+// The server goes down in the middle of a run of boxes and weighings go on: the station stays
+// up and tells the server's message once; back up, every label the printer received has its row.
+TEST_P(EndToEndServidorProprio, TheServerStopsInARunOfBoxes) {
+    ASSERT_FALSE(impressora.porta.isEmpty());
+    ASSERT_TRUE(abre()) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+    for (int i = 1; i <= 3; ++i) {
+        pesa(10 + i * 0.25);
+        ASSERT_TRUE(espera([&] { return core->caixasConcluidas() == i; })) << "caixa " << i;
+    }
+    // The next box is under way when the server stops.
+    pesa(11.5);
+    espera([&] { return core->caixaEmImpressao(); }, 2000);
+    ASSERT_TRUE(servidor().para()) << servidor().erro().toStdString();
+    for (int i = 0; i < 4; ++i) {
+        pesa(12 + i * 0.5);
+        espera([] { return false; }, 400);
+    }
+    ASSERT_TRUE(espera([&] { return !core->caixaEmImpressao(); }));
+    EXPECT_TRUE(core->sessaoPerdida());
+    EXPECT_EQ(sessoesPerdidas(ouvinte.caixa), 1) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(sessoesPerdidas(ouvinte.mensagens), 1) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+
+    // Back up: each label printed is a box on the server.
+    ASSERT_TRUE(servidor().inicia()) << servidor().erro().toStdString();
+    auto depois = db().openAnother();
+    QSet<QString> linhas;
+    for (const auto& r : depois
+                             ->execute(QStringLiteral("SELECT NUMERO_CAIXA FROM QELTA_PCP.LOTE_ENTRADA "
+                                                      "WHERE ID_TABELA_PCP = :o"),
+                                       {{QStringLiteral("o"), kOrdem}})
+                             .rows)
+        linhas.insert(r[0].toString());
+    espera([] { return false; }, 300); // the last bytes reach the sink
+    const QByteArray recebido = impressora.recebido();
+    int impressos = 0;
+    for (QByteArray r : recebido.split('^')) {
+        // "^XA^FD<box>|<terminal>^FS^XZ": the box number follows "FD".
+        if (!r.startsWith("FD"))
+            continue;
+        ++impressos;
+        const QString numero = QString::fromLatin1(r.mid(2, r.indexOf('|') - 2));
+        EXPECT_TRUE(linhas.contains(numero)) << "label without its row: " << numero.toStdString();
+    }
+    EXPECT_GE(impressos, 3);
+    EXPECT_GE(linhas.size(), 3);
+    EXPECT_LE(linhas.size(), 4);
 }
 
 } // namespace

@@ -123,7 +123,8 @@ TEST_P(Entrada, GtinScansAreCheckedBeforeTheLookup) {
 }
 
 // Packets of the terminal's serial reader arrive through a pseudo-terminal: in bar-code mode a
-// GTIN (checked first), otherwise the product code itself.
+// GTIN (checked first), otherwise the product code itself; an error while one is handled is the
+// station's message, never the end of the station.
 TEST_P(Entrada, ReaderPacketsThroughTheTerminalPort) {
     test::PtyPair leitor;
     criaTerminal({QStringLiteral("/dev/nao-existe")});
@@ -162,6 +163,20 @@ TEST_P(Entrada, ReaderPacketsThroughTheTerminalPort) {
               QString::fromUtf8(
                   "Código de barras inválido: o dígito verificador não confere. Leia o código novamente."));
     EXPECT_TRUE(core->caixa.produto.isEmpty());
+    // A database error while a packet is handled (the bar codes' table is gone) is shown with
+    // the server's text in the station's message box, and the next packet is read as usual.
+    sql(QStringLiteral("DROP TABLE QELTA_VEN.PRODUTO_EAN"));
+    envia("<7891234000033>");
+    ASSERT_TRUE(test::espera([&] { return !ouvinte.mensagens.isEmpty(); }));
+    EXPECT_TRUE(ouvinte.mensagens.first().contains(QLatin1String("PRODUTO_EAN"), Qt::CaseInsensitive))
+        << ouvinte.mensagens.first().toStdString();
+    EXPECT_EQ(ouvinte.mensagens.size(), 1);
+    EXPECT_TRUE(core->caixa.produto.isEmpty());
+    envia("<7891234000034>");
+    ASSERT_TRUE(test::espera([&] { return !ouvinte.mensagens.isEmpty(); }));
+    EXPECT_EQ(ouvinte.mensagens.first(),
+              QString::fromUtf8(
+                  "Código de barras inválido: o dígito verificador não confere. Leia o código novamente."));
 }
 
 // A portioned label is decoded field by field; 31 characters (or a field that is no number) are
