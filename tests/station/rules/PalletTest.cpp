@@ -374,8 +374,9 @@ TEST_P(Pallets, ABoxGoesOnThePalletOpenNowNotOneAnotherTerminalClosed) {
     itemPallet(QStringLiteral("C"), 2, 0);
     auto sessaoB = labels::SessaoBanco::de(conn()).abre();
     Ouvinte a, b;
-    EstacaoCore* ca = abre(a, QStringLiteral("TERMINAL-A"));
-    EstacaoCore* cb = abre(b, QStringLiteral("TERMINAL-B"), sessaoB.get());
+    // Both weigh as the plant's configured terminal; each station has its own session.
+    EstacaoCore* ca = abre(a);
+    EstacaoCore* cb = abre(b, QString::fromLatin1(kTerminal), sessaoB.get());
     ASSERT_TRUE(ca && cb);
     const double primeiro = ca->nId_Pallet;
     ASSERT_GT(primeiro, 0);
@@ -409,7 +410,7 @@ TEST_P(Pallets, APalletClosedWhileTheBoxIsWrittenNeverReceivesIt) {
         run(QStringLiteral("DELETE FROM QELTA_PCP.PALLET WHERE ID_ITEM_TABELA_PCP = :o"),
             {{QStringLiteral("o"), kOrdem}});
         Ouvinte b;
-        EstacaoCore* cb = abre(b, QStringLiteral("TERMINAL-B"));
+        EstacaoCore* cb = abre(b);
         ASSERT_NE(cb, nullptr);
         const double primeiro = cb->nId_Pallet;
         ASSERT_GT(primeiro, 0);
@@ -463,7 +464,7 @@ TEST_P(Pallets, APalletClosedWhileTheBoxIsWrittenNeverReceivesIt) {
             EXPECT_EQ(novo.numero(QStringLiteral("SEQUENCIAL_PRODUTO")), 1);
             EXPECT_EQ(novo.numero(QStringLiteral("CODIGO_ALMOXARIFADO")), 77);
             EXPECT_EQ(novo.texto(QStringLiteral("ORIGEM")), QStringLiteral("P"));
-            EXPECT_EQ(novo.texto(QStringLiteral("NOME_TERMINAL")), QStringLiteral("TERMINAL-B"));
+            EXPECT_EQ(novo.texto(QStringLiteral("NOME_TERMINAL")), QString::fromLatin1(kTerminal));
         }
         // The station shows the pallet its box went on.
         EXPECT_EQ(cb->nId_Pallet, daCaixa[0]);
