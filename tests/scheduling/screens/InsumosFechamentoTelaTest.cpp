@@ -266,6 +266,30 @@ TEST_P(InsumosFechamentoTelaTest, InputsTab) {
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
 
+// A quantity typed on the closing tab reaches the items tab at once, so that a later change of the
+// item from the same editor starts from it (instead of writing the old one back or being refused).
+TEST_P(InsumosFechamentoTelaTest, AQuantityTypedOnTheClosingTabStays) {
+    ordem(1003, 0);
+    conn().execute("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, "
+                   "SITUACAO, QUANTIDADE_PRODUZIR, TIPO_UNIDADE_MEDIDA) VALUES (10032, 1003, 3, 'A', 100, 'P')");
+    altera(1003, [&](Editor& e) {
+        db::DataSet& manual = *e.abaFechamento->Q_Manual;
+        ASSERT_EQ(manual.recordCount(), 1);
+        manual.edit();
+        manual.fieldByName("QUANTIDADE_PRODUZIDA") = 75;
+        manual.post();
+        db::DataSet& itens = *e.abaItens->Q_ItemTabelaPCP;
+        ASSERT_TRUE(itens.locate("ID_ITEM_TABELA_PCP", 10032.0));
+        EXPECT_EQ(itens.fieldByName("QUANTIDADE_PRODUZIDA").asFloat(), 75);
+    });
+    EXPECT_EQ(conn()
+                  .execute("SELECT QUANTIDADE_PRODUZIDA FROM QELTA_PCP.ITEM_TABELA_PCP WHERE ID_ITEM_TABELA_PCP = 10032")
+                  .scalar()
+                  .toDouble(),
+              75);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
+}
+
 // "Fe&chamento": what was produced, ending with the proposed date, reactivating, and the input
 // consumption typed and finalised from the editor.
 TEST_P(InsumosFechamentoTelaTest, ClosingTabEndsReactivatesAndFinalisesConsumption) {
