@@ -212,6 +212,14 @@ TEST_P(RegrasInsumoTest, RecomputesFromTheTechnicalSheets) {
     regras().recalcula(false, false);
     EXPECT_EQ(calculados(), "1 501 10 2 0 E 0 10 300 | 1 502 2.5 0.5 0 I 1 10 300 | 1 503 10 2 0 I 0 10 300 "
                             "| 2 502 2 0.8 0 I 0 10 300");
+    // Another item of P2 of quantity "not limited" plans nothing.
+    conn().execute(QStringLiteral("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, "
+                                  "SEQUENCIAL_PRODUTO, SITUACAO, QUANTIDADE_PRODUZIR, TIPO_UNIDADE_MEDIDA) "
+                                  "VALUES (9, 1001, 2, 'A', 999999999, 'P')"));
+    regras().recalcula(false, false);
+    EXPECT_EQ(calculados(), "1 501 10 2 0 E 0 10 300 | 1 502 2.5 0.5 0 I 1 10 300 | 1 503 10 2 0 I 0 10 300 "
+                            "| 2 502 2 0.8 0 I 0 10 300");
+    conn().execute(QStringLiteral("DELETE FROM QELTA_PCP.ITEM_TABELA_PCP WHERE ID_ITEM_TABELA_PCP = 9"));
 
     // What the planner set stays; more boxes change the figures; ending fills the real consumption
     // still empty with the theoretical one (not on a discarded row).
