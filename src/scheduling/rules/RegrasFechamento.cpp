@@ -184,8 +184,10 @@ void RegrasFechamento::verificaPermissao() const {
             TipoMensagem::Aviso, u8("Atenção"));
 }
 
-void RegrasFechamento::recalculaInsumos(bool encerrando) {
+void RegrasFechamento::recalculaInsumos(bool encerrando, QuemEncerra quem) {
     if (m_ordem.operacao == QLatin1String("C")) {
+        if (quem == QuemEncerra::Editor)
+            return;
         server::call(m_c, kPacote + QStringLiteral("CALC_FICHA_TECNICA_CONSUMIDO"),
                      {m_ordem.id, encerrando ? 1 : 0});
         return;
@@ -230,7 +232,7 @@ void RegrasFechamento::mudaSituacao(bool encerrar, const QDate& data) {
     }
 }
 
-void RegrasFechamento::encerra(const QDate& data, const QDate& hoje) {
+void RegrasFechamento::encerra(const QDate& data, const QDate& hoje, QuemEncerra quem) {
     rele();
     verificaEncerrar();
     verificaPermissao();
@@ -246,7 +248,7 @@ void RegrasFechamento::encerra(const QDate& data, const QDate& hoje) {
     if (m_ordem.permiteFecharElaboracao)
         insereEncerramento(QStringLiteral("F"), data, hoje);
     mudaSituacao(true, data);
-    recalculaInsumos(true);
+    recalculaInsumos(true, quem);
     const auto linhas = rendimentos();
     for (const Rendimento& r : linhas) {
         if (r.tipo != QLatin1String("R") && r.tipo != QLatin1String("D"))

@@ -57,8 +57,11 @@ public:
     void verificaEncerrar() const;
     // Ends the order on `data`; on lines that close month by month a finished closing ('F') is
     // recorded with it. Computes the inputs with the end flag and writes the yield rows. The
-    // session user must be an employee allowed to end orders.
-    void encerra(const QDate& data, const QDate& hoje);
+    // session user must be an employee allowed to end orders. The board's end recomputes a
+    // reclassification order's inputs too; the editor's end leaves them as they are, as its own
+    // recomputation always does (`QuemEncerra`).
+    enum class QuemEncerra { Quadro, Editor };
+    void encerra(const QDate& data, const QDate& hoje, QuemEncerra quem = QuemEncerra::Quadro);
     // Reactivates an ended order within the line's days.
     void reativa(const QDate& hoje);
 
@@ -97,7 +100,7 @@ public:
 
 private:
     void mudaSituacao(bool encerrar, const QDate& data);
-    void recalculaInsumos(bool encerrando);
+    void recalculaInsumos(bool encerrando, QuemEncerra quem);
     // The order as stored now, after a change of its own.
     void rele();
 

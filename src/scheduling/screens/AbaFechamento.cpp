@@ -526,7 +526,7 @@ bool AbaFechamento::encerraReativa(const QDate& dataEscolhida) {
             // The samples a slaughter destination asks for are chosen, and must be collected first.
             regras.verificaPermissao();
             verificaAmostras(c, id);
-            regras.encerra(data, hoje);
+            regras.encerra(data, hoje, RegrasFechamento::QuemEncerra::Editor);
             shell::GravaLogAuditoria(u8("(Encerramento) - Ordem de Produção: ") + db::valueText(id),
                                      QStringLiteral("UPDATE"), QStringLiteral("F_ProgramacaoOrdemProducao"));
         }

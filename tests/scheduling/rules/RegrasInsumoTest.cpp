@@ -584,6 +584,19 @@ TEST_P(RegrasInsumoTest, EndingAndReactivating) {
         2);
 }
 
+// A reclassification order's inputs: the board's end computes them, the editor's end leaves them
+// as they are, like every recomputation of the editor.
+TEST_P(RegrasInsumoTest, AReclassificationOrderIsRecomputedOnlyByTheBoardsEnd) {
+    const QDate hoje(2026, 4, 11);
+    funcionario(1);
+    conn().execute(QStringLiteral("UPDATE QELTA_PCP.TABELA_PCP SET OPERACAO = 'C'"));
+    regrasFechamento().encerra(QDate(2026, 4, 7), hoje, RegrasFechamento::QuemEncerra::Editor);
+    EXPECT_EQ(calculados(), "");
+    regrasFechamento().reativa(hoje);
+    regrasFechamento().encerra(QDate(2026, 4, 7), hoje);
+    EXPECT_NE(calculados(), "");
+}
+
 // The yield rows of the family, written when production ends and deleted on reactivation.
 TEST_P(RegrasInsumoTest, YieldRowsOfTheFamily) {
     funcionario(1);
