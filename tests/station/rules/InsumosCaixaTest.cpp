@@ -2,7 +2,6 @@
 // internal labels, piece traceability and dates, on both backends.
 
 #include "EntradaFixture.h"
-#include "platform/text/Format.h"
 
 using namespace qelta;
 using namespace qelta::station;
