@@ -16,6 +16,7 @@ protected:
             return;
         ui::setMessageService(&messages);
         shell::LibInit();
+        m_iniciada = true;
         m_info = db().connectInfo().toUtf8();
         handle = QeltaHostHandle{sizeof(QeltaHostHandle),
                                  uint32_t(db().backend() == db::Backend::Sqlite ? QELTA_DB_SQLITE : QELTA_DB_POSTGRESQL),
@@ -24,8 +25,11 @@ protected:
             shell::DBSync(&handle);
     }
     void TearDown() override {
-        if (!IsSkipped())
+        // Also after a test that skipped itself: the library must let go of the test's session
+        // before the session is closed, or the next test's DBSync frees a wrapper over it.
+        if (m_iniciada)
             shell::LibExit();
+        m_iniciada = false;
         ui::setMessageService(nullptr);
         BothBackends::TearDown();
     }
@@ -36,6 +40,7 @@ protected:
 
 private:
     QByteArray m_info;
+    bool m_iniciada = false;
 };
 
 } // namespace qelta::test
