@@ -589,7 +589,9 @@ TEST_P(RegrasInsumoTest, EndingAndReactivating) {
 TEST_P(RegrasInsumoTest, AReclassificationOrderIsRecomputedOnlyByTheBoardsEnd) {
     const QDate hoje(2026, 4, 11);
     funcionario(1);
-    conn().execute(QStringLiteral("UPDATE QELTA_PCP.TABELA_PCP SET OPERACAO = 'C'"));
+    // Nothing weighed and nothing produced: the order balances.
+    conn().executeScript("UPDATE QELTA_PCP.TABELA_PCP SET OPERACAO = 'C';"
+                         "UPDATE QELTA_PCP.LOTE_ENTRADA SET CANCELADO = 1;");
     regrasFechamento().encerra(QDate(2026, 4, 7), hoje, RegrasFechamento::QuemEncerra::Editor);
     EXPECT_EQ(calculados(), "");
     regrasFechamento().reativa(hoje);
