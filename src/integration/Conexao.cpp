@@ -233,17 +233,8 @@ QString RetornaOperacao(QChar operacao) {
 }
 
 TConexao::TConexao(db::Connection& compartilhada, ConfiguracaoHttp http)
-    : m_compartilhada(compartilhada), m_sessao(db::Connection::openLike(compartilhada)),
-      m_http(std::move(http)) {
     // The integration session works for the shared session's company.
-    try {
-        const QVariant empresa =
-            compartilhada.execute(QStringLiteral("SELECT qelta_get_empresa() AS EMPRESA")).scalar();
-        if (!empresa.isNull())
-            server::call(*m_sessao, QStringLiteral("QELTA.PKG_QELTA.SET_EMPRESA"), {empresa});
-    } catch (const db::DbError&) {
-    }
-}
+    : m_compartilhada(compartilhada), m_sessao(server::sessaoParalela(compartilhada)), m_http(std::move(http)) {}
 
 TConexao::~TConexao() = default;
 

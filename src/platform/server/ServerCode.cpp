@@ -52,6 +52,18 @@ QVariant call(db::Connection& c, const QString& name, const QVariantList& args) 
     return p(c, args);
 }
 
+std::unique_ptr<db::Connection> sessaoParalela(db::Connection& c) {
+    std::unique_ptr<db::Connection> s = db::Connection::openLike(c);
+    // Without a company set, the new session has none either.
+    try {
+        const QVariant empresa = c.execute(QStringLiteral("SELECT qelta_get_empresa() AS EMPRESA")).scalar();
+        if (!empresa.isNull())
+            call(*s, QStringLiteral("QELTA.PKG_QELTA.SET_EMPRESA"), {empresa});
+    } catch (const db::DbError&) {
+    }
+    return s;
+}
+
 bool exists(const QString& name) {
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 
 namespace qelta::server {
 
@@ -20,5 +21,10 @@ bool exists(const QString& name);
 Procedure find(const QString& name);
 // Adds or replaces stored code (a site can route a name to its own server code this way).
 void define(const QString& name, Procedure procedure);
+
+// A session of its own beside `c`: the same database and user, working for c's company. Work
+// that must not share c's transaction (a step that waits on the network while the host's other
+// screens go on using c) runs on it.
+std::unique_ptr<db::Connection> sessaoParalela(db::Connection& c);
 
 } // namespace qelta::server

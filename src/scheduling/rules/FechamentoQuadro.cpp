@@ -312,6 +312,25 @@ void EncerrarReabrirOP(db::Connection& c, const QVariant& id, const QDate& data,
 
 namespace {
 
+const QString kInsumosSemEstoque =
+    QStringLiteral("SELECT ID_TABELA_PCP, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, QUANTIDADE, SALDO "
+                   "FROM QELTA_PCP.TEMP_ITEM_CONSUMO_SEM_ESTOQUE WHERE ID_SESSAO = qelta_session_id()");
+
+// The session's list of inputs without stock replaced by `faltas` (rows of kInsumosSemEstoque).
+void gravaInsumosSemEstoque(db::Connection& c, const db::ResultSet& faltas) {
+    c.execute(
+        QStringLiteral("DELETE FROM QELTA_PCP.TEMP_ITEM_CONSUMO_SEM_ESTOQUE WHERE ID_SESSAO = qelta_session_id()"));
+    for (const auto& r : faltas.rows)
+        c.execute(QStringLiteral("INSERT INTO QELTA_PCP.TEMP_ITEM_CONSUMO_SEM_ESTOQUE (ID_TABELA_PCP, "
+                                 "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, QUANTIDADE, SALDO) "
+                                 "VALUES (:op, :material, :almoxarifado, :quantidade, :saldo)"),
+                  {{QStringLiteral("op"), r.value(0)},
+                   {QStringLiteral("material"), r.value(1)},
+                   {QStringLiteral("almoxarifado"), r.value(2)},
+                   {QStringLiteral("quantidade"), r.value(3)},
+                   {QStringLiteral("saldo"), r.value(4)}});
+}
+
 // The close or reopen of the order as `estado` has it.
 bool fecharReabrir(db::Connection& c, EstadoOrdem estado, QChar operacao, const QDate& hoje,
                    const GanchosFechamento& ganchos) {
@@ -408,25 +427,12 @@ bool fecharReabrir(db::Connection& c, EstadoOrdem estado, QChar operacao, const 
                                TipoMensagem::Informacao);
     if (fechar) {
         server::call(c, QStringLiteral("QELTA_PCP.PKG_TABELA_PCP.FECHAR_ORDEM_PRODUCAO"), {id, encerramento});
-        const QString semEstoque = QStringLiteral(
-            "SELECT ID_TABELA_PCP, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, QUANTIDADE, SALDO "
-            "FROM QELTA_PCP.TEMP_ITEM_CONSUMO_SEM_ESTOQUE WHERE ID_SESSAO = qelta_session_id()");
-        const db::ResultSet faltas = c.execute(semEstoque);
+        const db::ResultSet faltas = c.execute(kInsumosSemEstoque);
         if (!faltas.empty()) {
             // The close is undone; the list stays in the session for the "Insumos Sem Estoque"
             // dialog.
             tx.rollback();
-            c.execute(QStringLiteral(
-                "DELETE FROM QELTA_PCP.TEMP_ITEM_CONSUMO_SEM_ESTOQUE WHERE ID_SESSAO = qelta_session_id()"));
-            for (const auto& r : faltas.rows)
-                c.execute(QStringLiteral("INSERT INTO QELTA_PCP.TEMP_ITEM_CONSUMO_SEM_ESTOQUE (ID_TABELA_PCP, "
-                                         "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, QUANTIDADE, SALDO) "
-                                         "VALUES (:op, :material, :almoxarifado, :quantidade, :saldo)"),
-                          {{QStringLiteral("op"), r.value(0)},
-                           {QStringLiteral("material"), r.value(1)},
-                           {QStringLiteral("almoxarifado"), r.value(2)},
-                           {QStringLiteral("quantidade"), r.value(3)},
-                           {QStringLiteral("saldo"), r.value(4)}});
+            gravaInsumosSemEstoque(c, faltas);
             throw InsumosSemEstoque();
         }
     } else {
@@ -471,6 +477,10 @@ bool fecharReabrir(db::Connection& c, EstadoOrdem estado, QChar operacao, const 
 }
 
 } // namespace
+
+void copiaInsumosSemEstoque(db::Connection& de, db::Connection& para) {
+    gravaInsumosSemEstoque(para, de.execute(kInsumosSemEstoque));
+}
 
 bool FecharReabrirOPOriginal(db::Connection& c, const QVariant& id, QChar operacao, const QDate& hoje,
                              const GanchosFechamento& ganchos) {

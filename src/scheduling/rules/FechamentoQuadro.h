@@ -66,6 +66,9 @@ void EncerrarReabrirOP(db::Connection& c, const QVariant& id, const QDate& data,
 // an error (the order is already closed).
 bool FecharReabrirOPOriginal(db::Connection& c, const QVariant& id, QChar operacao, const QDate& hoje,
                              const GanchosFechamento& ganchos);
+// The list of inputs without stock a refused close left in session `de`, for the dialog that
+// reads it on session `para`.
+void copiaInsumosSemEstoque(db::Connection& de, db::Connection& para);
 // The same, then the ERP's integration procedure; when that fails the step is undone by the
 // opposite one (a closed order is reopened, a reopened one closed again).
 bool FecharReabrirOP(db::Connection& c, const QVariant& id, QChar operacao, const QDate& hoje,

@@ -1,6 +1,7 @@
 #include "scheduling/screens/FechamentoTela.h"
 #include "scheduling/screens/ApoioTelas.h"
 
+#include "platform/server/ServerCode.h"
 #include "platform/ui/MessageService.h"
 #include "scheduling/screens/AbaInsumos.h"
 #include "shell/CommonRoutines.h"
@@ -85,11 +86,21 @@ bool fecharReabrirNaTela(db::Connection& c, const QVariant& id, QChar operacao,
     if (aguarde)
         aguarde(texto);
     const QDate hoje = shell::DataHoraServidor().date();
+    // On a server the step's transaction stays open while the integration answers: it runs on a
+    // session of its own, so nothing the host's other screens do on the shared session meanwhile
+    // (a station's timers) joins it or is undone with it. The embedded plant commits the step
+    // before the network wait instead (one writer), and a caller's own transaction is joined.
+    std::unique_ptr<db::Connection> propria;
+    if (c.backend() == db::Backend::Postgres && !c.inTransaction())
+        propria = server::sessaoParalela(c);
+    db::Connection& sessao = propria ? *propria : c;
     try {
-        return FecharReabrirOP(c, id, operacao, hoje, ganchosDaBiblioteca());
+        return FecharReabrirOP(sessao, id, operacao, hoje, ganchosDaBiblioteca());
     } catch (const InsumosSemEstoque& e) {
         espera.hide();
         QApplication::restoreOverrideCursor();
+        if (propria)
+            copiaInsumosSemEstoque(*propria, c);
         mostraRecusa(e);
         TF_ProgramacaoOrdemProducaoInsumosSemEstoque dialogo;
         if (dialogo.VerificaInsumosSemEstoque())

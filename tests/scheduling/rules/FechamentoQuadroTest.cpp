@@ -253,6 +253,12 @@ TEST_P(FechamentoQuadroTest, RefusalsOfTheCloseStep) {
     ASSERT_EQ(lista.rows.size(), 1);
     EXPECT_EQ(db::valueText(lista.value(0, "CODIGO_MATERIAL")), "501");
     EXPECT_EQ(lista.value(0, "QTDE").toDouble(), 4);
+    // A close run on a session of its own hands the list to the session the dialog reads.
+    const auto outra = db::Connection::openLike(conn());
+    EXPECT_FALSE(VerificaInsumosSemEstoque(*outra));
+    copiaInsumosSemEstoque(conn(), *outra);
+    ASSERT_TRUE(VerificaInsumosSemEstoque(*outra));
+    EXPECT_EQ(outra->execute(sqlInsumosSemEstoque()).rows.size(), 1);
 }
 
 // The ERP's procedure refuses the closed order: it is reopened.

@@ -1087,6 +1087,10 @@ TEST_P(BoardActionsTest, CloseAndReopenFromTheBoardThroughTheWebhooks) {
             esperas << (texto ? texto->text() : QString());
             if (aguardando.size() == 1)
                 salva(*board, "quadro-fechando-ordem.png");
+            // Another screen of the host writes on the shared session while the last close
+            // waits (a station's timer): its row is its own, not undone with the refused close.
+            if (respostas.size() == 1)
+                conn().execute("INSERT INTO QELTA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (77, 1101)");
             const QByteArray corpo = respostas.takeFirst().toUtf8();
             s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                      QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);
@@ -1125,6 +1129,7 @@ TEST_P(BoardActionsTest, CloseAndReopenFromTheBoardThroughTheWebhooks) {
     EXPECT_FALSE(fechada());
     ASSERT_FALSE(messages.shown.isEmpty());
     EXPECT_EQ(messages.shown.last().text, QString::fromUtf8("Erro ao comunicar com o WebHooks \rPeríodo fechado no ERP"));
+    EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA.CLAUSULA_IN WHERE CHAVE = 77").scalar().toInt(), 1);
 
     // The log of the three exchanges (the refusal once as the console answered and once as the
     // failure it is), as the integration console shows it.
