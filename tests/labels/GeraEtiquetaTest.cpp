@@ -30,6 +30,7 @@ struct Ouvinte : EtiquetaListener {
     int banners = 0, consultas = 0, internas = 0, fins = 0;
     bool retorno = false;
     bool foraDaThread = false;
+    bool mostraBanner = true;
     std::function<void()> aoConcluirEtiqueta;
 
     void confere() {
@@ -52,7 +53,7 @@ struct Ouvinte : EtiquetaListener {
     void reabreEtiquetasInternas() override { ++internas; }
     bool confirmacaoPesagem(bool v) override {
         banners += v ? 1 : 0;
-        return true;
+        return mostraBanner;
     }
     void processoTerminado(bool r) override {
         confere();
@@ -849,6 +850,8 @@ TEST_P(GeraEtiquetaTest, ALockedLayoutRowNeverHoldsUpTheStations) {
     TEtiqueta b = a;
     b.nomeTerminal = "TB";
     Ouvinte oa, ob;
+    // No weighing banner: its pause after each label would take most of the time allowed.
+    oa.mostraBanner = ob.mostraBanner = false;
     QElapsedTimer t;
     t.start();
     auto ja = TGeraEtiquetaTesteira::CriarEtq(a, SessaoBanco::de(conn()), &oa);
