@@ -21,6 +21,9 @@ struct OuvinteEntrada : station::EstacaoListener {
     db::Params parametrosPesquisa;
     std::function<bool(double, const QString&, QVector<station::TEtiquetaInterna>&)> conferencia;
     int confirmacoes = 0;
+    std::deque<QString> liberacoes;                  // who logs in at the release login; "" cancels
+    std::function<bool(station::EscolhaLote&)> lote; // the lot dialog; none: cancelled
+    int dialogosLote = 0;
 
     int mensagem(const station::MensagemEstacao& m) override {
         mensagens << m.texto;
@@ -49,6 +52,17 @@ struct OuvinteEntrada : station::EstacaoListener {
     bool conferenciaEtiquetas(double item, const QString& codigo,
                               QVector<station::TEtiquetaInterna>& lidas) override {
         return conferencia ? conferencia(item, codigo, lidas) : false;
+    }
+    QString liberacaoLote() override {
+        if (liberacoes.empty())
+            return {};
+        const QString u = liberacoes.front();
+        liberacoes.pop_front();
+        return u;
+    }
+    bool escolheLote(station::EscolhaLote& e) override {
+        ++dialogosLote;
+        return lote ? lote(e) : false;
     }
     void foca(const QString& campo, int linha, int coluna) override {
         focos << QStringLiteral("%1:%2:%3").arg(campo).arg(linha).arg(coluna);

@@ -488,7 +488,7 @@ void EstacaoCore::Habilita_Desabilita_Botoes(int situacao) {
         m_visao.campoPecas = m_visao.campoPecasBranco = linha().flag(QStringLiteral("INFORMAR_QTDE_PECAS"));
         // The confirmation waits for a product and a weight read for it.
         confirmacaoDesligada();
-        m_visao.botaoLote = false; // lot change comes with its own dialog
+        m_visao.botaoLote = true;
         m_visao.campoProdutoCinza =
             linha().texto(QStringLiteral("IDENTIFICA_PRODUTO_PRODUZIR")) == QLatin1String("B") &&
             m_login.parametroPeriferico.TipoLeitor == QLatin1String("S");
@@ -585,6 +585,10 @@ void EstacaoCore::executa(Acao acao) {
         } else {
             leEtiquetasInternas();
         }
+        break;
+    case Acao::Lote:
+        if (m_visao.botaoLote)
+            B_LoteClick();
         break;
     case Acao::EncerrarPallet:
         if (m_visao.painelPalletVisivel)

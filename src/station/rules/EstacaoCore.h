@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <future>
 #include <exception>
 #include <memory>
@@ -41,6 +42,17 @@ struct MensagemEstacao {
 };
 // Results of the message box.
 enum ResultadoMensagem { rmOk = 1, rmSim = 6, rmNao = 7 };
+
+// The lot dialog's question and answer. `confere` checks a lot number typed or chosen (empty
+// becomes "0") and gives its lot row, empty when the lot is not one the station may use;
+// `sqlPesquisa`/`parametrosPesquisa` are the lots its search offers.
+struct EscolhaLote {
+    std::function<Registro(const QString& numero)> confere;
+    QString sqlPesquisa;
+    db::Params parametrosPesquisa;
+    QString numero;          // out: the lot number chosen
+    bool definitivo = false; // out: "Alterar Definitivo"
+};
 
 // What the station core tells whoever shows it. The weights, the confirmation and the scale's
 // coming and going arrive through ScaleListener; the rest through these.
@@ -82,6 +94,14 @@ public:
         (void)idItem;
         (void)codigo;
         (void)lidas;
+        return false;
+    }
+    // The supervisor's release login before a lot change: the user who logged in, empty when the
+    // login was cancelled or refused.
+    virtual QString liberacaoLote() { return {}; }
+    // The lot dialog ("Informe o Lote"); true when closed with OK, the choice in `escolha`.
+    virtual bool escolheLote(EscolhaLote& escolha) {
+        (void)escolha;
         return false;
     }
     // Focus a field of the product group: "pecas", "lote" (lot grid: row, column), "pesoPadrao",
@@ -131,6 +151,7 @@ struct Visao {
          saldoProducao = false, confirmar = false, pesquisaProduto = false;
     bool pararVisivel = false;
     QString legendaProducao = QString::fromUtf8("<F1> Pr&odução");
+    QString legendaLote = QStringLiteral("<Alt+F9>&Lote");
     // Fields.
     bool campoProduto = false, campoProdutoCinza = true, campoPecas = false, campoPecasBranco = false;
     bool etiquetaOP = false, etiquetaOPVisivel = false, dataImpressao = false;
@@ -249,6 +270,7 @@ public:
     void tileProduto(const QString& codigo);    // a product tile
     void leEtiquetaOP(const QString& etiqueta); // leaving "Etiqueta O.P(F7)"
     void atualizaLegendaLote();                 // lot caption (BuscaLote)
+    void B_LoteClick();                         // "<Alt+F9>&Lote" (AlteracaoLote.cpp)
     bool localizaProximaOrdem();                // the next order for the product field's text
     // Box inputs.
     void calculaTara();         // tare; fills caixa.p_tara etc.

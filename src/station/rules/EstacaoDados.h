@@ -123,6 +123,10 @@ bool materialBloqueado(db::Connection& c, const QVariant& codigoMaterial);
 QString situacaoOrdem(db::Connection& c, double ordem);
 // Lot parameter by company and number (empty when unknown).
 Registro parametroLote(db::Connection& c, const QVariant& empresa, const QVariant& numeroLote);
+// A lot the station may change to: the company's lot `numero` (empty counts as "0") of the
+// station's origin and operation, allowed to `usuario`; empty when there is none.
+Registro loteParaEstacao(db::Connection& c, const QVariant& empresa, const QString& numero,
+                         const QString& origem, const QString& operacao, const QString& usuario);
 // Lots offered for the caption: the item's lot when the user may use it, else the company's lots
 // of the origin and operation the user may use.
 QVector<Registro> lotesLegenda(db::Connection& c, const QVariant& empresa, const QString& origem,

@@ -62,6 +62,8 @@ void BarraAcoes::mostra(const Visao& v) {
     botao(Acao::Estorno)->setEnabled(ativo && v.estorno);
     botao(Acao::EstornoUltima)->setEnabled(ativo && v.estornoUltima);
     botao(Acao::Tara)->setEnabled(ativo && v.tara);
+    botao(Acao::Lote)->setText(v.legendaLote);
+    botao(Acao::Lote)->setStyleSheet(v.loteVermelho ? QStringLiteral("color: #c00000") : QString());
     botao(Acao::Lote)->setEnabled(ativo && v.botaoLote);
     botao(Acao::Parar)->setEnabled(ativo && v.parar);
     painelParar->setVisible(v.pararVisivel);

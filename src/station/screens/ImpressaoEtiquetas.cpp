@@ -7,6 +7,8 @@
 #include "shell/CommonRoutines.h"
 #include "shell/Library.h"
 #include "shell/MensagemPadrao.h"
+#include "station/screens/ImpressaoEtiquetasAlteraLote.h"
+#include "station/screens/VerificaSenha.h"
 #include "station/screens/ImpressaoEtiquetasLogin.h"
 #include "station/screens/ImpressaoEtiquetasMensagem.h"
 
@@ -209,6 +211,22 @@ QString TF_ImpressaoEtiquetas::pesquisaProduto(const QString& sql, const db::Par
     if (!shell::F_PesquisaGlobal5)
         return {};
     return shell::F_PesquisaGlobal5->Open(sql, params, 1, 2, 3, framework::pgWordSearch).toString();
+}
+
+QString TF_ImpressaoEtiquetas::liberacaoLote() {
+    TF_LoginLiberacaoPesagemDesossa d(this);
+    ui::messages().execModal(d);
+    return d.Conected ? d.Username : QString();
+}
+
+bool TF_ImpressaoEtiquetas::escolheLote(EscolhaLote& escolha) {
+    TF_ImpressaoEtiquetasAlteraLote d(escolha, this);
+    d.mensagemEstacao = [this](const QString& texto) {
+        MensagemEstacao m;
+        m.texto = texto;
+        mensagem(m);
+    };
+    return ui::messages().execModal(d) == QDialog::Accepted && d.botaoSaida == 1;
 }
 
 void TF_ImpressaoEtiquetas::foca(const QString& campo, int linha, int coluna) {
