@@ -206,6 +206,33 @@ TEST(ZplRender, Gs1ElementStrings) {
     }
 }
 
+// The box job's GS1 check reads the label text without drawing it: it finds what the picture's
+// warnings say of GS1-128 codes, and nothing in other bar codes.
+TEST(ZplRender, Gs1ProblemsOfTheTextAreThoseOfThePicture) {
+    const char* casos[] = {
+        "^XA^FO10,10^BY2^BCN,80,Y,N,N,D^FD(01)07891234567890(17)261345(10)L1^FS^XZ",
+        "^XA^FO10,10^BY2^BCN,80,Y,N,N^FD>;>80107891234567895>810L1>817270230^FS^XZ",
+        "^XA^FO10,10^BY2^BCN,80,Y,N,N,D^FD0107891234567895(10)L1^FS^XZ",
+        "^XA^FO10,10^BY2^BCN,80,Y,N,N,D^FD(00)078912340000009012^FS"
+        "^FO10,120^BY2^BCN,80,Y,N,N^FD(01)123^FS^FO10,220^BEN,60,Y,N^FD7891234567894^FS^XZ",
+    };
+    int problemas = 0;
+    for (const char* zpl : casos) {
+        const QVector<EtiquetaZpl> e = desenhaZpl(QByteArray(zpl), 203);
+        ASSERT_EQ(e.size(), 1);
+        QStringList doDesenho;
+        for (const QString& a : e[0].avisos)
+            if (a.startsWith(QLatin1String("GS1")))
+                doDesenho << a;
+        EXPECT_EQ(gs1::problemasZpl(QString::fromLatin1(zpl)).join("; ").toStdString(),
+                  doDesenho.join("; ").toStdString())
+            << zpl;
+        problemas += int(doDesenho.size());
+    }
+    EXPECT_EQ(problemas, 4); // a check digit and a date, a date, a misplaced AI
+    EXPECT_EQ(gs1::problemasZpl("^XA^FO10,10^BCN,80,Y,N,N,D^FD(01)07891234567890^FS^XZ").size(), 1);
+}
+
 // Whatever arrives, the renderer ends quickly with bounded pictures and says what it skipped.
 TEST(ZplRender, BrokenAndHostileInputs) {
     QVector<QByteArray> entradas = {
