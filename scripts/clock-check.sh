@@ -53,6 +53,10 @@ for moment in "${moments[@]}"; do
       labels=$(grep -c "\^XZ" "$shots/07-etiquetas.txt" 2>/dev/null || true)
       echo "   labels printed: ${labels:-0}"
       [ "${labels:-0}" -ge 3 ] || ok=1
+      # Each carton label carries its GS1-128 element strings.
+      gs1=$(grep -c "(01)[0-9]\{14\}(310[23])[0-9]\{6\}(11)[0-9]\{6\}(17)[0-9]\{6\}(10)" "$shots/07-etiquetas.txt" 2>/dev/null || true)
+      echo "   GS1-128 carton labels: ${gs1:-0}"
+      [ "${gs1:-0}" -ge 3 ] || ok=1
       exit $ok
     ' _ "$build" "$tests" "$log"; then
     echo "   FAILED at $moment"

@@ -100,6 +100,17 @@ void visualizaEtiqueta(db::Connection& c, double idLayout, const labels::LayoutR
                         .arg(idLayout));
         return;
     }
+    // GS1 problems make buyers' scanners refuse the cartons: whoever previews the layout is told
+    // before the picture, and they stay listed under it.
+    QStringList gs1;
+    for (const labels::EtiquetaZpl& e : etiquetas)
+        for (const QString& a : e.avisos)
+            if (a.startsWith(QLatin1String("GS1")))
+                gs1 << a;
+    if (!gs1.isEmpty())
+        ui::warning(QStringLiteral("A etiqueta do Layout %1 tem códigos GS1 que os leitores vão recusar:\n%2")
+                        .arg(idLayout)
+                        .arg(gs1.join(QLatin1Char('\n'))));
     TF_VisualizaEtiqueta dialogo(etiquetas, QStringLiteral("Layout %1").arg(idLayout), parent);
     ui::messages().execModal(dialogo);
 }

@@ -33,7 +33,8 @@ private:
 };
 
 // Draws the layout for the request and shows the pictures modally. A layout that cannot be
-// drawn (no row, a broken field, no ZPL) gives its message instead. Nothing stays in the database.
+// drawn (no row, a broken field, no ZPL) gives its message instead; GS1 problems in its bar codes
+// are a warning before the pictures. Nothing stays in the database.
 void visualizaEtiqueta(db::Connection& c, double idLayout, const labels::LayoutRequest& request,
                        const QString& estacao, QWidget* parent = nullptr);
 

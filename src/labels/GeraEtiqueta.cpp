@@ -1,5 +1,6 @@
 #include "labels/GeraEtiqueta.h"
 
+#include "labels/Gs1.h"
 #include "labels/LabelMessages.h"
 
 #include "labels/LayoutParameters.h"
@@ -14,6 +15,7 @@
 #include "platform/text/Format.h"
 
 #include <QMutexLocker>
+#include <QSet>
 #include <QThread>
 #include <chrono>
 #include <cmath>
@@ -152,6 +154,26 @@ void registraUsoLayouts(db::Connection& c, const QString& estacao, const QList<d
         } catch (const std::exception&) {
         }
     }
+}
+
+// The GS1 problems of a layout's labels, looked for at its first label of the run on this
+// session and station and written to the log: the station never stops production for them, and
+// whoever can fix the layout sees them in its preview.
+void avisaGs1(const QString& chave, double id, const QStringList& rotulos) {
+    static QMutex mutex;
+    static QSet<QString> vistos;
+    {
+        QMutexLocker trava(&mutex);
+        if (vistos.contains(chave))
+            return;
+        vistos.insert(chave);
+    }
+    QStringList problemas;
+    for (const QString& rotulo : rotulos)
+        problemas << gs1::problemasZpl(rotulo);
+    if (!problemas.isEmpty())
+        qWarning("Layout Etiqueta (%s) com problemas GS1: %s", qPrintable(QString::number(id, 'f', 0)),
+                 qPrintable(problemas.join(QStringLiteral("; "))));
 }
 
 } // namespace
@@ -759,6 +781,9 @@ bool TGeraEtiquetaTesteira::Execucao::imprime(bool principal) {
             rotulos.clear();
         }
         if (!rotulos.isEmpty()) {
+            avisaGs1(c.connectInfo() + QLatin1Char('|') + etq.nomeTerminal.toUpper() + QLatin1Char('|') +
+                         QString::number(id, 'f', 0),
+                     id, rotulos);
             try {
                 for (const QString& rotulo : std::as_const(rotulos))
                     EnviaTextoPorta(rotulo, etq.portaImpressora);

@@ -272,4 +272,44 @@ QString paraColchetes(const QVector<Elemento>& elementos) {
     return s;
 }
 
+QStringList problemasZpl(const QString& zpl) {
+    QStringList problemas;
+    bool code128 = false; // the field being defined is a Code 128
+    QChar modo;
+    qsizetype i = zpl.indexOf(QLatin1Char('^'));
+    while (i >= 0 && i + 2 < zpl.size()) {
+        qsizetype fim = zpl.indexOf(QLatin1Char('^'), i + 1);
+        if (fim < 0)
+            fim = zpl.size();
+        const QString comando = zpl.mid(i + 1, 2).toUpper();
+        const QString resto = zpl.mid(i + 3, fim - i - 3);
+        if (comando == QLatin1String("BC")) {
+            const QStringList p = resto.split(QLatin1Char(','));
+            code128 = true;
+            modo = p.size() > 5 && !p.at(5).trimmed().isEmpty() ? p.at(5).trimmed().at(0).toUpper() : QChar();
+        } else if (comando.startsWith(QLatin1Char('B'))) {
+            code128 = false;
+        } else if (comando == QLatin1String("FD") && code128) {
+            // Subset switches before the data; FNC1 (">8") first makes it GS1 in any mode.
+            QString dados = resto;
+            bool fnc1 = false;
+            while (dados.size() >= 2 && dados.at(0) == QLatin1Char('>') &&
+                   QStringLiteral(":;5678").contains(dados.at(1))) {
+                fnc1 = fnc1 || dados.at(1) == QLatin1Char('8');
+                dados.remove(0, 2);
+            }
+            Leitura l;
+            if (modo == QLatin1Char('D') && dados.startsWith(QLatin1Char('(')))
+                l = leParenteses(dados);
+            else if (modo == QLatin1Char('D') || fnc1)
+                l = leBruto(dados.replace(QStringLiteral(">8"), QString(QChar(0x1D))), QChar(0x1D));
+            problemas << l.problemas << verifica(l.elementos);
+        } else if (comando == QLatin1String("FS")) {
+            code128 = false;
+        }
+        i = fim < zpl.size() ? fim : -1;
+    }
+    return problemas;
+}
+
 } // namespace qelta::labels::gs1

@@ -35,4 +35,9 @@ int digitoVerificador(const QString& digitos);
 // The elements as "[AI]value..." (zint's GS1 input).
 QString paraColchetes(const QVector<Elemento>& elementos);
 
+// The GS1 problems of the GS1-128 bar codes of a ZPL label text (Code 128 in mode D, or data that
+// starts with FNC1), found without drawing the label: what the picture's warnings would say of
+// them. Empty when all is well.
+QStringList problemasZpl(const QString& zpl);
+
 } // namespace qelta::labels::gs1

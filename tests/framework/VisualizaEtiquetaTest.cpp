@@ -47,7 +47,7 @@ TEST_P(VisualizaEtiquetaTest, ShowsTheBoxLabelAndSavesIt) {
         ++mostrados;
         EXPECT_EQ(d.windowTitle(), "Visualizar Etiqueta - Layout 901");
         EXPECT_EQ(d.imagens.size(), 1);
-        EXPECT_EQ(d.imagens.first()->pixmap().size(), QSize(812, 365)); // 4 inches at 203 dpi
+        EXPECT_EQ(d.imagens.first()->pixmap().size(), QSize(812, 505)); // 4 inches at 203 dpi
         EXPECT_EQ(d.ListaAvisos->count(), 0);
         d.B_Salvar->click();
         d.show();
@@ -56,7 +56,7 @@ TEST_P(VisualizaEtiquetaTest, ShowsTheBoxLabelAndSavesIt) {
     };
     visualizaEtiqueta(conn(), 901, *caixa, estacao);
     EXPECT_EQ(mostrados, 1);
-    EXPECT_EQ(QImage(arquivo).size(), QSize(812, 365));
+    EXPECT_EQ(QImage(arquivo).size(), QSize(812, 505));
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.texts().join("; ").toStdString();
 
     // The record layout prints plain text: nothing to draw, and it is said.
@@ -76,4 +76,31 @@ TEST_P(VisualizaEtiquetaTest, ShowsTheBoxLabelAndSavesIt) {
                   .scalar()
                   .toInt(),
               0);
+}
+
+// A copy of the carton layout whose GTIN check digit is wrong: whoever previews it is warned
+// before the picture, which still shows with the problem listed under it.
+TEST_P(VisualizaEtiquetaTest, AWrongGs1CheckDigitIsAWarningBeforeThePicture) {
+    conn().execute(
+        "INSERT INTO QELTA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, CODIGO_EMPRESA, ATIVO, NOVO_LAYOUT, ID_IDIOMA, "
+        "SQL, LAYOUT_ETIQUETA, LAYOUT_ETIQUETA_300DPI) SELECT 9901, DESCRICAO, CODIGO_EMPRESA, ATIVO, NOVO_LAYOUT, "
+        "ID_IDIOMA, REPLACE(SQL, 'qelta_gs1_digito(', '1 + qelta_gs1_digito('), LAYOUT_ETIQUETA, "
+        "LAYOUT_ETIQUETA_300DPI FROM QELTA_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = 901");
+    QString estacao;
+    const std::optional<labels::LayoutRequest> caixa = labels::pedidoDaCaixa(conn(), "000000101", &estacao);
+    ASSERT_TRUE(caixa.has_value());
+    const QString problema = QString::fromUtf8("GS1 (01) 97891234000013: dígito verificador inválido (o correto é 2)");
+    int mostrados = 0;
+    messages.onModal = [&](QWidget& w) {
+        auto& d = dynamic_cast<TF_VisualizaEtiqueta&>(w);
+        ++mostrados;
+        EXPECT_EQ(messages.shown.size(), 1); // the warning came first
+        EXPECT_EQ(d.ListaAvisos->count(), 1);
+        EXPECT_EQ(d.ListaAvisos->item(0)->text(), problema);
+        return 0;
+    };
+    visualizaEtiqueta(conn(), 9901, *caixa, estacao);
+    EXPECT_EQ(mostrados, 1);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.contains(problema)) << messages.shown[0].text.toStdString();
 }

@@ -698,6 +698,37 @@ TEST_P(GeraEtiquetaTest, AFailedTemplateLabelUndoesItsBoxWithItsReason) {
     EXPECT_EQ(linha.leTudo(), "^XA^FD" + caixas().value(0).toUtf8() + "^FS^XZ\r\n");
 }
 
+// What the process logs while a job runs.
+QStringList& registrosDoLog() {
+    static QStringList registros;
+    return registros;
+}
+
+// A layout whose GS1 code is wrong never stops the station: its boxes get their labels, and its
+// problem goes to the log once, at the layout's first label.
+TEST_P(GeraEtiquetaTest, AGs1ProblemIsLoggedOnceAndNeverStopsALabel) {
+    modelo(33, "SELECT NUMERO_CAIXA FROM QELTA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = :NUMERO_CAIXA",
+           "^XA^BCN,80,Y,N,N,D^FD(01)07891234567890(21)<<NUMERO_CAIXA>>^FS^XZ");
+    registrosDoLog().clear();
+    const QtMessageHandler anterior = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        if (m.contains(QLatin1String("GS1")))
+            registrosDoLog() << m;
+    });
+    for (int i = 0; i < 2; ++i) {
+        TEtiqueta e = etiquetaPadrao(linha.porta());
+        e.idLayoutImpressao = 33;
+        Ouvinte o;
+        EXPECT_TRUE(roda(e, o)->retornoValidacaoTesteira());
+        EXPECT_TRUE(o.mensagens.isEmpty()) << o.mensagens.join("; ").toStdString();
+        EXPECT_TRUE(linha.leTudo().startsWith("^XA^BCN,80,Y,N,N,D^FD(01)07891234567890(21)"));
+    }
+    qInstallMessageHandler(anterior);
+    EXPECT_EQ(caixas().size(), 2);
+    EXPECT_EQ(registrosDoLog().join("\n").toStdString(),
+              "Layout Etiqueta (33) com problemas GS1: GS1 (01) 07891234567890: dígito verificador "
+              "inválido (o correto é 5)");
+}
+
 // A generic order's item that a box completes is closed in the box's transaction: a box undone
 // for its label opens it again, so the box made in its place can be made. A run reports its
 // last label: a second label refused because the item is now closed fails the run.

@@ -6,6 +6,7 @@
 
 #include "labels/Gs1.h"
 #include "labels/LayoutParameters.h"
+#include "labels/LayoutPreview.h"
 #include "labels/LayoutStore.h"
 #include "labels/PrinterPort.h"
 #include "labels/TemplateLayout.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace qelta;
@@ -204,6 +206,33 @@ TEST(ZplRender, Gs1ElementStrings) {
     }
 }
 
+// The box job's GS1 check reads the label text without drawing it: it finds what the picture's
+// warnings say of GS1-128 codes, and nothing in other bar codes.
+TEST(ZplRender, Gs1ProblemsOfTheTextAreThoseOfThePicture) {
+    const char* casos[] = {
+        "^XA^FO10,10^BY2^BCN,80,Y,N,N,D^FD(01)07891234567890(17)261345(10)L1^FS^XZ",
+        "^XA^FO10,10^BY2^BCN,80,Y,N,N^FD>;>80107891234567895>810L1>817270230^FS^XZ",
+        "^XA^FO10,10^BY2^BCN,80,Y,N,N,D^FD0107891234567895(10)L1^FS^XZ",
+        "^XA^FO10,10^BY2^BCN,80,Y,N,N,D^FD(00)078912340000009012^FS"
+        "^FO10,120^BY2^BCN,80,Y,N,N^FD(01)123^FS^FO10,220^BEN,60,Y,N^FD7891234567894^FS^XZ",
+    };
+    int problemas = 0;
+    for (const char* zpl : casos) {
+        const QVector<EtiquetaZpl> e = desenhaZpl(QByteArray(zpl), 203);
+        ASSERT_EQ(e.size(), 1);
+        QStringList doDesenho;
+        for (const QString& a : e[0].avisos)
+            if (a.startsWith(QLatin1String("GS1")))
+                doDesenho << a;
+        EXPECT_EQ(gs1::problemasZpl(QString::fromLatin1(zpl)).join("; ").toStdString(),
+                  doDesenho.join("; ").toStdString())
+            << zpl;
+        problemas += int(doDesenho.size());
+    }
+    EXPECT_EQ(problemas, 4); // a check digit and a date, a date, a misplaced AI
+    EXPECT_EQ(gs1::problemasZpl("^XA^FO10,10^BCN,80,Y,N,N,D^FD(01)07891234567890^FS^XZ").size(), 1);
+}
+
 // Whatever arrives, the renderer ends quickly with bounded pictures and says what it skipped.
 TEST(ZplRender, BrokenAndHostileInputs) {
     QVector<QByteArray> entradas = {
@@ -270,28 +299,93 @@ protected:
 };
 QELTA_BOTH_BACKENDS(ZplDemo);
 
-// The demo box label, from the bytes the printer receives, at 203 and 300 dpi: its bar code reads
-// back as the box number, its texts are the box's and the picture is the reference picture.
-TEST_P(ZplDemo, DemoLayoutPicturesMatchTheirReferences) {
+// The GS1 element strings a reader finds in the picture's GS1-128 symbols (zbarimg gives the
+// AIs back to back, a group separator after a variable-length element), as "(AI)value...".
+static QStringList elementosLidos(const QImage& imagem) {
+    QStringList lidos;
+    for (const QString& l : decodifica(imagem)) {
+        if (!l.startsWith(QLatin1String("CODE-128:")))
+            continue;
+        const gs1::Leitura g = gs1::leBruto(l.mid(9), QChar(0x1D));
+        if (!g.problemas.isEmpty() || !gs1::verifica(g.elementos).isEmpty())
+            continue; // a plain Code 128 (the box number)
+        lidos << gs1::paraColchetes(g.elementos).replace('[', '(').replace(']', ')');
+    }
+    return lidos;
+}
+
+static LayoutRequest pedidoCaixa() {
     LayoutRequest r;
     r.numeroCaixa = QStringLiteral("000000101");
-    for (const char* resolucao : {"1", "2"}) {
-        const QStringList rotulos =
-            renderTemplateLayout(conn(), templateLayoutParams(loadLayout(conn(), 901)->sql, r), 901,
-                                 QString::fromLatin1(resolucao));
-        ASSERT_EQ(rotulos.size(), 1);
-        const int dpi = dpiDaResolucao(QString::fromLatin1(resolucao));
-        const QVector<EtiquetaZpl> e = desenhaZpl(bytesTextoPorta(rotulos.first()), dpi);
-        ASSERT_EQ(e.size(), 1);
-        EXPECT_TRUE(e[0].avisos.isEmpty()) << e[0].avisos.join("; ").toStdString();
-        EXPECT_EQ(decodifica(e[0].imagem).join(" | ").toStdString(), "CODE-128:000000101");
-        EXPECT_TRUE(textos(e[0]).startsWith(
-            QStringLiteral("AC\u00c9M BOVINO RESFRIADO|Produto 1001  Caixa 000000101|")))
-            << textos(e[0]).toStdString();
-        const QString nome = QStringLiteral("etiqueta-demo-901-%1dpi.png").arg(dpi);
-        guardaImagem(e[0].imagem, nome);
-        const QImage referencia(QStringLiteral(QELTA_TEST_DATA_DIR "/") + nome);
-        ASSERT_FALSE(referencia.isNull()) << nome.toStdString();
-        EXPECT_LT(diferenca(e[0].imagem, referencia), 0.002) << nome.toStdString();
+    return r;
+}
+
+static LayoutRequest pedidoPallet() {
+    LayoutRequest r;
+    r.idPallet = 901;
+    r.codigoEmpresa = 1;
+    return r;
+}
+
+// The demo carton label (a template layout) and pallet label (a record layout), from the bytes
+// the printer receives, at 203 and 300 dpi: the GS1-128 symbols read back by an independent
+// reader as the box's and the pallet's element strings (check digits, weight with its
+// decimals, YYMMDD dates), no GS1 warning, figures with their leading zero. The carton label
+// also matches its reference picture.
+TEST_P(ZplDemo, CartonAndPalletLabelsReadBackAsTheirElementStrings) {
+    if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
+        GTEST_SKIP() << "zbarimg is not installed (Debian package zbar-tools; scripts/setup.sh installs it)";
+    struct Caso {
+        double layout;
+        LayoutRequest pedido;
+        const char* nome;
+        const char* elementos;
+        const char* texto; // figures the label prints
+    };
+    const Caso casos[] = {
+        {901, pedidoCaixa(), "etiqueta-demo-901", "(01)97891234000012(3103)020150(11)261214(17)270113(10)1",
+         "Peso liquido 20,150 kg  Tara 0,950 kg  Pecas 8"},
+        {904, pedidoPallet(), "etiqueta-demo-pallet-904", "(00)078912340000009012",
+         "Caixas 4  Peso liquido 81,470 kg"},
+    };
+    for (const Caso& c : casos) {
+        for (const char* resolucao : {"1", "2"}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.layout).arg(QLatin1String(resolucao)).toStdString());
+            const PreviaLayout previa = previaLayout(conn(), c.layout, c.pedido, QString::fromLatin1(resolucao), {});
+            // A record layout prints the same lines at any resolution: drawn at both.
+            const int dpi = dpiDaResolucao(QString::fromLatin1(resolucao));
+            const QVector<EtiquetaZpl> e = desenhaZpl(previa.bytes, dpi);
+            ASSERT_EQ(e.size(), 1);
+            EXPECT_TRUE(e[0].avisos.isEmpty()) << e[0].avisos.join("; ").toStdString();
+            EXPECT_EQ(elementosLidos(e[0].imagem).join(" | ").toStdString(), c.elementos);
+            EXPECT_TRUE(textos(e[0]).contains(QString::fromUtf8(c.texto))) << textos(e[0]).toStdString();
+            const QString nome = QStringLiteral("%1-%2dpi.png").arg(QLatin1String(c.nome)).arg(dpi);
+            guardaImagem(e[0].imagem, nome);
+            if (c.layout == 901) {
+                EXPECT_TRUE(decodifica(e[0].imagem).contains(QStringLiteral("CODE-128:000000101")));
+                const QImage referencia(QStringLiteral(QELTA_TEST_DATA_DIR "/") + nome);
+                ASSERT_FALSE(referencia.isNull()) << nome.toStdString();
+                EXPECT_LT(diferenca(e[0].imagem, referencia), 0.002) << nome.toStdString();
+            }
+        }
     }
+}
+
+// A copy of the carton layout whose GTIN has a wrong check digit, and the pallet layout changed
+// to print a wrong SSCC check digit: the preview's check names the element and the right digit.
+TEST_P(ZplDemo, AWrongCheckDigitIsReported) {
+    conn().execute(
+        "INSERT INTO QELTA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, CODIGO_EMPRESA, ATIVO, NOVO_LAYOUT, ID_IDIOMA, "
+        "SQL, LAYOUT_ETIQUETA, LAYOUT_ETIQUETA_300DPI) SELECT 9901, DESCRICAO, CODIGO_EMPRESA, ATIVO, NOVO_LAYOUT, "
+        "ID_IDIOMA, REPLACE(SQL, 'qelta_gs1_digito(', '1 + qelta_gs1_digito('), LAYOUT_ETIQUETA, "
+        "LAYOUT_ETIQUETA_300DPI FROM QELTA_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = 901");
+    conn().execute("UPDATE QELTA_VEN.LAYOUT_EXP SET SQL = REPLACE(SQL, 'X.BASE || qelta_gs1_digito(X.BASE)', "
+                   "'X.BASE || ''7''') WHERE ID_LAYOUT_EXP = 904");
+    QStringList avisos;
+    for (const auto& [layout, pedido] : {std::pair{9901.0, pedidoCaixa()}, std::pair{904.0, pedidoPallet()}})
+        for (const EtiquetaZpl& e : desenhaZpl(previaLayout(conn(), layout, pedido, "1", {}).bytes, 203))
+            avisos << e.avisos;
+    EXPECT_EQ(avisos.join("\n").toStdString(),
+              "GS1 (01) 97891234000013: dígito verificador inválido (o correto é 2)\n"
+              "GS1 (00) 078912340000009017: dígito verificador inválido (o correto é 2)");
 }

@@ -80,6 +80,49 @@ TEST_P(ConnectionTest, HelperFunctionsAgreeOnBothBackends) {
     EXPECT_EQ(conn().execute("SELECT CASE WHEN 'abc' LIKE 'A%' THEN 1 ELSE 0 END").scalar().toInt(), 0);
 }
 
+// What labels build GS1 element strings and figures with: the same text on both backends.
+TEST_P(ConnectionTest, LabelFunctionsAgreeOnBothBackends) {
+    struct Case {
+        const char* expr;
+        QVariant expected; // invalid: null
+    };
+    const Case cases[] = {
+        // Check digits of a GTIN-13, a GTIN-14 and an SSCC body; not digits or empty: null.
+        {"qelta_gs1_digito('789123400001')", 9},
+        {"qelta_gs1_digito('1789123400001')", 6},
+        {"qelta_gs1_digito('00789123400000000')", 2},
+        {"qelta_gs1_digito('0000000000000')", 0},
+        {"qelta_gs1_digito('78912a')", QVariant()},
+        {"qelta_gs1_digito('')", QVariant()},
+        // Weights with their decimals in six digits; half up as NUMERIC rounds; what does not fit.
+        {"qelta_gs1_numero(23.73, 3, 6)", "023730"},
+        {"qelta_gs1_numero(0.95, 2, 6)", "000095"},
+        {"qelta_gs1_numero(1.005, 2, 6)", "000101"},
+        {"qelta_gs1_numero(1001, 0, 9)", "000001001"},
+        {"qelta_gs1_numero(1000, 3, 6)", QVariant()},
+        {"qelta_gs1_numero(-1, 2, 6)", QVariant()},
+        {"qelta_gs1_numero(NULL, 2, 6)", QVariant()},
+        // Dates as YYMMDD.
+        {"qelta_gs1_data(:d)", "270113"},
+        // Figures with their leading zero and a fixed count of decimals.
+        {"qelta_decimal(0.95, 2)", "0,95"},
+        {"qelta_decimal(20.1, 2)", "20,10"},
+        {"qelta_decimal(1234.5678, 3)", "1234,568"},
+        {"qelta_decimal(-1.5, 0)", "-2"},
+        {"qelta_decimal(-0.001, 2)", "0,00"},
+    };
+    for (const Case& c : cases) {
+        const QVariant v =
+            conn()
+                .execute(QStringLiteral("SELECT %1 AS V").arg(c.expr), {{"d", naive(QDate(2027, 1, 13), QTime(8, 30))}})
+                .scalar();
+        if (!c.expected.isValid())
+            EXPECT_TRUE(!v.isValid() || v.isNull()) << c.expr << " = " << v.toString().toStdString();
+        else
+            EXPECT_EQ(v.toString(), c.expected.toString()) << c.expr;
+    }
+}
+
 TEST_P(ConnectionTest, DateArithmeticMeansTheSameOnBothBackends) {
     const Dialect& d = conn().dialect();
     const QDateTime start = naive(QDate(2026, 12, 31), QTime(18, 0));

@@ -101,7 +101,7 @@ TEST_P(ToolRender, PicturesOfLabels) {
     QTemporaryDir dir;
     const QString png = dir.filePath("caixa.png");
     for (const auto& [resolucao, tamanho] :
-         {std::pair{"1", QSize(812, 365)}, std::pair{"2", QSize(1200, 546)}}) {
+         {std::pair{"1", QSize(812, 505)}, std::pair{"2", QSize(1200, 756)}}) {
         const Outcome r =
             render({"--layout", "901", "--box", "000000101", "--resolution", resolucao, "--png", png});
         EXPECT_EQ(r.code, 0) << r.errors().toStdString();

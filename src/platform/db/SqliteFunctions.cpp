@@ -5,6 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <unistd.h>
 
 namespace qelta::db {
@@ -86,6 +89,99 @@ template <bool Left> void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** 
     resultText(ctx, Left ? pad + s : s + pad);
 }
 
+bool anyNull(int argc, sqlite3_value** argv) {
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return true;
+    return false;
+}
+
+// The GS1 mod-10 check digit of a string of digits (weights 3 and 1 from the right); null for
+// an empty string or one with anything but digits.
+void fnGs1Digito(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (anyNull(1, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString digitos = argText(argv[0]);
+    int soma = 0;
+    for (qsizetype i = 0; i < digitos.size(); ++i) {
+        const QChar c = digitos.at(digitos.size() - 1 - i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        soma += c.digitValue() * (i % 2 == 0 ? 3 : 1);
+    }
+    if (digitos.isEmpty())
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_int(ctx, (10 - soma % 10) % 10);
+}
+
+// |value| x 10^places rounded half away from zero on the value's decimal text, as the server's
+// NUMERIC rounds (1.005 is 1.01 there, where the double 1.005 is a hair below it); -1 when it is
+// too large to count exactly.
+qint64 escalado(double valor, int casas) {
+    if (!(std::abs(valor) < 1e15))
+        return -1;
+    const QString t = QString::number(std::abs(valor), 'f', casas + 6);
+    const qsizetype ponto = t.indexOf(QLatin1Char('.'));
+    qint64 n = (t.left(ponto) + t.mid(ponto + 1, casas)).toLongLong();
+    if (t.at(ponto + 1 + casas).digitValue() >= 5)
+        ++n;
+    return n;
+}
+
+// A number as a GS1 element writes it: value x 10^decimals rounded, in exactly `digits` digits
+// with leading zeros. Null when it is negative or does not fit.
+void fnGs1Numero(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const double valor = sqlite3_value_double(argv[0]);
+    const qint64 decimais = sqlite3_value_int64(argv[1]);
+    const qint64 digitos = sqlite3_value_int64(argv[2]);
+    const qint64 n = valor >= 0 && decimais >= 0 && decimais <= 9 ? escalado(valor, int(decimais)) : -1;
+    const QString s = QString::number(n);
+    if (n < 0 || digitos < 1 || s.size() > digitos)
+        sqlite3_result_null(ctx);
+    else
+        resultText(ctx, s.rightJustified(digitos, QLatin1Char('0')));
+}
+
+// A date as GS1 elements write it: YYMMDD.
+void fnGs1Data(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const QDateTime d = anyNull(1, argv) ? QDateTime() : fromDbText(argText(argv[0]));
+    if (d.isValid())
+        resultText(ctx, d.toString(QStringLiteral("yyMMdd")));
+    else
+        sqlite3_result_null(ctx);
+}
+
+// A figure as labels print it: a fixed count of decimals, a decimal comma and the leading zero
+// ("0,95"), no thousands separator.
+void fnDecimal(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const double valor = sqlite3_value_double(argv[0]);
+    const int casas = int(std::clamp<qint64>(sqlite3_value_int64(argv[1]), 0, 9));
+    const qint64 n = escalado(valor, casas);
+    if (n < 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QString s = QString::number(n).rightJustified(casas + 1, QLatin1Char('0'));
+    if (casas > 0)
+        s.insert(s.size() - casas, QLatin1Char(','));
+    if (valor < 0 && n > 0)
+        s.prepend(QLatin1Char('-'));
+    resultText(ctx, s);
+}
+
 } // namespace
 
 void registerSqliteFunctions(sqlite3* db) {
@@ -99,6 +195,10 @@ void registerSqliteFunctions(sqlite3* db) {
     sqlite3_create_function(db, "nvl", 2, pure, nullptr, fnNvl, nullptr, nullptr);
     sqlite3_create_function(db, "upper", 1, pure, nullptr, fnCase<true>, nullptr, nullptr);
     sqlite3_create_function(db, "lower", 1, pure, nullptr, fnCase<false>, nullptr, nullptr);
+    sqlite3_create_function(db, "qelta_gs1_digito", 1, pure, nullptr, fnGs1Digito, nullptr, nullptr);
+    sqlite3_create_function(db, "qelta_gs1_numero", 3, pure, nullptr, fnGs1Numero, nullptr, nullptr);
+    sqlite3_create_function(db, "qelta_gs1_data", 1, pure, nullptr, fnGs1Data, nullptr, nullptr);
+    sqlite3_create_function(db, "qelta_decimal", 2, pure, nullptr, fnDecimal, nullptr, nullptr);
     for (int n : {2, 3}) {
         sqlite3_create_function(db, "lpad", n, pure, nullptr, fnPad<true>, nullptr, nullptr);
         sqlite3_create_function(db, "rpad", n, pure, nullptr, fnPad<false>, nullptr, nullptr);
