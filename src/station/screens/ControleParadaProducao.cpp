@@ -55,6 +55,7 @@ TF_ControleParadaProducao::TF_ControleParadaProducao(EstacaoCore& core, QWidget*
     auto* titulo = rotulo(u8("Estação de Trabalho Parada"), ClientArea, 22, true);
     titulo->setAlignment(Qt::AlignCenter);
     titulo->setStyleSheet(QStringLiteral("color: #c62828;"));
+    titulo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     ClientLayout->addWidget(titulo);
 
     auto* dados = new QGridLayout;
@@ -67,18 +68,22 @@ TF_ControleParadaProducao::TF_ControleParadaProducao(EstacaoCore& core, QWidget*
     linhaDados(1, u8("Estação de Trabalho"), lblEstacao);
     linhaDados(2, u8("Linha de Produção"), lblLinha);
     linhaDados(3, QStringLiteral("Parado desde"), lblParadoDesde);
+    dados->setVerticalSpacing(4);
     auto* topo = new QHBoxLayout;
     topo->addLayout(dados, 1);
     lblCronometro = rotulo(QStringLiteral("00:00:00"), ClientArea, 40, true);
     lblCronometro->setObjectName(QStringLiteral("lblCronometro"));
     lblCronometro->setStyleSheet(QStringLiteral("color: #f9d71c; background: #222; padding: 8px;"));
     lblCronometro->setAlignment(Qt::AlignCenter);
+    lblCronometro->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     topo->addWidget(lblCronometro);
     ClientLayout->addLayout(topo);
 
     auto* grades = new QHBoxLayout;
     m_gradeCategorias = new QGridLayout;
     m_gradeMotivos = new QGridLayout;
+    m_gradeCategorias->setAlignment(Qt::AlignTop);
+    m_gradeMotivos->setAlignment(Qt::AlignTop);
     grades->addLayout(m_gradeCategorias, 1);
     grades->addLayout(m_gradeMotivos, 3);
     ClientLayout->addLayout(grades, 1);

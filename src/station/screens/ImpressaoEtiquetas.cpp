@@ -9,6 +9,8 @@
 #include "shell/MensagemPadrao.h"
 #include "station/screens/ImpressaoEtiquetasLogin.h"
 #include "station/screens/ImpressaoEtiquetasMensagem.h"
+#include "station/screens/ControleParadaProducao.h"
+#include "station/screens/FiltroAtividade.h"
 
 #include "framework/VisualizaEtiqueta.h"
 #include "labels/LayoutPreview.h"
@@ -63,6 +65,7 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin& login, 
 
     m_mensagem = new TF_ImpressaoEtiquetasMensagem(this);
     m_core = std::make_unique<EstacaoCore>(shell::Data_Base(), login.login(), *this);
+    m_filtroAtividade = std::make_unique<FiltroAtividade>(*m_core);
 
     connect(Acoes, &BarraAcoes::acionada, this, ui::guard([this](Acao a) { m_core->executa(a); }));
     connect(Cabecalho->cmbLinha, &QComboBox::activated, this, ui::guard([this](int i) {
@@ -232,6 +235,18 @@ void TF_ImpressaoEtiquetas::foca(const QString& campo, int linha, int coluna) {
 TF_ImpressaoEtiquetas::~TF_ImpressaoEtiquetas() {
     if (m_core)
         m_core->fecha();
+}
+
+void TF_ImpressaoEtiquetas::mostraParada() {
+    TF_ControleParadaProducao janela(*m_core, this);
+    janela.setWindowState(janela.windowState() | Qt::WindowFullScreen);
+    ui::messages().execModal(janela);
+    if (!janela.logoff())
+        return;
+    // Only this station's session ends: the station and its login close as at "&Sair", and the
+    // host ends as it does at any end. Other stations on this computer go on.
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    TF_ControleParadaProducao::fimDaSessao()();
 }
 
 bool TF_ImpressaoEtiquetas::inicia() {
