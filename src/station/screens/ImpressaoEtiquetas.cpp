@@ -11,6 +11,7 @@
 #include "station/screens/ImpressaoEtiquetasMensagem.h"
 #include "station/screens/ControleParadaProducao.h"
 #include "station/screens/FiltroAtividade.h"
+#include "station/rules/PacotesGrf.h"
 
 #include "framework/VisualizaEtiqueta.h"
 #include "labels/LayoutPreview.h"
@@ -104,6 +105,7 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin& login, 
             ui::guard([this] { m_core->saiDataImpressao(); }));
     connect(Pesagem->chkBalanca, &QCheckBox::toggled, this,
             ui::guard([this](bool on) { m_core->chaveBalanca(on); }));
+    connect(btnCarregarGRF, &QToolButton::clicked, this, ui::guard([this] { carregaGrf(); }));
     conectaEntrada();
     resize(1024, 740);
 }
@@ -285,6 +287,11 @@ void TF_ImpressaoEtiquetas::preenche() {
     mostraBotao(btnSaldoProducao, !v.painelProdutosVisivel);
     btnSaldoProducao->setEnabled(v.saldoProducao && !v.somenteLeitura);
     btnLerPreEtiqueta->setEnabled(v.preEtiqueta && !v.somenteLeitura);
+    // "&Carregar GRF" while the current order's layouts need graphic packages.
+    if (m_core->vIdTabelaPcP != m_ordemGrf) {
+        m_ordemGrf = m_core->vIdTabelaPcP;
+        mostraBotao(btnCarregarGRF, ordemTemPacotesGrf(shell::Data_Base(), m_ordemGrf));
+    }
     // The lot panel makes the window 757 pixels high.
     if (v.alturaJanela > 0 && height() != v.alturaJanela && !isMaximized())
         resize(width(), v.alturaJanela);
