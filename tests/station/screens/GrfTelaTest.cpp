@@ -95,4 +95,36 @@ TEST_P(TelaGrf, MarksTheOrdersPackagesAndSendsThroughTheChosenPort) {
               1);
 }
 
+// On the station: "&Carregar GRF" comes with a product whose order's layouts need packages, and
+// opens the dialog with them marked.
+TEST_P(TelaGrf, StationOffersThePackagesOfTheEnteredOrder) {
+    criaTerminal({QStringLiteral("/dev/nao-existe")});
+    conn().execute(QStringLiteral("DELETE FROM QELTA_VEN.PRODUTO_EAN WHERE CODIGO_EAN IN ('7891234000019')"));
+    conn().execute(
+        QStringLiteral("INSERT INTO QELTA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_EAN, CODIGO_EMPRESA, "
+                       "PADRAO) VALUES (1, '7891234000019', 1, 13)"));
+    conn().execute(QStringLiteral("INSERT INTO QELTA_PCP.PACOTE_GRF (ID_PACOTE_GRF, DESCRICAO) VALUES (71, 'LOGOS')"));
+    conn().execute(QStringLiteral("INSERT INTO QELTA_PCP.PACOTE_GRF (ID_PACOTE_GRF, DESCRICAO) VALUES (73, 'OUTRO')"));
+    const QVector<double> layouts = layoutsDaOrdem(conn(), 1);
+    ASSERT_FALSE(layouts.isEmpty());
+    conn().execute(QStringLiteral("INSERT INTO QELTA_VEN.LAYOUT_EXP_GRF (ID_LAYOUT_EXP, ID_PACOTE_GRF) VALUES (:l, 71)"),
+                   {{QStringLiteral("l"), layouts[0]}});
+    QStringList marcadas;
+    outroModal = [&](QWidget& w) {
+        if (auto* d = qobject_cast<TF_ImpressaoEtiquetaInternaGRF*>(&w))
+            marcadas = marcas(*d->gradePacotes);
+        return 0;
+    };
+    entra([&](TF_ImpressaoEtiquetas& s) {
+        EXPECT_FALSE(s.botaoVisivel(s.btnCarregarGRF));
+        tecla(s, Qt::Key_F1);
+        QTest::keyClicks(s.Pesagem->edtProduto, QStringLiteral("7891234000019"));
+        QTest::keyClick(s.Pesagem->edtProduto, Qt::Key_Return);
+        ASSERT_EQ(s.core().vIdTabelaPcP, 1);
+        ASSERT_TRUE(s.botaoVisivel(s.btnCarregarGRF));
+        s.btnCarregarGRF->click();
+        EXPECT_EQ(marcadas, (QStringList{"x", "-"}));
+    });
+}
+
 } // namespace
