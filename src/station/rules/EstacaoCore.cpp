@@ -688,6 +688,8 @@ void EstacaoCore::trocaBalanca(int indice) {
 void EstacaoCore::fecha() {
     terminaImpressao();
     m_luzStatus.stop();
+    if (m_parada)
+        m_parada->encerra();
     m_sondaTimer.stop();
     pesagemAtiva = false;
     m_engine.setPesagemAtiva(false);

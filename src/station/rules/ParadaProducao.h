@@ -42,6 +42,11 @@ public:
     // Starts the control for this terminal on a line: idle time of the session company, the idle
     // timer, and the terminal's open stop shown again when there is one.
     void gerenciarParada(TPrograma programa, const QString& terminal, double idLinha);
+    // The station closes: no more stops until the control is started again.
+    void encerra() {
+        m_ativo = false;
+        m_ocioso.stop();
+    }
     // The current order (every product entry; before F12).
     void setIdTabelaPCP(double idTabela) { m_idTabela = idTabela; }
     double idTabelaPCP() const { return m_idTabela; }
