@@ -119,6 +119,7 @@ void EstacaoCore::BitBtn31Click(bool doLeitor) {
         return;
     }
     // 2.
+    atividadeParada();
     if (m_visao.confirmaLote)
         m_visao.confirmar = false;
     // 3. Only the product accepted by its entry is boxed.

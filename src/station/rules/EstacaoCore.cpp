@@ -10,6 +10,7 @@
 #include "scales/ScaleLink.h"
 #include "scales/TerminalDevices.h"
 #include "station/rules/LoginEstacao.h"
+#include "station/rules/ParadaProducao.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -383,9 +384,11 @@ bool EstacaoCore::inicia() {
     // 16
     vIdTabelaPcP = -1;
     m_visao.etiquetaOP = false;
-    // 17: the stop control comes with its own window; its button is shown, disabled.
+    // 17
     m_visao.pararVisivel = parametros.flag(QStringLiteral("UTILIZA_CONTROLE_PARADAS"));
-    m_visao.parar = false;
+    m_visao.parar = m_visao.pararVisivel;
+    if (m_visao.pararVisivel)
+        iniciaControleParada();
     // 18
     aplicaLinha();
     // 19
@@ -598,6 +601,12 @@ void EstacaoCore::executa(Acao acao) {
         if (m_visao.painelPalletVisivel)
             b_reabrirpalletClick();
         break;
+    case Acao::Parar:
+        if (m_visao.pararVisivel && m_parada) {
+            m_parada->setIdTabelaPCP(vIdTabelaPcP);
+            m_parada->ativaParadaProducao();
+        }
+        break;
     default:
         // The remaining actions belong to screens still to come; their buttons are disabled.
         break;
@@ -616,6 +625,8 @@ bool EstacaoCore::teclaPressionada(int tecla, Qt::KeyboardModifiers modificadore
 void EstacaoCore::trocaLinha(int indice) {
     const double empresaAntes = linha().numero(QStringLiteral("CODIGO_EMPRESA"));
     m_login.selecionaLinha(indice);
+    if (m_parada && m_visao.pararVisivel)
+        m_parada->atualizaLinhaProducao(linha().numero(QStringLiteral("ID_LINHA_PRODUCAO")));
     leParametros(false);
     vIdTabelaPcP = -1;
     reiniciaSeletorOrdem();
@@ -681,6 +692,8 @@ void EstacaoCore::trocaBalanca(int indice) {
 void EstacaoCore::fecha() {
     terminaImpressao();
     m_luzStatus.stop();
+    if (m_parada)
+        m_parada->encerra();
     m_sondaTimer.stop();
     pesagemAtiva = false;
     m_engine.setPesagemAtiva(false);

@@ -31,6 +31,8 @@ class PacketSplitter;
 namespace qelta::station {
 
 class LoginEstacao;
+class ControleParada;
+class ParadaListener;
 
 // The station's own message box: texts, colour, size and the buttons the caller shows.
 struct MensagemEstacao {
@@ -111,6 +113,8 @@ public:
         (void)linha;
         (void)coluna;
     }
+    // The stop window (EstacaoCore::parada()), modal: returns once it has closed.
+    virtual void mostraParada() {}
 };
 
 // Actions of the station's buttons and keys.
@@ -331,6 +335,10 @@ public:
     void adotaPallet(const Registro& aberto);
     double nId_Pallet = 0, nId_PalletAnterior = 0;
 
+    // Production stops (ParadaEstacao.cpp): null unless the company uses the stop control.
+    ControleParada* parada() const { return m_parada.get(); }
+    void atividadeParada(); // a key, a mouse button, a menu or a confirmed box
+
     // Enable/disable routine: 1 ready for a product, 0 locked.
     void Habilita_Desabilita_Botoes(int situacao);
 
@@ -523,6 +531,11 @@ private:
     bool m_confirmacaoRecusada = false; // a box was confirmed while the printer took no data
     QTimer m_sondaTimer;
     std::future<bool> m_sonda;
+
+    // Production stops
+    void iniciaControleParada();
+    std::unique_ptr<ParadaListener> m_ouvinteParada;
+    std::unique_ptr<ControleParada> m_parada;
 };
 
 } // namespace qelta::station

@@ -11,6 +11,9 @@
 #include "station/screens/VerificaSenha.h"
 #include "station/screens/ImpressaoEtiquetasLogin.h"
 #include "station/screens/ImpressaoEtiquetasMensagem.h"
+#include "station/screens/ControleParadaProducao.h"
+#include "station/screens/FiltroAtividade.h"
+#include "station/rules/PacotesGrf.h"
 
 #include "framework/VisualizaEtiqueta.h"
 #include "labels/LayoutPreview.h"
@@ -65,6 +68,7 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin& login, 
 
     m_mensagem = new TF_ImpressaoEtiquetasMensagem(this);
     m_core = std::make_unique<EstacaoCore>(shell::Data_Base(), login.login(), *this);
+    m_filtroAtividade = std::make_unique<FiltroAtividade>(*m_core);
 
     connect(Acoes, &BarraAcoes::acionada, this, ui::guard([this](Acao a) { m_core->executa(a); }));
     connect(Cabecalho->cmbLinha, &QComboBox::activated, this, ui::guard([this](int i) {
@@ -103,6 +107,7 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin& login, 
             ui::guard([this] { m_core->saiDataImpressao(); }));
     connect(Pesagem->chkBalanca, &QCheckBox::toggled, this,
             ui::guard([this](bool on) { m_core->chaveBalanca(on); }));
+    connect(btnCarregarGRF, &QToolButton::clicked, this, ui::guard([this] { carregaGrf(); }));
     conectaEntrada();
     resize(1024, 740);
 }
@@ -252,6 +257,18 @@ TF_ImpressaoEtiquetas::~TF_ImpressaoEtiquetas() {
         m_core->fecha();
 }
 
+void TF_ImpressaoEtiquetas::mostraParada() {
+    TF_ControleParadaProducao janela(*m_core, this);
+    janela.setWindowState(janela.windowState() | Qt::WindowFullScreen);
+    ui::messages().execModal(janela);
+    if (!janela.logoff())
+        return;
+    // Only this station's session ends: the station and its login close as at "&Sair", and the
+    // host ends as it does at any end. Other stations on this computer go on.
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    TF_ControleParadaProducao::fimDaSessao()();
+}
+
 bool TF_ImpressaoEtiquetas::inicia() {
     if (!m_core->inicia())
         return false;
@@ -288,6 +305,11 @@ void TF_ImpressaoEtiquetas::preenche() {
     mostraBotao(btnSaldoProducao, !v.painelProdutosVisivel);
     btnSaldoProducao->setEnabled(v.saldoProducao && !v.somenteLeitura);
     btnLerPreEtiqueta->setEnabled(v.preEtiqueta && !v.somenteLeitura);
+    // "&Carregar GRF" while the current order's layouts need graphic packages.
+    if (m_core->vIdTabelaPcP != m_ordemGrf) {
+        m_ordemGrf = m_core->vIdTabelaPcP;
+        mostraBotao(btnCarregarGRF, ordemTemPacotesGrf(shell::Data_Base(), m_ordemGrf));
+    }
     // The lot panel makes the window 757 pixels high.
     if (v.alturaJanela > 0 && height() != v.alturaJanela && !isMaximized())
         resize(width(), v.alturaJanela);

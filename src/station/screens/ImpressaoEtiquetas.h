@@ -12,6 +12,7 @@ namespace qelta::station {
 
 class TF_ImpressaoEtiquetasLogin;
 class TF_ImpressaoEtiquetasMensagem;
+class FiltroAtividade;
 
 // "Saída da Produção": shows the station core and forwards the operator's input to it. The
 // panels are classes of their own (PaineisEstacao.h).
@@ -53,6 +54,10 @@ public:
     QString liberacaoLote() override;
     bool escolheLote(EscolhaLote& escolha) override;
     void foca(const QString& campo, int linha, int coluna) override;
+    // Production stops: the stop window, full screen; its logoff ends this station's session.
+    void mostraParada() override;
+    // "&Carregar GRF": the graphic packages of the current order's layouts (ImpressaoEtiquetaGrf.cpp).
+    void carregaGrf();
 
 protected:
     bool teclaPressionada(QKeyEvent* event) override;
@@ -67,6 +72,8 @@ private:
     bool teclaEntrada(QKeyEvent* event);
     TF_ImpressaoEtiquetasLogin& m_loginTela;
     std::unique_ptr<EstacaoCore> m_core;
+    std::unique_ptr<FiltroAtividade> m_filtroAtividade; // the operator's activity, for the stops
+    double m_ordemGrf = -1; // the order "&Carregar GRF" was decided for
     TF_ImpressaoEtiquetasMensagem* m_mensagem = nullptr;
     bool m_atualizando = false, m_atualizaDeNovo = false;
     bool m_entrandoProduto = false; // a message box of product entry takes the focus away
