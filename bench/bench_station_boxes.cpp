@@ -12,6 +12,7 @@
 //                                        8-hour shift: resident memory at start, middle and end
 #include "BenchPlant.h"
 #include "StationPlant.h"
+#include "platform/db/PgConnection.h"
 #include "platform/db/Schema.h"
 #include "station/rules/EstacaoCore.h"
 #include "station/rules/LoginEstacao.h"
@@ -230,6 +231,7 @@ int estacao(const QString& banco, int indice, double segundos, int caixas, bool 
     tempos.reserve(caixas > 0 ? size_t(caixas) : 100000);
     QElapsedTimer relogio, caixa;
     relogio.start();
+    const quint64 comandosInicio = db::PgConnection::statementsSent();
     const long rssInicio = rssKb();
     long rssAquecida = 0, rssMeio = 0;
     // The boxes are driven from inside an event loop, as on a terminal: the label job's result
@@ -276,6 +278,8 @@ int estacao(const QString& banco, int indice, double segundos, int caixas, bool 
         return 1;
     }
     const double decorrido = relogio.nsecsElapsed() / 1e9;
+    // Statements of the boxes alone (the label job's worker included), before the checks below.
+    const quint64 comandos = db::PgConnection::statementsSent() - comandosInicio;
     // The station's memory at the end of the shift, before the checks below read every label.
     const long rssFim = rssKb();
     const int feitas = int(tempos.size());
@@ -288,12 +292,13 @@ int estacao(const QString& banco, int indice, double segundos, int caixas, bool 
     QStringList t;
     for (qint64 v : tempos)
         t << QString::number(v);
-    say(QStringLiteral("resultado %1 %2 %3 %4 %5")
+    say(QStringLiteral("resultado %1 %2 %3 %4 %5 %6")
             .arg(feitas)
             .arg(decorrido, 0, 'f', 3)
             .arg(rotulosOk ? 1 : 0)
             .arg(linhas)
-            .arg(0));
+            .arg(0)
+            .arg(comandos));
     if (memoria)
         say(QStringLiteral("memoria %1 %2 %3 %4").arg(rssInicio).arg(rssAquecida).arg(rssMeio).arg(rssFim));
     say(QStringLiteral("tempos ") + t.join(QLatin1Char(' ')));
@@ -313,6 +318,14 @@ void rodada(const QString& banco, int estacoes, double segundos) {
     auto c = db::Connection::openPostgres(banco);
     c->execute(QStringLiteral("DELETE FROM QELTA_PCP.LOTE_ENTRADA WHERE ID_TABELA_PCP = :o"),
                {{QStringLiteral("o"), kOrdem}});
+    // Commits of the plant's database, from the server's statistics (written when the stations'
+    // sessions end).
+    const auto commits = [&] {
+        return c->execute(QStringLiteral("SELECT xact_commit FROM pg_stat_database WHERE datname = current_database()"))
+            .scalar()
+            .toDouble();
+    };
+    const double commitsInicio = commits();
     std::vector<std::unique_ptr<QProcess>> filhos;
     for (int i = 1; i <= estacoes; ++i) {
         auto p = std::make_unique<QProcess>();
@@ -323,6 +336,7 @@ void rodada(const QString& banco, int estacoes, double segundos) {
     }
     std::vector<qint64> tempos;
     int feitas = 0, rotulosRuins = 0;
+    double comandos = 0;
     double maiorTempo = 0;
     for (auto& p : filhos) {
         p->waitForFinished(int(segundos * 1000) + 120000);
@@ -332,6 +346,7 @@ void rodada(const QString& banco, int estacoes, double segundos) {
                 feitas += f[1].toInt();
                 maiorTempo = std::max(maiorTempo, f[2].toDouble());
                 rotulosRuins += f[3].toInt() == 1 ? 0 : 1;
+                comandos += f.size() > 6 ? f[6].toDouble() : 0;
             } else if (l.startsWith("tempos ")) {
                 for (const QByteArray& v : l.mid(7).split(' '))
                     if (!v.isEmpty())
@@ -347,6 +362,8 @@ void rodada(const QString& banco, int estacoes, double segundos) {
         {{QStringLiteral("o"), kOrdem}});
     const int linhas = r.rows[0][0].toInt(), distintas = r.rows[0][1].toInt();
     const qint64 p50 = percentil(tempos, 0.5), p99 = percentil(tempos, 0.99);
+    // The sessions' statistics reach the server when they end; the children have ended.
+    const double commitsCaixas = commits() - commitsInicio;
     say(QStringLiteral("%1 estação(ões): %2 caixas em %3 s = %4 caixas/s; caixa p50 %5 ms, p99 %6 ms; "
                        "linhas %7, números distintos %8, perdidas %9, estações com etiqueta errada %10")
             .arg(estacoes)
@@ -359,6 +376,10 @@ void rodada(const QString& banco, int estacoes, double segundos) {
             .arg(distintas)
             .arg(feitas - linhas)
             .arg(rotulosRuins));
+    if (feitas > 0)
+        say(QStringLiteral("por caixa: %1 comandos, %2 commits")
+                .arg(comandos / feitas, 0, 'f', 1)
+                .arg(commitsCaixas / feitas, 0, 'f', 1));
 }
 
 } // namespace

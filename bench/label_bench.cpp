@@ -11,6 +11,7 @@
 // qelta_bench_labels is created there).
 #include "labels/LayoutParameters.h"
 #include "labels/LayoutStore.h"
+#include "labels/PrinterPort.h"
 #include "labels/ParametrosEtiqueta.h"
 #include "labels/RecordLayout.h"
 #include "labels/TemplateLayout.h"
@@ -392,6 +393,8 @@ BENCHMARK(BM_BoxCycle)
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // Printing to a file is allowed only into the print-to-file folder: the benchmark's own.
+    setPrintToFileFolder(scratch().path());
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

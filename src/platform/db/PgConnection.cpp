@@ -177,7 +177,16 @@ void PgConnection::trimPrepared() {
     PQclear(PQexec(m_conn, script.constData()));
 }
 
+namespace {
+std::atomic<quint64> statementCount{0};
+}
+
+quint64 PgConnection::statementsSent() {
+    return statementCount.load(std::memory_order_relaxed);
+}
+
 ResultSet PgConnection::execute(const QString& sql, const Params& params) {
+    statementCount.fetch_add(1, std::memory_order_relaxed);
     const ParsedSql parsed = this->parsed(sql);
     const int n = int(parsed.names.size());
     std::vector<QByteArray> storage(n);
@@ -326,6 +335,7 @@ bool PgConnection::inTransaction() const {
 void PgConnection::executeScript(const QString& sql) {
     // Scripts change tables (schema steps): plans kept for the old tables are let go.
     dropPrepared();
+    statementCount.fetch_add(1, std::memory_order_relaxed);
     PGresult* r = PQexec(m_conn, sql.toUtf8().constData());
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY) {

@@ -29,6 +29,10 @@ public:
     // Opens a handle configured the way the library expects (used by hosts before adopting).
     static PGconn* openHandle(const QString& conninfo);
 
+    // Statements sent to a server by every session of this process (each execute() and script,
+    // transaction control included), for the benchmarks' statements per box.
+    static quint64 statementsSent();
+
 private:
     const ParsedSql& parsed(const QString& sql);
     void dropPrepared();
