@@ -85,6 +85,8 @@ public:
     std::function<void()> somConfirmacao;
     // The warning box of the time limit ("Atenção").
     std::function<void(const QString&)> avisoLimite;
+    // The caller's error boundary, which the reader's packets run in (none: the dialog's own).
+    std::function<void(std::function<void()>)> protege;
 
     // State the dialog shows.
     Entrada entrada = Entrada::Leitor;

@@ -221,6 +221,7 @@ void EstacaoCore::B_SegundaViaClick() {
     dialogo.empresaLinha = empresa;
     dialogo.tipoLeitor = m_login.parametroPeriferico.TipoLeitor;
     dialogo.aoDefinirIdioma = [this](const QVariant& i) { idioma_padrao = i; };
+    dialogo.protege = [this](std::function<void()> f) { protegido(f); };
     const auto libera = [&] {
         // 7.
         Habilita_Desabilita_Botoes(1);

@@ -51,6 +51,9 @@ public:
     void mensagemGrande(const QString& texto, int tamanhoFonte, bool som) override;
     QString pesquisaProduto(const QString& sql, const db::Params& params) override;
     void foca(const QString& campo, int linha, int coluna) override;
+    // Second copy and last-box reprint
+    std::optional<QString> verificaSenha() override;
+    bool numeroEtiqueta(NumeroEtiquetaCore& dialogo, const QString& legenda) override;
 
 protected:
     bool teclaPressionada(QKeyEvent* event) override;
