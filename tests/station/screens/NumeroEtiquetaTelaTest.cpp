@@ -105,6 +105,26 @@ TEST_P(NumeroEtiquetaTela, ReaderAndManualModes) {
     d.SpeedButton2Click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(core.numeroCaixa(), QStringLiteral("000950107007"));
+
+    // A reversal shows its own reason panel; the last-box reversal of a box past the time limit
+    // closes the dialog (the caller's action is abandoned).
+    conn().execute(QStringLiteral("UPDATE QELTA_PCP.LOTE_ENTRADA SET DATA_ETIQUETA = ") +
+                   conn().dialect().addDays(QStringLiteral("qelta_sysdate()"), QStringLiteral("-100 / 86400.0")) +
+                   QStringLiteral(" WHERE ID_LOTE_ENTRADA = 9501"));
+    conn().execute(QStringLiteral("UPDATE QELTA_PCP.PARAMETROS SET LIMITE_TEMPO_ESTORNO_ETIQUETA = 30"));
+    core.origemChamada = QStringLiteral("ESTORNO_PRODUCAO");
+    core.v_OrigemEstorno = QStringLiteral("ULTIMA_ETIQUETA");
+    QStringList avisos;
+    core.avisoLimite = [&](const QString& a) { avisos << a; };
+    TF_ImpressaoEtiquetasDetalhe estorno(core, p, false);
+    test::mostra(estorno);
+    EXPECT_TRUE(estorno.pnlMotivoEstorno->isVisible());
+    EXPECT_FALSE(estorno.pnlMotivo->isVisible());
+    estorno.edtEtiqueta->setText(QStringLiteral("000950107007"));
+    estorno.pesquisa();
+    EXPECT_EQ(avisos.size(), 1);
+    EXPECT_EQ(estorno.result(), QDialog::Rejected);
+    EXPECT_FALSE(estorno.isVisible());
 }
 
 // F10 on the station: the re-check of the session user (who has the right), the dialog with the
