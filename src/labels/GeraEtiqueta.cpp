@@ -7,6 +7,7 @@
 #include "labels/LayoutStore.h"
 #include "labels/PrinterPort.h"
 #include "labels/RecordLayout.h"
+#include "labels/SegundaVia.h"
 #include "labels/TemplateLayout.h"
 #include "labels/ValidacaoCaixa.h"
 #include "platform/db/DbError.h"
@@ -819,6 +820,16 @@ void TGeraEtiquetaTesteira::Execucao::roda() {
     });
     bool resultado = false;
     try {
+        // A second copy prints a box that exists, with the box's own values; it is one label and
+        // never draws a number or writes a box.
+        if (etq.seta2ViaImpressa && !etq.geraLoteEntrada) {
+            if (!carregaCaixaExistente(c, etq)) {
+                mensagem(QStringLiteral("Número de Etiqueta inexistente!"), 20);
+                throw FimExecucao{};
+            }
+            etq.qtdEtiquetas = 1;
+            leCodigoFabrica();
+        }
         for (int i = 0; i < etq.qtdEtiquetas; ++i) {
             if (m_g.m_terminar.load())
                 break;

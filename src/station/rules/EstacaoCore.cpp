@@ -329,9 +329,10 @@ void EstacaoCore::aplicaOrigem() {
     Origem = t ? t->origem : QString();
     m_visao.origem = t ? t->legenda : QString();
     m_visao.legendaProducao = u8("<F1> Pr&odução");
-    // Second copy, last box, reversal: their actions come with their own screens; until then
-    // their buttons stay disabled rather than silently inert.
-    m_visao.segundaVia = m_visao.ultimaEtiqueta = m_visao.estorno = m_visao.estornoUltima = false;
+    // Reversal: its action comes with its own screen; until then its buttons stay disabled rather
+    // than silently inert.
+    m_visao.segundaVia = m_visao.ultimaEtiqueta = true;
+    m_visao.estorno = m_visao.estornoUltima = false;
 }
 
 bool EstacaoCore::inicia() {
@@ -492,6 +493,7 @@ void EstacaoCore::Habilita_Desabilita_Botoes(int situacao) {
         // The confirmation waits for a product and a weight read for it.
         confirmacaoDesligada();
         m_visao.botaoLote = true;
+        m_visao.ultimaEtiqueta = true;
         m_visao.campoProdutoCinza =
             linha().texto(QStringLiteral("IDENTIFICA_PRODUTO_PRODUZIR")) == QLatin1String("B") &&
             m_login.parametroPeriferico.TipoLeitor == QLatin1String("S");
@@ -555,10 +557,10 @@ void EstacaoCore::executa(Acao acao) {
         break;
     case Acao::UltimaEtiqueta:
         // A disabled "<F8> Última Etq" only takes the confirmation away.
-        if (!m_visao.ultimaEtiqueta) {
-            m_visao.confirmar = false;
-            avisa();
-        }
+        B_UltimaEtiquetaClick();
+        break;
+    case Acao::SegundaVia:
+        B_SegundaViaClick();
         break;
     case Acao::Confirmar:
         BitBtn31Click();
@@ -691,6 +693,7 @@ void EstacaoCore::trocaBalanca(int indice) {
 
 void EstacaoCore::fecha() {
     terminaImpressao();
+    fimReimpressao();
     m_luzStatus.stop();
     if (m_parada)
         m_parada->encerra();

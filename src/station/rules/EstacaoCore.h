@@ -20,6 +20,7 @@ class QSerialPort;
 namespace qelta::labels {
 class TGeraEtiquetaTesteira;
 struct SessaoBanco;
+struct TEtiqueta;
 } // namespace qelta::labels
 
 namespace qelta::scales {
@@ -33,6 +34,7 @@ namespace qelta::station {
 class LoginEstacao;
 class ControleParada;
 class ParadaListener;
+class NumeroEtiquetaCore;
 
 // The station's own message box: texts, colour, size and the buttons the caller shows.
 struct MensagemEstacao {
@@ -115,6 +117,16 @@ public:
     }
     // The stop window (EstacaoCore::parada()), modal: returns once it has closed.
     virtual void mostraParada() {}
+
+    // Second copy and last-box reprint
+    // The password re-check: the user name typed when it connected; nothing when cancelled.
+    virtual std::optional<QString> verificaSenha() { return std::nullopt; }
+    // The label-number dialog over `dialogo`, modal, with its caption; true when closed with OK.
+    virtual bool numeroEtiqueta(NumeroEtiquetaCore& dialogo, const QString& legenda) {
+        (void)dialogo;
+        (void)legenda;
+        return false;
+    }
 };
 
 // Actions of the station's buttons and keys.
@@ -397,6 +409,15 @@ public:
     bool leituraPreEtiqueta = false;
     std::shared_ptr<labels::TGeraEtiquetaTesteira> v_gera_etiqueta;
 
+    // Second copy and last-box reprint (ReimpressaoEtiqueta.cpp): both re-check the password and
+    // the typed user's right, and hand the box's existing label to the label engine.
+    void B_SegundaViaClick();     // <F10>2ª &Via
+    void B_UltimaEtiquetaClick(); // <F8> Última Etq
+    // Reprint jobs started and finished since the core started.
+    int reimpressoesIniciadas() const { return m_reimpressoesIniciadas; }
+    int reimpressoesConcluidas() const { return m_reimpressoesConcluidas; }
+    QVariant idioma_padrao; // the label language the label-number dialog set
+
     // The printer takes no data: a label failed on the port's timeout. The station says so once,
     // keeps the confirmation off and tries the port again every few seconds; the confirmation
     // comes back when the printer takes data again.
@@ -523,6 +544,16 @@ private:
     bool m_religaChave = false;
     int m_caixasIniciadas = 0, m_caixasConcluidas = 0;
     QTimer m_banner;
+
+    // Second copy and last-box reprint
+    class OuvinteReimpressao;
+    friend class OuvinteReimpressao;
+    labels::TEtiqueta trabalhoReimpressao(const Registro& caixa, const QString& numero);
+    void iniciaReimpressao(const labels::TEtiqueta& e);
+    void fimReimpressao();
+    std::shared_ptr<OuvinteReimpressao> m_ouvinteReimpressao;
+    std::shared_ptr<labels::TGeraEtiquetaTesteira> m_reimpressao;
+    int m_reimpressoesIniciadas = 0, m_reimpressoesConcluidas = 0;
 
     // The printer that takes no data
     void impressoraNaoAceita();

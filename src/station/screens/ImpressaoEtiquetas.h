@@ -58,6 +58,9 @@ public:
     void mostraParada() override;
     // "&Carregar GRF": the graphic packages of the current order's layouts (ImpressaoEtiquetaGrf.cpp).
     void carregaGrf();
+    // Second copy and last-box reprint
+    std::optional<QString> verificaSenha() override;
+    bool numeroEtiqueta(NumeroEtiquetaCore& dialogo, const QString& legenda) override;
 
 protected:
     bool teclaPressionada(QKeyEvent* event) override;

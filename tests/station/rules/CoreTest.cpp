@@ -173,11 +173,13 @@ TEST_P(Core, KeyMap) {
     criaTerminal({QStringLiteral("/dev/nao-existe")});
     ASSERT_TRUE(abre());
     const Visao antes = core->visao();
-    for (const Acao a :
-         {Acao::SegundaVia, Acao::Estorno, Acao::EstornoUltima, Acao::Tara, Acao::Lote, Acao::Parar})
+    for (const Acao a : {Acao::Estorno, Acao::EstornoUltima, Acao::Tara, Acao::Lote, Acao::Parar})
         core->executa(a);
-    EXPECT_FALSE(core->visao().segundaVia || core->visao().estorno || core->visao().estornoUltima ||
-                 core->visao().tara || core->visao().botaoLote);
+    EXPECT_FALSE(core->visao().estorno || core->visao().estornoUltima || core->visao().tara ||
+                 core->visao().botaoLote);
+    // Second copy from the start; the last box once production runs.
+    EXPECT_TRUE(antes.segundaVia);
+    EXPECT_FALSE(antes.ultimaEtiqueta);
     EXPECT_FALSE(core->pesagemAtiva);
     EXPECT_EQ(core->Operacao, QStringLiteral("PR"));
     EXPECT_EQ(antes.origem, QStringLiteral("Desossa"));

@@ -53,8 +53,8 @@ TEST_P(Screens, StationLayoutKeysAndLiveWeight) {
         [&](TF_ImpressaoEtiquetas& s) {
             EXPECT_EQ(s.windowTitle(), QString::fromUtf8("Saída da Produção"));
             // Buttons of later screens: present and disabled.
-            for (const Acao a : {Acao::UltimaEtiqueta, Acao::SegundaVia, Acao::Estorno, Acao::EstornoUltima,
-                                 Acao::Tara, Acao::Lote}) {
+            EXPECT_TRUE(s.Acoes->botao(Acao::SegundaVia)->isEnabled());
+            for (const Acao a : {Acao::UltimaEtiqueta, Acao::Estorno, Acao::EstornoUltima, Acao::Tara, Acao::Lote}) {
                 ASSERT_NE(s.Acoes->botao(a), nullptr);
                 EXPECT_TRUE(s.Acoes->botao(a)->isVisible());
                 EXPECT_FALSE(s.Acoes->botao(a)->isEnabled());
