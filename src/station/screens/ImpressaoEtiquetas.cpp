@@ -7,6 +7,7 @@
 #include "shell/CommonRoutines.h"
 #include "shell/Library.h"
 #include "shell/MensagemPadrao.h"
+#include "station/screens/ImpressaoEtiquetaQuantidade.h"
 #include "station/screens/ImpressaoEtiquetasLogin.h"
 #include "station/screens/ImpressaoEtiquetasMensagem.h"
 
@@ -136,6 +137,8 @@ void TF_ImpressaoEtiquetas::conectaEntrada() {
             ui::guard([this](bool on) { m_core->pesoPadraoLigado(on); }));
     connect(p->chkPesagemAutomatica, &QCheckBox::clicked, this,
             ui::guard([this](bool on) { m_core->marcaPesagemAutomatica(on); }));
+    connect(p->chkMultiplasEtiquetas, &QCheckBox::clicked, this,
+            ui::guard([this](bool on) { m_core->marcaMultiplasEtiquetas(on); }));
     connect(p->chkPesoPadraoVariavel, &QCheckBox::clicked, this,
             ui::guard([this] { m_core->aplicaPesoPadraoVariavel(); }));
     connect(p->chkFixar, &QCheckBox::clicked, this, ui::guard([this](bool on) { m_core->marcaFixar(on); }));
@@ -203,6 +206,11 @@ bool TF_ImpressaoEtiquetas::pergunta(const QString& texto) {
 
 void TF_ImpressaoEtiquetas::mensagemGrande(const QString& texto, int tamanhoFonte, bool som) {
     shell::ExibeMensagemPadrao(texto, tamanhoFonte, som);
+}
+
+void TF_ImpressaoEtiquetas::multiplasEtiquetas() {
+    TF_ImpressaoEtiquetaQuantidade dialogo(*m_core, this);
+    ui::messages().execModal(dialogo);
 }
 
 QString TF_ImpressaoEtiquetas::pesquisaProduto(const QString& sql, const db::Params& params) {

@@ -50,6 +50,7 @@ public:
     bool pergunta(const QString& texto) override;
     void mensagemGrande(const QString& texto, int tamanhoFonte, bool som) override;
     QString pesquisaProduto(const QString& sql, const db::Params& params) override;
+    void multiplasEtiquetas() override;
     void foca(const QString& campo, int linha, int coluna) override;
 
 protected:
