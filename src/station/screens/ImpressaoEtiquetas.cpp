@@ -8,6 +8,7 @@
 #include "shell/Library.h"
 #include "shell/MensagemPadrao.h"
 #include "station/screens/ImpressaoEtiquetaQuantidade.h"
+#include "station/screens/ImpressaoEtiquetaSaldoProducao.h"
 #include "station/screens/ImpressaoEtiquetasLogin.h"
 #include "station/screens/ImpressaoEtiquetasMensagem.h"
 
@@ -66,6 +67,7 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin& login, 
     m_core = std::make_unique<EstacaoCore>(shell::Data_Base(), login.login(), *this);
 
     connect(Acoes, &BarraAcoes::acionada, this, ui::guard([this](Acao a) { m_core->executa(a); }));
+    connect(btnSaldoProducao, &QToolButton::clicked, this, ui::guard([this] { B_SaldoProducaoClick(); }));
     connect(Cabecalho->cmbLinha, &QComboBox::activated, this, ui::guard([this](int i) {
                 if (Cabecalho->preenchendo)
                     return;
@@ -208,6 +210,17 @@ void TF_ImpressaoEtiquetas::mensagemGrande(const QString& texto, int tamanhoFont
     shell::ExibeMensagemPadrao(texto, tamanhoFonte, som);
 }
 
+// The balance window of the current order and product, one per screen, shown while it is not.
+void TF_ImpressaoEtiquetas::B_SaldoProducaoClick() {
+    if (m_core->caixa.produto.trimmed().isEmpty() || m_core->detalhesProduto().vazio())
+        return;
+    auto* saldo = findChild<TF_ImpressaoEtiquetaSaldoProducao*>();
+    if (!saldo)
+        saldo = new TF_ImpressaoEtiquetaSaldoProducao(*m_core, this);
+    if (!saldo->isVisible())
+        saldo->show();
+}
+
 void TF_ImpressaoEtiquetas::multiplasEtiquetas() {
     TF_ImpressaoEtiquetaQuantidade dialogo(*m_core, this);
     ui::messages().execModal(dialogo);
@@ -339,6 +352,8 @@ bool TF_ImpressaoEtiquetas::teclaPressionada(QKeyEvent* event) {
 }
 
 void TF_ImpressaoEtiquetas::closeEvent(QCloseEvent* event) {
+    if (auto* saldo = findChild<TF_ImpressaoEtiquetaSaldoProducao*>())
+        saldo->close();
     m_core->fecha();
     TF_Single_Form5::closeEvent(event);
 }
