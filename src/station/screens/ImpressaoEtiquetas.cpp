@@ -7,6 +7,7 @@
 #include "shell/CommonRoutines.h"
 #include "shell/Library.h"
 #include "shell/MensagemPadrao.h"
+#include "station/screens/ImpressaoEtiquetaConferencia.h"
 #include "station/screens/ImpressaoEtiquetaQuantidade.h"
 #include "station/screens/ImpressaoEtiquetaSaldoProducao.h"
 #include "station/screens/ImpressaoEtiquetasLogin.h"
@@ -219,6 +220,18 @@ void TF_ImpressaoEtiquetas::B_SaldoProducaoClick() {
         saldo = new TF_ImpressaoEtiquetaSaldoProducao(*m_core, this);
     if (!saldo->isVisible())
         saldo->show();
+}
+
+bool TF_ImpressaoEtiquetas::conferenciaEtiquetas(double idItem, const QString& codigo,
+                                                 QVector<TEtiquetaInterna>& lidas) {
+    TF_ImpressaoEtiquetaConferencia dialogo(shell::Data_Base(), m_core->login().parametroPeriferico, idItem, lidas,
+                                            this);
+    if (!codigo.trimmed().isEmpty())
+        dialogo.confere(codigo);
+    ui::messages().execModal(dialogo);
+    if (dialogo.vConfirmado)
+        lidas = dialogo.lidas();
+    return dialogo.vConfirmado;
 }
 
 void TF_ImpressaoEtiquetas::multiplasEtiquetas() {

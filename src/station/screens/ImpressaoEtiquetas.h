@@ -51,6 +51,7 @@ public:
     void mensagemGrande(const QString& texto, int tamanhoFonte, bool som) override;
     QString pesquisaProduto(const QString& sql, const db::Params& params) override;
     void multiplasEtiquetas() override;
+    bool conferenciaEtiquetas(double idItem, const QString& codigo, QVector<TEtiquetaInterna>& lidas) override;
     // "Saldo &Produção".
     void B_SaldoProducaoClick();
     void foca(const QString& campo, int linha, int coluna) override;
