@@ -483,10 +483,14 @@ void TGeraEtiquetaTesteira::Execucao::insereCaixa() {
          {QStringLiteral("rastreio"), etq.idRastreioOrigem}});
 
     if (etq.etiquetaInternaAberta) {
+        // Each label goes into one box: a label another station packed meanwhile refuses this box.
         for (double idInterna : std::as_const(etq.idsEtiquetaInterna))
-            c.execute(QStringLiteral("UPDATE QELTA_PCP.ETIQUETA_INTERNA SET ID_LOTE_ENTRADA = :caixa "
-                                     "WHERE ID_ETIQUETA_INTERNA = :id"),
-                      {{QStringLiteral("caixa"), id}, {QStringLiteral("id"), idInterna}});
+            if (c.execute(QStringLiteral("UPDATE QELTA_PCP.ETIQUETA_INTERNA SET ID_LOTE_ENTRADA = :caixa "
+                                         "WHERE ID_ETIQUETA_INTERNA = :id AND "
+                                         "(ID_LOTE_ENTRADA IS NULL OR ID_LOTE_ENTRADA = 0)"),
+                          {{QStringLiteral("caixa"), id}, {QStringLiteral("id"), idInterna}})
+                    .rowsAffected != 1)
+                throw db::UserError(QString::fromUtf8("Etiqueta interna já utilizada em outra caixa!"));
     }
     if (etq.geraProducaoAutomatica) {
         const QVariant idAuto = reserva.idAutomatica;

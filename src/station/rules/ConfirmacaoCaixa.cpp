@@ -13,10 +13,12 @@
 #include "scales/ScaleLink.h"
 #include "station/rules/EstacaoCore.h"
 #include "station/rules/LoginEstacao.h"
+#include "station/rules/MultiplasEtiquetas.h"
 
 #include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qelta::station {
 
@@ -46,6 +48,14 @@ public:
     void mensagem(const QString& texto, int tamanhoFonte, bool somErro) override {
         if (m_core)
             m_core->mensagemDoJob(texto, tamanhoFonte, somErro);
+    }
+    void inicioEtiquetas(const QString& status, int maximo) override {
+        if (m_core && m_core->m_progresso)
+            m_core->protegido([&] { m_core->m_progresso->inicio(status, maximo); });
+    }
+    void etiquetaConcluida(const QString& status) override {
+        if (m_core && m_core->m_progresso)
+            m_core->protegido([&] { m_core->m_progresso->etiqueta(status); });
     }
     bool reabreConsultas() override {
         bool pallet = true;
@@ -222,8 +232,12 @@ void EstacaoCore::BitBtn31Click(bool doLeitor) {
         const bool tendal = linha().texto(QStringLiteral("TIPO_PROCESSO")) == QLatin1String("T");
         if (tendal)
             m_visao.luzPronta = true;
-        // Multiple labels come with their own dialog; a box prints one label, on an open pallet
-        // with room.
+        // Multiple labels: the dialog runs them, then the station is back to single boxes.
+        if (replicar && m_visao.multiplasEtiquetas) {
+            abreMultiplasEtiquetas();
+            return;
+        }
+        // A box prints one label, on an open pallet with room.
         preparaPalletCaixa();
         ImprimeEtiqueta(1);
         if (!m_caixaEmImpressao) { // refused before its job started
@@ -460,6 +474,10 @@ void EstacaoCore::fimEtiqueta(bool retorno) {
     m_caixaEmImpressao = false;
     ++m_caixasConcluidas;
     validou = retorno;
+    // A multiple-label run ends here: its dialog is told, and no box follows it by itself.
+    const bool multiplo = std::exchange(m_jobMultiplo, false);
+    if (m_progresso)
+        protegido([this, retorno] { m_progresso->fim(retorno); });
     if (labels::portStalled(m_login.portaImpressora))
         impressoraNaoAceita();
     // 13, 16. The summary is read again unless the job already did after its box. An error
@@ -474,10 +492,13 @@ void EstacaoCore::fimEtiqueta(bool retorno) {
         m_religaChave = false;
         m_engine.setChaveBalanca(true);
     }
-    pesagemAtiva = true;
-    m_engine.setPesagemAtiva(true);
+    if (!multiplas_etiquetas) { // the multiple-label dialog keeps the scale resting until it closes
+        pesagemAtiva = true;
+        m_engine.setPesagemAtiva(true);
+    }
     if (m_visao.pesoPadrao && parametrizado) {
-        protegido([this] { confirmacaoAutomatica(); });
+        if (!multiplo)
+            protegido([this] { confirmacaoAutomatica(); });
         const bool pronta = caixa.produtoValido() && !m_caixaEmImpressao && !m_impressoraParada;
         m_visao.confirmar = m_visao.luzPronta = pronta;
         m_listener.habilitaConfirmacao(pronta);

@@ -35,6 +35,8 @@ class LoginEstacao;
 class ControleParada;
 class ParadaListener;
 class NumeroEtiquetaCore;
+class ProgressoEtiquetas;
+class ImpressaoMultipla;
 
 // The station's own message box: texts, colour, size and the buttons the caller shows.
 struct MensagemEstacao {
@@ -108,6 +110,8 @@ public:
         (void)escolha;
         return false;
     }
+    // The multiple-label dialog, modal; it runs its labels through ImpressaoMultipla.
+    virtual void multiplasEtiquetas() {}
     // Focus a field of the product group: "pecas", "lote" (lot grid: row, column), "pesoPadrao",
     // "confirmar", "recipiente" (the container tare); or the order-label field, "etiquetaOP".
     virtual void foca(const QString& campo, int linha = 0, int coluna = 0) {
@@ -268,6 +272,9 @@ public:
     // "&Pesagem Automática" ticked or unticked by the operator: ticked, a stable weight confirms
     // the box by itself; unticked, the operator confirms. The choice holds until the line changes.
     void marcaPesagemAutomatica(bool automatica);
+    // "&Múltiplas Etiquetas" ticked or unticked: ticked, the next confirmation opens the
+    // multiple-label dialog instead of printing one box.
+    void marcaMultiplasEtiquetas(bool multiplas);
 
     // Product entry and box inputs (EntradaProduto.cpp, InsumosCaixa.cpp)
     void entraCampoProduto();           // entering "Produto"
@@ -532,6 +539,11 @@ private:
     void mensagemDoJob(const QString& texto, int tamanhoFonte, bool som);
     void prontoPrix();
     void terminaImpressao();
+    // Multiple labels (MultiplasEtiquetas.cpp)
+    friend class ImpressaoMultipla;
+    void abreMultiplasEtiquetas();
+    ProgressoEtiquetas* m_progresso = nullptr; // the open multiple-label run, told of each label
+    bool m_jobMultiplo = false;                // the running job is a multiple-label run
     std::shared_ptr<OuvinteEtiqueta> m_ouvinteEtiqueta;
     std::shared_ptr<labels::SessaoBanco> m_sessaoEtiqueta;
     struct {

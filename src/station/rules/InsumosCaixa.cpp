@@ -193,8 +193,7 @@ void EstacaoCore::opcoesPesoPadrao() {
             v.pesoPadraoHabilitado = true;
             v.pesagemAutomaticaHabilitada = v.pesagemAutomatica = false;
         }
-        // Multiple labels come with their own dialog; until then the box stays disabled.
-        v.multiplasEtiquetasHabilitado = false;
+        v.multiplasEtiquetasHabilitado = true;
         v.pesoPadraoVariavel = v.pesoPadraoVariavelVisivel = false;
     } else if (aplica && permite && tipo == QLatin1String("V")) {
         v.pesoPadrao = v.pesoPadraoHabilitado = v.pesoPadraoVisivel = false;

@@ -9,6 +9,9 @@
 #include "shell/MensagemPadrao.h"
 #include "station/screens/ImpressaoEtiquetasAlteraLote.h"
 #include "station/screens/VerificaSenha.h"
+#include "station/screens/ImpressaoEtiquetaConferencia.h"
+#include "station/screens/ImpressaoEtiquetaQuantidade.h"
+#include "station/screens/ImpressaoEtiquetaSaldoProducao.h"
 #include "station/screens/ImpressaoEtiquetasLogin.h"
 #include "station/screens/ImpressaoEtiquetasMensagem.h"
 #include "station/screens/ControleParadaProducao.h"
@@ -71,6 +74,7 @@ TF_ImpressaoEtiquetas::TF_ImpressaoEtiquetas(TF_ImpressaoEtiquetasLogin& login, 
     m_filtroAtividade = std::make_unique<FiltroAtividade>(*m_core);
 
     connect(Acoes, &BarraAcoes::acionada, this, ui::guard([this](Acao a) { m_core->executa(a); }));
+    connect(btnSaldoProducao, &QToolButton::clicked, this, ui::guard([this] { B_SaldoProducaoClick(); }));
     connect(Cabecalho->cmbLinha, &QComboBox::activated, this, ui::guard([this](int i) {
                 if (Cabecalho->preenchendo)
                     return;
@@ -143,6 +147,8 @@ void TF_ImpressaoEtiquetas::conectaEntrada() {
             ui::guard([this](bool on) { m_core->pesoPadraoLigado(on); }));
     connect(p->chkPesagemAutomatica, &QCheckBox::clicked, this,
             ui::guard([this](bool on) { m_core->marcaPesagemAutomatica(on); }));
+    connect(p->chkMultiplasEtiquetas, &QCheckBox::clicked, this,
+            ui::guard([this](bool on) { m_core->marcaMultiplasEtiquetas(on); }));
     connect(p->chkPesoPadraoVariavel, &QCheckBox::clicked, this,
             ui::guard([this] { m_core->aplicaPesoPadraoVariavel(); }));
     connect(p->chkFixar, &QCheckBox::clicked, this, ui::guard([this](bool on) { m_core->marcaFixar(on); }));
@@ -210,6 +216,34 @@ bool TF_ImpressaoEtiquetas::pergunta(const QString& texto) {
 
 void TF_ImpressaoEtiquetas::mensagemGrande(const QString& texto, int tamanhoFonte, bool som) {
     shell::ExibeMensagemPadrao(texto, tamanhoFonte, som);
+}
+
+// The balance window of the current order and product, one per screen, shown while it is not.
+void TF_ImpressaoEtiquetas::B_SaldoProducaoClick() {
+    if (m_core->caixa.produto.trimmed().isEmpty() || m_core->detalhesProduto().vazio())
+        return;
+    auto* saldo = findChild<TF_ImpressaoEtiquetaSaldoProducao*>();
+    if (!saldo)
+        saldo = new TF_ImpressaoEtiquetaSaldoProducao(*m_core, this);
+    if (!saldo->isVisible())
+        saldo->show();
+}
+
+bool TF_ImpressaoEtiquetas::conferenciaEtiquetas(double idItem, const QString& codigo,
+                                                 QVector<TEtiquetaInterna>& lidas) {
+    TF_ImpressaoEtiquetaConferencia dialogo(shell::Data_Base(), m_core->login().parametroPeriferico, idItem, lidas,
+                                            this);
+    if (!codigo.trimmed().isEmpty())
+        dialogo.confere(codigo);
+    ui::messages().execModal(dialogo);
+    if (dialogo.vConfirmado)
+        lidas = dialogo.lidas();
+    return dialogo.vConfirmado;
+}
+
+void TF_ImpressaoEtiquetas::multiplasEtiquetas() {
+    TF_ImpressaoEtiquetaQuantidade dialogo(*m_core, this);
+    ui::messages().execModal(dialogo);
 }
 
 QString TF_ImpressaoEtiquetas::pesquisaProduto(const QString& sql, const db::Params& params) {
@@ -371,6 +405,8 @@ bool TF_ImpressaoEtiquetas::teclaPressionada(QKeyEvent* event) {
 }
 
 void TF_ImpressaoEtiquetas::closeEvent(QCloseEvent* event) {
+    if (auto* saldo = findChild<TF_ImpressaoEtiquetaSaldoProducao*>())
+        saldo->close();
     m_core->fecha();
     TF_Single_Form5::closeEvent(event);
 }

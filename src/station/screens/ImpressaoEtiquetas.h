@@ -53,6 +53,10 @@ public:
     QString pesquisaProduto(const QString& sql, const db::Params& params) override;
     QString liberacaoLote() override;
     bool escolheLote(EscolhaLote& escolha) override;
+    void multiplasEtiquetas() override;
+    bool conferenciaEtiquetas(double idItem, const QString& codigo, QVector<TEtiquetaInterna>& lidas) override;
+    // "Saldo &Produção".
+    void B_SaldoProducaoClick();
     void foca(const QString& campo, int linha, int coluna) override;
     // Production stops: the stop window, full screen; its logoff ends this station's session.
     void mostraParada() override;

@@ -260,6 +260,10 @@ void PainelPesagem::mostra(const EstacaoCore& core) {
     chkPesoPadrao->setEnabled(v.pesoPadraoHabilitado && !v.somenteLeitura);
     chkPesagemAutomatica->setEnabled(v.pesagemAutomaticaHabilitada && !v.somenteLeitura);
     chkMultiplasEtiquetas->setEnabled(v.multiplasEtiquetasHabilitado && !v.somenteLeitura);
+    {
+        const QSignalBlocker b(chkMultiplasEtiquetas);
+        chkMultiplasEtiquetas->setChecked(v.multiplasEtiquetas);
+    }
     chkPesoPadraoVariavel->setChecked(v.pesoPadraoVariavel);
     chkPesoPadraoVariavel->setVisible(v.pesoPadraoVariavelVisivel);
     chkPesoPadraoVariavel->setEnabled(v.pesoPadraoVariavelHabilitado && !v.somenteLeitura);

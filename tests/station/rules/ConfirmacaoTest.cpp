@@ -701,8 +701,8 @@ TEST_P(ConfirmacaoCore, AutomaticWeighingIsTheOperatorsChoice) {
 }
 
 // A portioned label carries the box's weight and pieces: with automatic weighing its box is
-// made as soon as the label is read, otherwise at the confirm button. Multiple labels stay
-// disabled for the standard-weight product.
+// made as soon as the label is read, otherwise at the confirm button. Multiple labels are
+// enabled for the standard-weight product.
 TEST_P(ConfirmacaoCore, PortionedLabelConfirmsAtOnce) {
     run(QStringLiteral("UPDATE QELTA_VEN.PRODUTO SET PERMITE_PESO_PADRAO = 1, TIPO_PESO_PADRAO = 'A' "
                        "WHERE SEQUENCIAL_PRODUTO = 1"));
@@ -717,7 +717,7 @@ TEST_P(ConfirmacaoCore, PortionedLabelConfirmsAtOnce) {
         const int antes = caixas();
         ASSERT_TRUE(abre(etiqueta));
         EXPECT_TRUE(core->visao().pesoPadrao);
-        EXPECT_FALSE(core->visao().multiplasEtiquetasHabilitado);
+        EXPECT_TRUE(core->visao().multiplasEtiquetasHabilitado);
         EXPECT_EQ(core->visao().pesagemAutomatica, automatica);
         if (!automatica) {
             EXPECT_EQ(core->caixasIniciadas(), 0);

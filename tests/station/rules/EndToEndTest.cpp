@@ -6,6 +6,7 @@
 #include "StationFixture.h"
 #include "ServidorProprio.h"
 #include "StationPlant.h"
+#include "ImpressoraTeste.h"
 #include "labels/GeraEtiqueta.h"
 #include "labels/PrinterPort.h"
 #include "station/rules/EstacaoCore.h"
@@ -46,64 +47,6 @@ int sessoesPerdidas(const QStringList& mensagens) {
     return int(std::count_if(mensagens.begin(), mensagens.end(),
                              [](const QString& m) { return perdida.match(m).hasMatch(); }));
 }
-
-// The printer: qelta-printer-sink on a pseudo-terminal of its own (or on a TCP port of
-// 127.0.0.1, one job per connection, told to stop reading and to read again), keeping each job
-// in a file.
-class Impressora {
-public:
-    explicit Impressora(bool rede = false) {
-        m_sink.setProcessChannelMode(QProcess::MergedChannels);
-        QStringList args{QStringLiteral("--dir"), m_dir.path()};
-        if (rede)
-            args << QStringLiteral("--tcp") << QStringLiteral("0") << QStringLiteral("--control")
-                 << QStringLiteral("--backlog") << QStringLiteral("1");
-        else
-            args << QStringLiteral("--pty") << QStringLiteral("--idle") << QStringLiteral("30");
-        m_sink.start(QStringLiteral(QELTA_PRINTER_SINK), args);
-        m_sink.waitForStarted();
-        const QByteArray marca = rede ? "tcp " : "pty ";
-        espera([&] {
-            m_saida += m_sink.readAll();
-            return m_saida.contains(marca) && m_saida.indexOf('\n', m_saida.indexOf(marca)) > 0;
-        });
-        for (const QByteArray& l : m_saida.split('\n'))
-            if (l.startsWith(marca))
-                porta = QString::fromLocal8Bit(l.mid(4).trimmed());
-    }
-    // The printer stops taking data, and takes it again.
-    void para() { comando("stop\n", "stopped"); }
-    void le() { comando("read\n", "reading"); }
-    ~Impressora() {
-        m_sink.terminate();
-        m_sink.waitForFinished(5000);
-    }
-    // Every job received so far, in order.
-    QByteArray recebido() const {
-        QByteArray tudo;
-        QDir d(m_dir.path());
-        for (const QString& f : d.entryList({QStringLiteral("job-*.prn")}, QDir::Files, QDir::Name)) {
-            QFile arq(d.filePath(f));
-            if (arq.open(QIODevice::ReadOnly))
-                tudo += arq.readAll();
-        }
-        return tudo;
-    }
-    QString porta;
-
-private:
-    void comando(const QByteArray& c, const QByteArray& resposta) {
-        const qsizetype antes = m_saida.count(resposta);
-        m_sink.write(c);
-        espera([&] {
-            m_saida += m_sink.readAll();
-            return m_saida.count(resposta) > antes;
-        });
-    }
-    QTemporaryDir m_dir;
-    QProcess m_sink;
-    QByteArray m_saida;
-};
 
 // The station on the plant of its base: the shared test databases (both backends) or a
 // PostgreSQL server of the test's own.
@@ -188,7 +131,7 @@ protected:
     QByteArray rotulos() { return test::rotulosOrdem(conn(), kOrdem); }
 
     test::PtyPair balanca;
-    Impressora impressora;
+    test::Impressora impressora;
     QProcess simulador;
     Ouvinte ouvinte;
     std::unique_ptr<LoginEstacao> login;
@@ -331,7 +274,7 @@ TEST_P(EndToEnd, OneBoxPerWeighingWhileALabelPrints) {
 // comes back, the box that waited on the scale is weighed again, and the printer ends up with
 // exactly the labels of the box rows: no fragment of the undone box, nothing glued.
 TEST_P(EndToEnd, APrinterThatStopsReadingAndReadsAgain) {
-    Impressora rede(true);
+    test::Impressora rede(true);
     ASSERT_FALSE(rede.porta.isEmpty());
     labels::setPortWriteTimeout(1000);
     const auto volta = qScopeGuard([] { labels::setPortWriteTimeout(10000); });

@@ -110,7 +110,7 @@ TEST_P(Insumos, StandardWeight) {
     EXPECT_TRUE(core->visao().pesoPadraoHabilitado);
     EXPECT_TRUE(core->visao().campoPesoPadraoVisivel);
     EXPECT_FALSE(core->visao().pesagemAutomatica);
-    EXPECT_FALSE(core->visao().multiplasEtiquetasHabilitado); // its dialog is not there yet
+    EXPECT_TRUE(core->visao().multiplasEtiquetasHabilitado);
     EXPECT_DOUBLE_EQ(core->caixa.pesoPadrao, 20.95); // net 20 + tare 0.95
     EXPECT_EQ(core->visao().pesoBruto, QStringLiteral("20.950"));
     EXPECT_EQ(core->visao().pesoLiquido, QStringLiteral("20.000"));
