@@ -3,6 +3,9 @@
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
 #include "platform/server/ServerCode.h"
+#include "framework/PesquisaGlobal5.h"
+#include "scheduling/screens/AbaBeneficiamento.h"
+#include "scheduling/screens/AbaFechamento.h"
 #include "scheduling/screens/AbaItens.h"
 #include "scheduling/screens/AbaMateriaPrima.h"
 #include "scheduling/screens/ProgramacaoOrdemProducao.h"
@@ -14,6 +17,7 @@
 #include "shell/TextRoutines.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -127,6 +131,13 @@ protected:
                 p->hide();
                 return p->result();
             }
+            if (auto* p = dynamic_cast<framework::TPesquisaBase*>(&w)) {
+                mostra(*p);
+                if (pesquisa)
+                    pesquisa(*p);
+                p->hide();
+                return p->result();
+            }
             auto& editor = dynamic_cast<Editor&>(w);
             mostra(editor);
             if (roteiro)
@@ -189,6 +200,7 @@ protected:
     }
 
     std::function<void(Editor&)> roteiro;
+    std::function<void(framework::TPesquisaBase&)> pesquisa; // answers the search dialogs
     QStringList erros;
     QString usuario, senha;
     std::function<bool(const QString&, const QString&)> autenticaAntes;
@@ -914,6 +926,110 @@ TEST_P(EditorTest, AProducedItemOpensReadOnly) {
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
 
+// An external-processing order: the third party, its shipping invoice (which fixes the third party
+// until it is deleted), a return whose items take raw material, and the end refused while a
+// returned item has no consumption type.
+TEST_P(EditorTest, ExternalProcessingTabLinksInvoicesAndGuardsTheEnd) {
+    conn().executeScript(
+        "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, "
+        "TIPO_PROCESSO, OPERACAO_PRODUCAO) VALUES (8, 1, 'H BENEFICIAMENTO', 1, 'B', 1);"
+        "INSERT INTO QELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, NOME_FANTASIA) VALUES (50, 500, "
+        "'Charcutaria Terceira Ltda', 'Terceira');"
+        "INSERT INTO QELTA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, ID_ENTIDADE) VALUES (70, 'Charcutaria "
+        "Terceira Ltda', 50);"
+        "INSERT INTO QELTA_MAT.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL, ID_ENTIDADE) VALUES (80, "
+        "'Charcutaria Terceira Ltda', 50);"
+        "INSERT INTO QELTA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, BENEFICIAMENTO_EXTERNO) "
+        "VALUES (5, 'Remessa p/ industrializacao', 1);"
+        "INSERT INTO QELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ESPECIE, SERIE, NOTA_SAIDA, "
+        "SITUACAO, SEQUENCIAL_CATEGORIA_PEDIDO, CODIGO_CLIENTE) VALUES (201, 1, 'NFE', '1', 1201, 'I', 5, 70);"
+        "INSERT INTO QELTA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, ESPECIE, SERIE, "
+        "NOTA_ENTRADA, SITUACAO, CODIGO_FORNECEDOR) VALUES (301, 1, 'NFE', '1', 7301, 'F', 80);"
+        "INSERT INTO QELTA_MAT.MATERIAL (CODIGO_MATERIAL, NOME) VALUES (901, 'Carne suina');"
+        "INSERT INTO QELTA_MAT.MATERIAL (CODIGO_MATERIAL, NOME) VALUES (902, 'Presunto');"
+        "INSERT INTO QELTA_NFE.ITEM_NOTA (ID_ITEM_NOTA, SEQUENCIAL_NOTA_SAIDA, CODIGO_MATERIAL, QUANTIDADE, "
+        "UNIDADE_MEDIDA, CFOP) VALUES (1, 201, 901, 500, 'KG', '5901');"
+        "INSERT INTO QELTA_NFE.ITEM_NOTA (ID_ITEM_NOTA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, QUANTIDADE, "
+        "UNIDADE_MEDIDA, CFOP) VALUES (2, 301, 902, 450, 'KG', '1902');");
+    conn().execute("INSERT INTO QELTA_PCP.USUARIO_LINHA_PRODUCAO (ID_LINHA_PRODUCAO, USUARIO) VALUES (8, :u)",
+                   {{"u", shell::UsuarioAtual()}});
+    ordem(8001, 8);
+    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET ORIGEM = 'B' WHERE ID_TABELA_PCP = 8001");
+    const QString semTipo = QString::fromUtf8("Atenção! Exite(m) item(s) de retorno beneficiamento externo que "
+                                              "não foi(ram) preenchido(s) o Tipo Consumo. Por favor verifique!");
+    // Every search is answered with its first row for the text given.
+    QString procura;
+    pesquisa = [&](framework::TPesquisaBase& d) {
+        d.ComboBox1->setCurrentIndex(d.ComboBox1->count() > 2 ? 2 : 1);
+        d.RadioIdentico->setChecked(true);
+        d.Word_Search->setText(procura);
+        d.B_LocalizaClick();
+        if (d.result() != QDialog::Accepted && d.query().recordCount() > 0) {
+            d.accept();
+        }
+    };
+    auto board = abre(8);
+    int linhasItensRetorno = -1;
+    altera(*board, 8001, [&](Editor& e) {
+        auto* aba = e.abaBeneficiamento;
+        EXPECT_TRUE(e.PageControl1->isTabVisible(e.PageControl1->indexOf(e.TabBeneficiamento)));
+        e.PageControl1->setCurrentWidget(e.TabBeneficiamento);
+        aba->b_addRemessa->click();
+        EXPECT_EQ(ultimaMensagem(), QString::fromUtf8("É Necessário informar a entidade de terceiro!"));
+        EXPECT_EQ(aba->Q_Remessa->state(), db::DataSet::State::Browse);
+        aba->b_addRetorno->click();
+        EXPECT_EQ(ultimaMensagem(), QString::fromUtf8("É Necessário Informar as Notas de Remessa!"));
+
+        digita(aba->edtTerceiro, "999");
+        aba->validaTerceiro();
+        EXPECT_EQ(ultimaMensagem(), QString::fromUtf8("Entidade não cadastrada como Fornecedor ou Cliente!"));
+        procura = "Terceira";
+        aba->b_terceiro->click();
+        EXPECT_EQ(aba->edtNomeTerceiro->text(), "Terceira");
+
+        aba->b_addRemessa->click();
+        ASSERT_EQ(aba->Q_Remessa->state(), db::DataSet::State::Insert);
+        aba->b_notaRemessa->click();
+        EXPECT_EQ(aba->Q_Remessa->state(), db::DataSet::State::Browse);
+        EXPECT_EQ(aba->Q_ItensRemessa->recordCount(), 1);
+        EXPECT_TRUE(aba->edtTerceiro->isReadOnly());
+        EXPECT_FALSE(aba->b_terceiro->isEnabled());
+
+        aba->b_addRetorno->click();
+        aba->b_notaRetorno->click();
+        aba->cmbTipoRetorno->setCurrentIndex(0);
+        emit aba->cmbTipoRetorno->activated(0);
+        EXPECT_EQ(aba->Q_Retorno->state(), db::DataSet::State::Browse);
+        linhasItensRetorno = aba->Q_ItensRetorno->recordCount();
+        EXPECT_EQ(aba->cmbTipoConsumo->currentData().toString(), "MP");
+        if (GetParam() == db::Backend::Sqlite) {
+            QDir().mkpath(QELTA_SCREENSHOT_DIR);
+            EXPECT_TRUE(e.grab().save(QString(QELTA_SCREENSHOT_DIR) + "/editor-beneficiamento.png"));
+        }
+
+        // The end waits for every returned item's type.
+        conn().execute("UPDATE QELTA_NFE.ITEM_NOTA SET TIPO_RETORNO_PRODUCAO_EXTERNA = NULL WHERE ID_ITEM_NOTA = 2");
+        messages.shown.clear();
+        e.abaFechamento->btnEncerrar->click();
+        EXPECT_EQ(ultimaMensagem(), semTipo);
+
+        aba->b_delRemessa->click();
+        EXPECT_FALSE(aba->edtTerceiro->isReadOnly());
+        EXPECT_TRUE(aba->b_terceiro->isEnabled());
+    });
+    EXPECT_EQ(linhasItensRetorno, 1);
+    EXPECT_EQ(conn().execute("SELECT ID_ENTIDADE_TERCEIRA FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = 8001")
+                  .scalar()
+                  .toInt(),
+              50);
+    EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP_RET_BENEFICIAMENTO WHERE TIPO_RETORNO = 'A'")
+                  .scalar()
+                  .toInt(),
+              1);
+    EXPECT_TRUE(coluna(8001, "DATA_ENCERRAMENTO").isNull() || !coluna(8001, "DATA_ENCERRAMENTO").isValid());
+    EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
+}
+
 TEST_P(EditorTest, Screenshot) {
     if (GetParam() != db::Backend::Sqlite)
         GTEST_SKIP() << "one picture is enough";
@@ -939,3 +1055,4 @@ TEST_P(EditorTest, Screenshot) {
     });
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
+
