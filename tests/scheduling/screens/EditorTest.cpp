@@ -17,6 +17,11 @@
 #include "shell/TextRoutines.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -721,7 +726,7 @@ TEST_P(EditorTest, ItemsTabListsDeletesAndChangesTheBoxTare) {
         EXPECT_FALSE(aba.cxGridItens->isColumnHidden(itens.fieldIndex("SALDO_CONTRATO")));
         EXPECT_TRUE(aba.cxGridItens->isColumnHidden(itens.fieldIndex("ID_ITEM_TABELA_PCP")));
         EXPECT_TRUE(aba.b_addItem->isEnabled());
-        EXPECT_FALSE(aba.b_ImprimeEtiqueta->isEnabled()); // until identification labels exist
+        EXPECT_TRUE(aba.b_ImprimeEtiqueta->isEnabled());
         EXPECT_TRUE(aba.b_delItem->isEnabled());
 
         aba.cxGridItens->clearSelection();
@@ -1027,6 +1032,88 @@ TEST_P(EditorTest, ExternalProcessingTabLinksInvoicesAndGuardsTheEnd) {
                   .toInt(),
               1);
     EXPECT_TRUE(coluna(8001, "DATA_ENCERRAMENTO").isNull() || !coluna(8001, "DATA_ENCERRAMENTO").isValid());
+    EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
+}
+
+// Ctrl+I on the item list prints the identification label of each selected item's product at the
+// workstation's label printer, one job per item, waiting between them without holding the screen.
+TEST_P(EditorTest, IdentificationLabelsOfTheSelectedItemsReachThePrinter) {
+    conn().executeScript(
+        "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (1, 'P1', 'Picanha');"
+        "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (2, 'P2', 'Alcatra');"
+        "INSERT INTO QELTA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, CODIGO_EMPRESA, ATIVO, SQL) VALUES (50, "
+        "'Identificacao', 1, 1, 'SELECT CODIGO_PRODUTO, DESCRICAO FROM QELTA_VEN.PRODUTO WHERE CODIGO_PRODUTO = "
+        ":codigo_produto');"
+        "INSERT INTO QELTA_VEN.LAYOUT_EXP_REGISTRO (ID_LAYOUT_EXP_REGISTRO, ID_LAYOUT_EXP, ORDEM, FIXO) VALUES "
+        "(501, 50, 1, 0);"
+        "INSERT INTO QELTA_VEN.LAYOUT_EXP_CAMPO (ID_LAYOUT_EXP_CAMPO, ID_LAYOUT_EXP_REGISTRO, ORDEM, TIPO, CONTEUDO) "
+        "VALUES (1, 501, 1, 'T', '^XA^FD');"
+        "INSERT INTO QELTA_VEN.LAYOUT_EXP_CAMPO (ID_LAYOUT_EXP_CAMPO, ID_LAYOUT_EXP_REGISTRO, ORDEM, TIPO, CONTEUDO) "
+        "VALUES (2, 501, 2, 'V', 'DESCRICAO');"
+        "INSERT INTO QELTA_VEN.LAYOUT_EXP_CAMPO (ID_LAYOUT_EXP_CAMPO, ID_LAYOUT_EXP_REGISTRO, ORDEM, TIPO, CONTEUDO) "
+        "VALUES (3, 501, 3, 'T', '^FS^XZ');"
+        "UPDATE QELTA_PCP.PARAMETROS SET ID_LAYOUT_EXP = 50 WHERE CODIGO_EMPRESA = 1;");
+    ordem(1001, 1);
+    for (int i = 1; i <= 3; ++i)
+        conn().execute("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, "
+                       "SITUACAO, QUANTIDADE_PRODUZIR, TIPO_UNIDADE_MEDIDA, PRIORIDADE_PRODUCAO) VALUES (:i, 1001, "
+                       ":p, 'A', 100, 'P', :i)",
+                       {{"i", i}, {"p", i == 2 ? 2 : 1}});
+    QTemporaryDir jobs;
+    QProcess sink;
+    sink.start(QStringLiteral(QELTA_PRINTER_SINK), {"--dir", jobs.path(), "--tcp", "0"});
+    ASSERT_TRUE(sink.waitForStarted());
+    QString porta;
+    QElapsedTimer espera;
+    espera.start();
+    while (porta.isEmpty() && espera.elapsed() < 10000) {
+        sink.waitForReadyRead(200);
+        while (sink.canReadLine()) {
+            const QString line = QString::fromUtf8(sink.readLine()).trimmed();
+            if (line.startsWith("tcp "))
+                porta = line.mid(4);
+        }
+    }
+    ASSERT_FALSE(porta.isEmpty());
+    qputenv("QELTA_PRINTER_IDENTIFICATION_PORT", porta.toUtf8());
+    auto board = abre(1);
+    altera(*board, 1001, [&](Editor& e) {
+        scheduling::AbaItens& aba = *e.abaItens;
+        e.PageControl1->setCurrentWidget(e.TabItens);
+        ASSERT_EQ(aba.Q_ItemTabelaPCP->recordCount(), 3);
+        EXPECT_EQ(aba.tmEsperaEtiqueta->interval(), 4000);
+        aba.tmEsperaEtiqueta->setInterval(300);
+        aba.cxGridItens->clearSelection();
+        aba.cxGridItens->selectRow(0);
+        aba.cxGridItens->selectRow(1);
+        aba.acImprimir->trigger();
+        // The first label is out; the second waits on the timer while the screen goes on.
+        EXPECT_TRUE(aba.tmEsperaEtiqueta->isActive());
+        EXPECT_FALSE(aba.b_ImprimeEtiqueta->isEnabled());
+        QElapsedTimer t;
+        t.start();
+        while (!aba.b_ImprimeEtiqueta->isEnabled() && t.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(aba.b_ImprimeEtiqueta->isEnabled());
+    });
+    qunsetenv("QELTA_PRINTER_IDENTIFICATION_PORT");
+    // The list is sorted by process: rows 0 and 1 are items 1 and 2, Picanha and Alcatra.
+    const QList<QByteArray> esperado = {"^XA^FDPicanha^FS^XZ\r\n", "^XA^FDAlcatra^FS^XZ\r\n"};
+    QList<QByteArray> recebido;
+    QElapsedTimer t;
+    t.start();
+    while (recebido.size() < esperado.size() && t.elapsed() < 10000) {
+        sink.waitForReadyRead(200);
+        recebido.clear();
+        for (const QString& f : QDir(jobs.path()).entryList({"job-*.prn"}, QDir::Files, QDir::Name)) {
+            QFile file(jobs.filePath(f));
+            if (file.open(QIODevice::ReadOnly))
+                recebido << file.readAll();
+        }
+    }
+    sink.terminate();
+    sink.waitForFinished();
+    EXPECT_EQ(recebido, esperado);
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
 
