@@ -189,6 +189,14 @@ TF_ProgramacaoOrdemProducaoDetalheItem::TF_ProgramacaoOrdemProducaoDetalheItem(A
     detalhes->addRow(QStringLiteral("SIF"),
                      linha({DBEditSif, new QLabel(u8("Registro Rótulo")), DBEditRegistroRotulo}));
     detalhes->addRow(u8("Código Logística"), DBEditCodigoLogistica);
+    // What the station prints of the item that only this dialog sets.
+    DBEditDiasCongelamento = edit("DBEditDiasCongelamento", "DIAS_CONGELAMENTO");
+    DBEditSexo = edit("DBEditSexo", "SEXO");
+    DBEditSexo->setMaxLength(1);
+    DBEditFatorRastreabilidade = edit("DBEditFatorRastreabilidade", "FATOR_RASTREABILIDADE_DESOSSA");
+    detalhes->addRow(QStringLiteral("Dias de Congelamento"),
+                     linha({DBEditDiasCongelamento, new QLabel(QStringLiteral("Sexo")), DBEditSexo,
+                            new QLabel(QStringLiteral("Fator Rastreabilidade")), DBEditFatorRastreabilidade}));
     detalhes->addRow(u8("Observação"), edit("DBEditObservacao", "OBSERVACAO"));
 
     // "&Parâmetros Adicionais": limits, storage, consumption, pallets and tares.
@@ -793,6 +801,7 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaProduto() {
             "P.QUANTIDADE_MAXIMA_PECAS, P.FATOR_RASTREABILIDADE_DESOSSA, P.ID_IDIOMA_ETIQUETA, "
             "P.DIAS_VALIDADE, "
             "P.CALCULA_VALIDADE_SOBRE, P.REGISTRO_ROTULO, P.ID_FICHA_TECNICA, L.CODIGO_LINHA, L.ORIGEM, "
+            "P.LIMITE_PESO_MINIMO, P.LIMITE_PESO_MAXIMO, "
             "ID.DESCRICAO AS "
             "DESCRICAO_IDIOMA "
             "FROM QELTA_VEN.PRODUTO P LEFT JOIN QELTA_VEN.LINHA L ON L.SEQUENCIAL_LINHA = P.SEQUENCIAL_LINHA "
@@ -819,7 +828,8 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaProduto() {
         it.state() == db::DataSet::State::Edit)
         set("REGISTRO_ROTULO", v("REGISTRO_ROTULO"));
     if (it.state() == db::DataSet::State::Insert) {
-        // Limits: the gross weight give or take the company's weight variation.
+        // Limits: the product's own, else the gross weight give or take the company's weight
+        // variation.
         const double variacao = numero(
             c.execute(QStringLiteral("SELECT PERCENTUAL_VARIACAO_PESO FROM QELTA_PCP.PARAMETROS "
                                      "WHERE CODIGO_EMPRESA = :e"),
@@ -827,8 +837,10 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaProduto() {
                 .scalar());
         const double bruto = numero(v("PESO_BRUTO"));
         set("PERCENTUAL_VARIACAO_EMBALAGEM", variacao);
-        set("LIMITE_MINIMO_PESO", bruto - bruto * variacao / 100.0);
-        set("LIMITE_MAXIMO_PESO", bruto + bruto * variacao / 100.0);
+        set("LIMITE_MINIMO_PESO", vazio(v("LIMITE_PESO_MINIMO")) ? QVariant(bruto - bruto * variacao / 100.0)
+                                                                  : v("LIMITE_PESO_MINIMO"));
+        set("LIMITE_MAXIMO_PESO", vazio(v("LIMITE_PESO_MAXIMO")) ? QVariant(bruto + bruto * variacao / 100.0)
+                                                                  : v("LIMITE_PESO_MAXIMO"));
         const EstadoOrdem ordem = estado();
         set("QTD_MINIMA_PECAS", ordem.informaPecas ? v("QUANTIDADE_MINIMA_PECAS") : QVariant(1));
         set("QTD_MAXIMA_PECAS", ordem.informaPecas ? v("QUANTIDADE_MAXIMA_PECAS") : QVariant(1));

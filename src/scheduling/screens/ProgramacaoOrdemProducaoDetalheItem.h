@@ -54,6 +54,9 @@ public:
     framework::TDBCheckBox* cbImprimeRastreabilidade = nullptr;
     framework::TDBEdit* DBEditTolerancia = nullptr;
     framework::TDBEdit* DBEditSif = nullptr;
+    framework::TDBEdit* DBEditDiasCongelamento = nullptr; // "Dias de Congelamento"
+    framework::TDBEdit* DBEditSexo = nullptr;             // "Sexo"
+    framework::TDBEdit* DBEditFatorRastreabilidade = nullptr; // "Fator Rastreabilidade"
     framework::TDBEdit* DBEditRegistroRotulo = nullptr;
     framework::TDBEdit* DBEditCodigoLogistica = nullptr;
     // "&Parâmetros Adicionais".

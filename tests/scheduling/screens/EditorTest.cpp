@@ -801,7 +801,10 @@ TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
         "VALUES (1, 'INT', 'Interno', 'P', 0);"
         "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_LINHA, "
         "PESO_BRUTO, "
-        "ID_IDIOMA_ETIQUETA) VALUES (1, 'P1', 'Picanha', 1, 20, 1);");
+        "ID_IDIOMA_ETIQUETA) VALUES (1, 'P1', 'Picanha', 1, 20, 1);"
+        "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_LINHA, "
+        "PESO_BRUTO, ID_IDIOMA_ETIQUETA, LIMITE_PESO_MINIMO, LIMITE_PESO_MAXIMO) VALUES (2, 'P2', 'Alcatra', 1, "
+        "20, 1, 19.5, 21);");
     ordem(1001, 1);
     const auto anterior = messages.onModal;
     std::function<void(scheduling::TF_ProgramacaoOrdemProducaoDetalheItem&)> noDialogo;
@@ -848,6 +851,9 @@ TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
                 QString::fromUtf8("Atenção! Limite Peso Máximo não informado na Aba Parâmetros Adicionais."));
             EXPECT_EQ(d.DBEditNomeProduto->text(), "Picanha");
             digita(d.DBEditPesoMaximo, "22,5");
+            digita(d.DBEditDiasCongelamento, "90");
+            digita(d.DBEditSexo, "M");
+            digita(d.DBEditFatorRastreabilidade, "1,5");
             digita(d.DBEditQuantidade, "250");
             digita(d.DBEditLote, "5");
             d.B_Grava->click();
@@ -856,10 +862,23 @@ TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
         aba.b_addItem->click();
         ASSERT_EQ(aba.Q_ItemTabelaPCP->recordCount(), 1) << erros.join("\n").toStdString();
 
+        // A product with weight limits of its own gives them to a new item.
+        noDialogo = [&](scheduling::TF_ProgramacaoOrdemProducaoDetalheItem& d) {
+            digita(d.DBEditProduto, "P2");
+            d.ExecutaOnExit();
+            EXPECT_EQ(d.DBEditPesoMinimo->text(), "19,5");
+            EXPECT_EQ(d.DBEditPesoMaximo->text(), "21");
+        };
+        aba.b_addItem->click();
+        ASSERT_EQ(aba.Q_ItemTabelaPCP->recordCount(), 1);
+
         // Changing it: a language the product does not have is refused on leaving the field.
         aba.cxGridItens->selectRow(0);
         noDialogo = [&](scheduling::TF_ProgramacaoOrdemProducaoDetalheItem& d) {
             EXPECT_EQ(d.DBEditProduto->text(), "P1");
+            EXPECT_EQ(d.DBEditDiasCongelamento->text(), "90");
+            EXPECT_EQ(d.DBEditSexo->text(), "M");
+            EXPECT_EQ(d.DBEditFatorRastreabilidade->text(), "1,5");
             digita(d.DBEditIdioma, "2");
             d.ExecutaOnExit();
             EXPECT_EQ(ultimaMensagem(),
@@ -870,13 +889,17 @@ TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
     });
     const db::ResultSet item =
         conn().execute("SELECT SEQUENCIAL_PRODUTO, QUANTIDADE_PRODUZIR, LIMITE_MINIMO_PESO, "
-                       "LIMITE_MAXIMO_PESO, ID_IDIOMA, PRIORIDADE_PRODUCAO FROM QELTA_PCP.ITEM_TABELA_PCP");
+                       "LIMITE_MAXIMO_PESO, ID_IDIOMA, PRIORIDADE_PRODUCAO, DIAS_CONGELAMENTO, SEXO, "
+                       "FATOR_RASTREABILIDADE_DESOSSA FROM QELTA_PCP.ITEM_TABELA_PCP");
     ASSERT_EQ(item.rows.size(), 1);
     EXPECT_EQ(item.value(0, "SEQUENCIAL_PRODUTO").toInt(), 1);
     EXPECT_EQ(item.value(0, "QUANTIDADE_PRODUZIR").toDouble(), 250);
     EXPECT_EQ(item.value(0, "LIMITE_MINIMO_PESO").toDouble(), 18);
     EXPECT_EQ(item.value(0, "LIMITE_MAXIMO_PESO").toDouble(), 22.5);
     EXPECT_EQ(item.value(0, "ID_IDIOMA").toInt(), 1);
+    EXPECT_EQ(item.value(0, "DIAS_CONGELAMENTO").toInt(), 90);
+    EXPECT_EQ(item.value(0, "SEXO").toString(), "M");
+    EXPECT_EQ(item.value(0, "FATOR_RASTREABILIDADE_DESOSSA").toDouble(), 1.5);
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
 
