@@ -257,6 +257,7 @@ TF_ProgramacaoOrdemProducaoDetalheItem::TF_ProgramacaoOrdemProducaoDetalheItem(A
     DBEditDescricaoLayout = edit("DBEditDescricaoLayout", "DESCRICAO_LAYOUT", true);
     DBEditLayoutSecundario = edit("DBEditLayoutSecundario", "ID_LAYOUT_EXP_SECUNDARIO");
     DBEditLayoutInterna = edit("DBEditLayoutInterna", "ID_LAYOUT_ETQ_INTERNA");
+    DBEditLayoutInternaSec = edit("DBEditLayoutInternaSec", "ID_LAYOUT_ETQ_INTERNA_SEC");
     DBEditIdioma = edit("DBEditIdioma", "ID_IDIOMA");
     DBEditDescricaoIdioma = edit("DBEditDescricaoIdioma", "DESCRICAO_IDIOMA", true);
     DBEditLayoutReprocesso = edit("DBEditLayoutReprocesso", "ID_LAYOUT_EXP_REPROCESSO");
@@ -264,6 +265,7 @@ TF_ProgramacaoOrdemProducaoDetalheItem::TF_ProgramacaoOrdemProducaoDetalheItem(A
     b_Layout = pesquisa(DBEditLayout, [] { return ConsultasItem::pesquisaLayout(true); });
     b_LayoutSecundario = pesquisa(DBEditLayoutSecundario, [] { return ConsultasItem::pesquisaLayout(true); });
     b_LayoutInterna = pesquisa(DBEditLayoutInterna, [] { return ConsultasItem::pesquisaLayout(false); });
+    b_LayoutInternaSec = pesquisa(DBEditLayoutInternaSec, [] { return ConsultasItem::pesquisaLayout(false); });
     b_LayoutReprocesso = pesquisa(DBEditLayoutReprocesso, [] { return ConsultasItem::pesquisaLayout(true); });
     b_LayoutPallet = pesquisa(DBEditLayoutPallet, [] { return ConsultasItem::pesquisaLayout(true); });
     b_Idioma = pesquisa(DBEditIdioma, [this] {
@@ -279,6 +281,7 @@ TF_ProgramacaoOrdemProducaoDetalheItem::TF_ProgramacaoOrdemProducaoDetalheItem(A
                     linha({DBEditLayout, b_Layout, DBEditDescricaoLayout, b_Visualizar}));
     layouts->addRow(u8("Layout Testeira Secundário"), linha({DBEditLayoutSecundario, b_LayoutSecundario}));
     layouts->addRow(QStringLiteral("Layout Etiqueta Interna"), linha({DBEditLayoutInterna, b_LayoutInterna}));
+    layouts->addRow(u8("Layout Etiq. Interna Secundária"), linha({DBEditLayoutInternaSec, b_LayoutInternaSec}));
     layouts->addRow(QStringLiteral("Idioma"), linha({DBEditIdioma, b_Idioma, DBEditDescricaoIdioma}));
     PanelLayoutReprocesso =
         linha({new QLabel(QStringLiteral("Layout Reprocesso")), DBEditLayoutReprocesso, b_LayoutReprocesso,
@@ -317,20 +320,25 @@ TF_ProgramacaoOrdemProducaoDetalheItem::TF_ProgramacaoOrdemProducaoDetalheItem(A
     DBEditLayoutPallet->OnExit = [this](QWidget*) {
         ValidaLayout(DBEditLayoutPallet, "DESC_LAYOUT_ETQ_PALLET");
     };
-    DBEditLayoutInterna->OnExit = [this](QWidget*) {
-        db::DataSet& it = item();
-        const QVariant id = it.fieldByName(QStringLiteral("ID_LAYOUT_ETQ_INTERNA")).value();
-        if (!vazio(id) &&
-            it.connection()
-                    .execute(
-                        QStringLiteral("SELECT COUNT(*) FROM QELTA_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = :l"),
-                        {{QStringLiteral("l"), id}})
-                    .scalar()
-                    .toInt() == 0) {
-            escreve("ID_LAYOUT_ETQ_INTERNA", {});
-            recusa(u8("Layout de etiqueta Inválido!"), ui::MessageKind::Warning);
-        }
+    // Internal layouts: a layout that does not exist is cleared.
+    const auto layoutInterno = [this](const char* campo) {
+        return [this, campo](QWidget*) {
+            db::DataSet& it = item();
+            const QVariant id = it.fieldByName(QLatin1String(campo)).value();
+            if (!vazio(id) &&
+                it.connection()
+                        .execute(QStringLiteral(
+                                     "SELECT COUNT(*) FROM QELTA_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = :l"),
+                                 {{QStringLiteral("l"), id}})
+                        .scalar()
+                        .toInt() == 0) {
+                escreve(campo, {});
+                recusa(u8("Layout de etiqueta Inválido!"), ui::MessageKind::Warning);
+            }
+        };
     };
+    DBEditLayoutInterna->OnExit = layoutInterno("ID_LAYOUT_ETQ_INTERNA");
+    DBEditLayoutInternaSec->OnExit = layoutInterno("ID_LAYOUT_ETQ_INTERNA_SEC");
     DBEditIdioma->OnExit = [this](QWidget*) { ValidaIdioma(); };
     rgUnidade->OnChange = [this](framework::TDBRadioGroup*) {
         const bool quilos =

@@ -804,7 +804,9 @@ TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
         "ID_IDIOMA_ETIQUETA) VALUES (1, 'P1', 'Picanha', 1, 20, 1);"
         "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_LINHA, "
         "PESO_BRUTO, ID_IDIOMA_ETIQUETA, LIMITE_PESO_MINIMO, LIMITE_PESO_MAXIMO) VALUES (2, 'P2', 'Alcatra', 1, "
-        "20, 1, 19.5, 21);");
+        "20, 1, 19.5, 21);"
+        "INSERT INTO QELTA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, CODIGO_EMPRESA, ATIVO) VALUES (60, "
+        "'Interna secundaria', 1, 1);");
     ordem(1001, 1);
     const auto anterior = messages.onModal;
     std::function<void(scheduling::TF_ProgramacaoOrdemProducaoDetalheItem&)> noDialogo;
@@ -854,6 +856,7 @@ TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
             digita(d.DBEditDiasCongelamento, "90");
             digita(d.DBEditSexo, "M");
             digita(d.DBEditFatorRastreabilidade, "1,5");
+            digita(d.DBEditLayoutInternaSec, "60");
             digita(d.DBEditQuantidade, "250");
             digita(d.DBEditLote, "5");
             d.B_Grava->click();
@@ -879,6 +882,11 @@ TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
             EXPECT_EQ(d.DBEditDiasCongelamento->text(), "90");
             EXPECT_EQ(d.DBEditSexo->text(), "M");
             EXPECT_EQ(d.DBEditFatorRastreabilidade->text(), "1,5");
+            EXPECT_EQ(d.DBEditLayoutInternaSec->text(), "60");
+            digita(d.DBEditLayoutInternaSec, "777");
+            d.ExecutaOnExit();
+            EXPECT_EQ(ultimaMensagem(), QString::fromUtf8("Layout de etiqueta Inválido!"));
+            EXPECT_EQ(d.DBEditLayoutInternaSec->text(), "");
             digita(d.DBEditIdioma, "2");
             d.ExecutaOnExit();
             EXPECT_EQ(ultimaMensagem(),
@@ -890,7 +898,7 @@ TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
     const db::ResultSet item =
         conn().execute("SELECT SEQUENCIAL_PRODUTO, QUANTIDADE_PRODUZIR, LIMITE_MINIMO_PESO, "
                        "LIMITE_MAXIMO_PESO, ID_IDIOMA, PRIORIDADE_PRODUCAO, DIAS_CONGELAMENTO, SEXO, "
-                       "FATOR_RASTREABILIDADE_DESOSSA FROM QELTA_PCP.ITEM_TABELA_PCP");
+                       "FATOR_RASTREABILIDADE_DESOSSA, ID_LAYOUT_ETQ_INTERNA_SEC FROM QELTA_PCP.ITEM_TABELA_PCP");
     ASSERT_EQ(item.rows.size(), 1);
     EXPECT_EQ(item.value(0, "SEQUENCIAL_PRODUTO").toInt(), 1);
     EXPECT_EQ(item.value(0, "QUANTIDADE_PRODUZIR").toDouble(), 250);
@@ -900,6 +908,7 @@ TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
     EXPECT_EQ(item.value(0, "DIAS_CONGELAMENTO").toInt(), 90);
     EXPECT_EQ(item.value(0, "SEXO").toString(), "M");
     EXPECT_EQ(item.value(0, "FATOR_RASTREABILIDADE_DESOSSA").toDouble(), 1.5);
+    EXPECT_EQ(item.value(0, "ID_LAYOUT_ETQ_INTERNA_SEC").toInt(), 60);
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
 
