@@ -809,7 +809,7 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaProduto() {
             "P.QUANTIDADE_MAXIMA_PECAS, P.FATOR_RASTREABILIDADE_DESOSSA, P.ID_IDIOMA_ETIQUETA, "
             "P.DIAS_VALIDADE, "
             "P.CALCULA_VALIDADE_SOBRE, P.REGISTRO_ROTULO, P.ID_FICHA_TECNICA, L.CODIGO_LINHA, L.ORIGEM, "
-            "P.LIMITE_PESO_MINIMO, P.LIMITE_PESO_MAXIMO, "
+            "P.LIMITE_PESO_MINIMO, P.LIMITE_PESO_MAXIMO, P.FORMATO_PADRAO_DATA, "
             "ID.DESCRICAO AS "
             "DESCRICAO_IDIOMA "
             "FROM QELTA_VEN.PRODUTO P LEFT JOIN QELTA_VEN.LINHA L ON L.SEQUENCIAL_LINHA = P.SEQUENCIAL_LINHA "
@@ -854,6 +854,10 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaProduto() {
         set("QTD_MAXIMA_PECAS", ordem.informaPecas ? v("QUANTIDADE_MAXIMA_PECAS") : QVariant(1));
         set("FATOR_RASTREABILIDADE_DESOSSA", v("FATOR_RASTREABILIDADE_DESOSSA"));
         set("DIAS_VALIDADE", v("DIAS_VALIDADE"));
+        if (!vazio(v("FORMATO_PADRAO_DATA"))) {
+            set("FORMATO_DATA_ETIQUETA", v("FORMATO_PADRAO_DATA"));
+            cmbFormato->setCurrentText(v("FORMATO_PADRAO_DATA").toString());
+        }
         if (!vazio(v("ID_IDIOMA_ETIQUETA"))) {
             set("ID_IDIOMA", v("ID_IDIOMA_ETIQUETA"));
             set("DESCRICAO_IDIOMA", v("DESCRICAO_IDIOMA"));

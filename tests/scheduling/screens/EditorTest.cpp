@@ -803,8 +803,8 @@ TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
         "PESO_BRUTO, "
         "ID_IDIOMA_ETIQUETA) VALUES (1, 'P1', 'Picanha', 1, 20, 1);"
         "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_LINHA, "
-        "PESO_BRUTO, ID_IDIOMA_ETIQUETA, LIMITE_PESO_MINIMO, LIMITE_PESO_MAXIMO) VALUES (2, 'P2', 'Alcatra', 1, "
-        "20, 1, 19.5, 21);"
+        "PESO_BRUTO, ID_IDIOMA_ETIQUETA, LIMITE_PESO_MINIMO, LIMITE_PESO_MAXIMO, FORMATO_PADRAO_DATA) VALUES (2, "
+        "'P2', 'Alcatra', 1, 20, 1, 19.5, 21, 'DD/MM/YY');"
         "INSERT INTO QELTA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, CODIGO_EMPRESA, ATIVO) VALUES (60, "
         "'Interna secundaria', 1, 1);");
     ordem(1001, 1);
@@ -871,6 +871,8 @@ TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
             d.ExecutaOnExit();
             EXPECT_EQ(d.DBEditPesoMinimo->text(), "19,5");
             EXPECT_EQ(d.DBEditPesoMaximo->text(), "21");
+            EXPECT_EQ(d.cmbFormato->currentText(), "DD/MM/YY");
+            EXPECT_EQ(aba.Q_ItemTabelaPCP->fieldByName("FORMATO_DATA_ETIQUETA").asString(), "DD/MM/YY");
         };
         aba.b_addItem->click();
         ASSERT_EQ(aba.Q_ItemTabelaPCP->recordCount(), 1);
