@@ -51,6 +51,18 @@ TEST_P(DemoPlant, LoadsOnceAndServesTheBoardAndTheStation) {
         states.insert(row[0].toString());
     EXPECT_EQ(states, (QSet<QString>{"A", "W", "P", "C", "X"}));
 
+    // The external-processing order ships to its third party's client and has its return typed.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP_REM_BENEFICIAMENTO R "
+                    "JOIN QELTA_PCP.TABELA_PCP T ON T.ID_TABELA_PCP = R.ID_TABELA_PCP "
+                    "JOIN QELTA_MAT.NOTA_SAIDA N ON N.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA "
+                    "JOIN QELTA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = N.CODIGO_CLIENTE "
+                    "WHERE C.ID_ENTIDADE = T.ID_ENTIDADE_TERCEIRA"),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP_RET_BENEFICIAMENTO R "
+                    "JOIN QELTA_NFE.ITEM_NOTA I ON I.SEQUENCIAL_NOTA_ENTRADA = R.SEQUENCIAL_NOTA_ENTRADA "
+                    "WHERE I.TIPO_RETORNO_PRODUCAO_EXTERNA IS NULL"),
+              0);
+
     // The station needs the production movement type of each company.
     EXPECT_EQ(
         count(

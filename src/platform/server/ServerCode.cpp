@@ -30,6 +30,7 @@ struct Registry {
         registerOrderClosingCode(add);
         registerInputsCode(add);
         registerRawMaterialCode(add);
+        registerInvoiceCode(add);
     }
 };
 

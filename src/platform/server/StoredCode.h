@@ -19,6 +19,7 @@ void registerInputsCode(const Add& add);       // QELTA_PCP: an order's inputs f
 void registerRawMaterialCode(const Add& add);  // QELTA_PCP, QELTA_PEC: raw material, cutting mix, slaughter lots
 void registerOrderClosingCode(const Add& add); // QELTA_PCP: closing and reopening orders
 void registerPlanningCode(const Add& add);     // QELTA_PCP: copying orders, theoretical consumption
+void registerInvoiceCode(const Add& add);      // QELTA_NFE: electronic invoices
 
 // The user's message for a raw database error (the raw text when it is not a known one).
 QString mensagemErro(const QString& raw);

@@ -1,4 +1,6 @@
 #include "scheduling/screens/AbaFechamento.h"
+#include "scheduling/rules/RegrasBeneficiamento.h"
+#include "scheduling/screens/AbaBeneficiamento.h"
 #include "scheduling/screens/FechamentoTela.h"
 
 #include "framework/CoresGrade.h"
@@ -487,6 +489,17 @@ bool AbaFechamento::encerraReativa(const QDate& dataEscolhida) {
     // Read after the header was stored.
     RegrasFechamento regras(c, EstadoOrdem::le(c, id));
     const bool encerrar = btnEncerrar->text() == u8("&Encerrar Produção");
+    // External processing: every returned item says how it is consumed before production ends.
+    if (encerrar && m_editor.beneficiamentoVisivel()) {
+        if (!m_editor.abaBeneficiamento->gravaPendente(*m_editor.abaBeneficiamento->Q_ItensRetorno))
+            return false;
+        try {
+            RegrasBeneficiamento(c, id).verificaTiposRetorno();
+        } catch (const RecusaRegra& r) {
+            apoio::interacao().recusa(r);
+            return false;
+        }
+    }
     try {
         if (!encerrar) {
             regras.reativa(hoje);

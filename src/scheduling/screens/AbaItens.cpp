@@ -7,12 +7,15 @@
 #include "platform/db/Database.h"
 #include "platform/ui/ErrorBoundary.h"
 #include "platform/ui/MessageService.h"
+#include "scheduling/rules/EtiquetaIdentificacao.h"
 #include "scheduling/rules/RegrasItem.h"
 #include "scheduling/screens/ProgramacaoOrdemProducaoDetalhe.h"
 #include "scheduling/screens/ProgramacaoOrdemProducaoDetalheItem.h"
 #include "scheduling/screens/ProgramacaoOrdemProducaoDetalheTara.h"
 
+#include <QAction>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -123,6 +126,30 @@ AbaItens::AbaItens(TF_ProgramacaoOrdemProducaoDetalhe& editor, QWidget* parent)
     connect(b_SelecionarTodos, &QToolButton::clicked, this, [this] { cxGridItens->selectAll(); });
     connect(b_DesmarcarTodos, &QToolButton::clicked, this, [this] { cxGridItens->clearSelection(); });
     connect(b_InverterSelecao, &QToolButton::clicked, this, [this] { b_InverterSelecaoClick(); });
+    connect(b_ImprimeEtiqueta, &QToolButton::clicked, this, ui::guard([this] { b_ImprimeEtiquetaClick(); }));
+    tmEsperaEtiqueta = new QTimer(this);
+    tmEsperaEtiqueta->setSingleShot(true);
+    tmEsperaEtiqueta->setInterval(4000);
+    connect(tmEsperaEtiqueta, &QTimer::timeout, this, ui::guard([this] { imprimeProximaEtiqueta(); }));
+    // The grid's menu: each entry runs its button while that button is enabled.
+    cxGridItens->setContextMenuPolicy(Qt::ActionsContextMenu);
+    const auto menu = [&](const char* texto, const QKeySequence& atalho, QToolButton* botao) {
+        auto* a = new QAction(u8(texto), cxGridItens);
+        a->setShortcut(atalho);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        cxGridItens->addAction(a);
+        if (botao)
+            connect(a, &QAction::triggered, this, [botao] {
+                if (botao->isEnabled())
+                    botao->click();
+            });
+        return a;
+    };
+    menu("Adiciona", QKeySequence(Qt::Key_Insert), b_addItem);
+    menu("Modifica", QKeySequence(Qt::ALT | Qt::Key_Return), b_altItem);
+    menu("Exclui", QKeySequence(Qt::CTRL | Qt::Key_Delete), b_delItem);
+    menu("Consulta Itens", QKeySequence(Qt::CTRL | Qt::Key_O), nullptr);
+    acImprimir = menu("Imprimir", QKeySequence(Qt::CTRL | Qt::Key_I), b_ImprimeEtiqueta);
     habilita(false);
 }
 
@@ -287,11 +314,11 @@ void AbaItens::abre() {
 }
 
 void AbaItens::habilita(bool editavel) {
-    // Identification labels need their own screen: until it exists the button stays visibly
-    // unavailable.
+    // Identification labels change nothing on the order: they print whatever its state, one
+    // round at a time.
     b_addItem->setEnabled(editavel);
     b_altItem->setEnabled(editavel);
-    b_ImprimeEtiqueta->setEnabled(false);
+    b_ImprimeEtiqueta->setEnabled(m_etiquetasPendentes.isEmpty() && !tmEsperaEtiqueta->isActive());
     b_delItem->setEnabled(editavel);
     b_AlterarTara->setEnabled(editavel);
 }
@@ -303,6 +330,48 @@ QVector<double> AbaItens::selecionados() const {
         ids << Q_ItemTabelaPCP->value(linha.row(), coluna).toDouble();
     std::sort(ids.begin(), ids.end());
     return ids;
+}
+
+void AbaItens::b_ImprimeEtiquetaClick() {
+    if (!m_etiquetasPendentes.isEmpty() || tmEsperaEtiqueta->isActive())
+        return;
+    const int coluna = Q_ItemTabelaPCP->fieldIndex(QStringLiteral("CODIGO_PRODUTO"));
+    QList<int> linhas;
+    for (const QModelIndex& linha : cxGridItens->selectionModel()->selectedRows())
+        linhas << linha.row();
+    std::sort(linhas.begin(), linhas.end());
+    for (int linha : linhas)
+        m_etiquetasPendentes << db::valueText(Q_ItemTabelaPCP->value(linha, coluna));
+    if (m_etiquetasPendentes.isEmpty())
+        return;
+    b_ImprimeEtiqueta->setEnabled(false);
+    imprimeProximaEtiqueta();
+}
+
+void AbaItens::imprimeProximaEtiqueta() {
+    const auto termina = [this] {
+        m_etiquetasPendentes.clear();
+        b_ImprimeEtiqueta->setEnabled(true);
+    };
+    if (m_etiquetasPendentes.isEmpty())
+        return termina();
+    const QString produto = m_etiquetasPendentes.takeFirst();
+    try {
+        EtiquetaIdentificacao(m_editor.MainTable->connection(),
+                              m_editor.MainTable->fieldByName(QStringLiteral("CODIGO_EMPRESA")).value())
+            .imprime(produto, EtiquetaIdentificacao::porta());
+    } catch (const RecusaRegra& r) {
+        // A layout that cannot print stops this and every further label.
+        termina();
+        apoio::interacao().recusa(r);
+        return;
+    } catch (...) {
+        termina();
+        throw;
+    }
+    if (m_etiquetasPendentes.isEmpty())
+        return termina();
+    tmEsperaEtiqueta->start();
 }
 
 void AbaItens::b_InverterSelecaoClick() {

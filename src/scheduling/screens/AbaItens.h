@@ -5,7 +5,9 @@
 #include <QWidget>
 #include <memory>
 
+class QAction;
 class QTableView;
+class QTimer;
 class QToolButton;
 
 namespace qelta::db {
@@ -56,12 +58,20 @@ public:
     void b_delItemClick();
     void b_AlterarTaraClick();
     void b_InverterSelecaoClick();
+    // Identification labels of the selected items' products, one after the other with a pause
+    // between them (the timer below, so the screen keeps answering while the printer works).
+    void b_ImprimeEtiquetaClick();
+    QTimer* tmEsperaEtiqueta = nullptr; // 4 s between labels
+    // The grid's menu: "Adiciona", "Modifica", "Exclui", "Consulta Itens", "Imprimir".
+    QAction* acImprimir = nullptr;
 
 private:
     void montaGrade();
     void ligaEventos();
     class RegrasItem regras() const;
     bool verificaLoteAbate();
+    void imprimeProximaEtiqueta();
+    QStringList m_etiquetasPendentes; // products still to print
     TF_ProgramacaoOrdemProducaoDetalhe& m_editor;
     db::DataSetModel* m_modelo = nullptr;
     bool m_incluindo = false;          // an insertion started by "Inclui Item"

@@ -18,6 +18,7 @@
 #include "scheduling/screens/AbaItens.h"
 #include "scheduling/screens/AbaMateriaPrima.h"
 #include "scheduling/screens/AbaMixCorte.h"
+#include "scheduling/screens/AbaBeneficiamento.h"
 #include "scheduling/screens/ProgramacaoOrdemProducao.h"
 #include "shell/CommonRoutines.h"
 #include "shell/Library.h"
@@ -416,6 +417,8 @@ void TF_ProgramacaoOrdemProducaoDetalhe::montaTela() {
     TabEscalaAbate->layout()->addWidget(abaEscalaAbate);
     abaMixCorte = new AbaMixCorte(*this, TabMixCorte);
     TabMixCorte->layout()->addWidget(abaMixCorte);
+    abaBeneficiamento = new AbaBeneficiamento(*this, TabBeneficiamento);
+    TabBeneficiamento->layout()->addWidget(abaBeneficiamento);
     // Every tab change reads the raw material (or the leftovers) again.
     connect(PageControl1, &QTabWidget::currentChanged, this, ui::guard([this] {
                 if (!MainTable || !abaMateriaPrima->Q_OrdemProducao->active())
@@ -584,6 +587,8 @@ void TF_ProgramacaoOrdemProducaoDetalhe::AbreEditor() {
     abaMateriaPrima->abre();
     abaSobras->abre();
     abaMixCorte->abre();
+    if (tabEhVisivel(TabBeneficiamento))
+        abaBeneficiamento->abre();
     abaInsumos->abreEncerramentos();
     abaInsumos->abre();
     if (tabEhVisivel(TabFechamento))
@@ -692,6 +697,7 @@ void TF_ProgramacaoOrdemProducaoDetalhe::HabilitaDesabilitaControles() {
     for (AbaMateriaPrima* aba : {abaMateriaPrima, abaSobras})
         aba->habilita(habilita);
     abaMixCorte->habilita(habilita);
+    abaBeneficiamento->habilita(habilita);
     if (situacao == QLatin1String("X"))
         btnEncerrar->setEnabled(false);
     // Fields that are never typed in stay read-only.

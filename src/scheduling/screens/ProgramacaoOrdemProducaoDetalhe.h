@@ -22,6 +22,7 @@ class AbaFechamento;
 class AbaMateriaPrima;
 class AbaEscalaAbate;
 class AbaMixCorte;
+class AbaBeneficiamento;
 
 // The editor of one production order. It has no record of its own: every header control is
 // bound to the board's current order (MainTable), in insert state for a new order and in edit
@@ -85,6 +86,8 @@ public:
     QWidget* TabInsumosConjunta = nullptr;
     QWidget* TabFechamento = nullptr;
     QWidget* TabBeneficiamento = nullptr;
+    AbaBeneficiamento* abaBeneficiamento = nullptr; // external processing documents
+    bool beneficiamentoVisivel() const { return tabEhVisivel(TabBeneficiamento); }
     QWidget* TabSobras = nullptr;
     AbaInsumos* abaInsumos = nullptr;       // the inputs tabs' contents (in whichever the line uses)
     AbaFechamento* abaFechamento = nullptr; // the closing tab's contents

@@ -189,6 +189,14 @@ TF_ProgramacaoOrdemProducaoDetalheItem::TF_ProgramacaoOrdemProducaoDetalheItem(A
     detalhes->addRow(QStringLiteral("SIF"),
                      linha({DBEditSif, new QLabel(u8("Registro Rótulo")), DBEditRegistroRotulo}));
     detalhes->addRow(u8("Código Logística"), DBEditCodigoLogistica);
+    // What the station prints of the item that only this dialog sets.
+    DBEditDiasCongelamento = edit("DBEditDiasCongelamento", "DIAS_CONGELAMENTO");
+    DBEditSexo = edit("DBEditSexo", "SEXO");
+    DBEditSexo->setMaxLength(1);
+    DBEditFatorRastreabilidade = edit("DBEditFatorRastreabilidade", "FATOR_RASTREABILIDADE_DESOSSA");
+    detalhes->addRow(QStringLiteral("Dias de Congelamento"),
+                     linha({DBEditDiasCongelamento, new QLabel(QStringLiteral("Sexo")), DBEditSexo,
+                            new QLabel(QStringLiteral("Fator Rastreabilidade")), DBEditFatorRastreabilidade}));
     detalhes->addRow(u8("Observação"), edit("DBEditObservacao", "OBSERVACAO"));
 
     // "&Parâmetros Adicionais": limits, storage, consumption, pallets and tares.
@@ -249,6 +257,7 @@ TF_ProgramacaoOrdemProducaoDetalheItem::TF_ProgramacaoOrdemProducaoDetalheItem(A
     DBEditDescricaoLayout = edit("DBEditDescricaoLayout", "DESCRICAO_LAYOUT", true);
     DBEditLayoutSecundario = edit("DBEditLayoutSecundario", "ID_LAYOUT_EXP_SECUNDARIO");
     DBEditLayoutInterna = edit("DBEditLayoutInterna", "ID_LAYOUT_ETQ_INTERNA");
+    DBEditLayoutInternaSec = edit("DBEditLayoutInternaSec", "ID_LAYOUT_ETQ_INTERNA_SEC");
     DBEditIdioma = edit("DBEditIdioma", "ID_IDIOMA");
     DBEditDescricaoIdioma = edit("DBEditDescricaoIdioma", "DESCRICAO_IDIOMA", true);
     DBEditLayoutReprocesso = edit("DBEditLayoutReprocesso", "ID_LAYOUT_EXP_REPROCESSO");
@@ -256,6 +265,7 @@ TF_ProgramacaoOrdemProducaoDetalheItem::TF_ProgramacaoOrdemProducaoDetalheItem(A
     b_Layout = pesquisa(DBEditLayout, [] { return ConsultasItem::pesquisaLayout(true); });
     b_LayoutSecundario = pesquisa(DBEditLayoutSecundario, [] { return ConsultasItem::pesquisaLayout(true); });
     b_LayoutInterna = pesquisa(DBEditLayoutInterna, [] { return ConsultasItem::pesquisaLayout(false); });
+    b_LayoutInternaSec = pesquisa(DBEditLayoutInternaSec, [] { return ConsultasItem::pesquisaLayout(false); });
     b_LayoutReprocesso = pesquisa(DBEditLayoutReprocesso, [] { return ConsultasItem::pesquisaLayout(true); });
     b_LayoutPallet = pesquisa(DBEditLayoutPallet, [] { return ConsultasItem::pesquisaLayout(true); });
     b_Idioma = pesquisa(DBEditIdioma, [this] {
@@ -271,6 +281,7 @@ TF_ProgramacaoOrdemProducaoDetalheItem::TF_ProgramacaoOrdemProducaoDetalheItem(A
                     linha({DBEditLayout, b_Layout, DBEditDescricaoLayout, b_Visualizar}));
     layouts->addRow(u8("Layout Testeira Secundário"), linha({DBEditLayoutSecundario, b_LayoutSecundario}));
     layouts->addRow(QStringLiteral("Layout Etiqueta Interna"), linha({DBEditLayoutInterna, b_LayoutInterna}));
+    layouts->addRow(u8("Layout Etiq. Interna Secundária"), linha({DBEditLayoutInternaSec, b_LayoutInternaSec}));
     layouts->addRow(QStringLiteral("Idioma"), linha({DBEditIdioma, b_Idioma, DBEditDescricaoIdioma}));
     PanelLayoutReprocesso =
         linha({new QLabel(QStringLiteral("Layout Reprocesso")), DBEditLayoutReprocesso, b_LayoutReprocesso,
@@ -309,20 +320,25 @@ TF_ProgramacaoOrdemProducaoDetalheItem::TF_ProgramacaoOrdemProducaoDetalheItem(A
     DBEditLayoutPallet->OnExit = [this](QWidget*) {
         ValidaLayout(DBEditLayoutPallet, "DESC_LAYOUT_ETQ_PALLET");
     };
-    DBEditLayoutInterna->OnExit = [this](QWidget*) {
-        db::DataSet& it = item();
-        const QVariant id = it.fieldByName(QStringLiteral("ID_LAYOUT_ETQ_INTERNA")).value();
-        if (!vazio(id) &&
-            it.connection()
-                    .execute(
-                        QStringLiteral("SELECT COUNT(*) FROM QELTA_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = :l"),
-                        {{QStringLiteral("l"), id}})
-                    .scalar()
-                    .toInt() == 0) {
-            escreve("ID_LAYOUT_ETQ_INTERNA", {});
-            recusa(u8("Layout de etiqueta Inválido!"), ui::MessageKind::Warning);
-        }
+    // Internal layouts: a layout that does not exist is cleared.
+    const auto layoutInterno = [this](const char* campo) {
+        return [this, campo](QWidget*) {
+            db::DataSet& it = item();
+            const QVariant id = it.fieldByName(QLatin1String(campo)).value();
+            if (!vazio(id) &&
+                it.connection()
+                        .execute(QStringLiteral(
+                                     "SELECT COUNT(*) FROM QELTA_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = :l"),
+                                 {{QStringLiteral("l"), id}})
+                        .scalar()
+                        .toInt() == 0) {
+                escreve(campo, {});
+                recusa(u8("Layout de etiqueta Inválido!"), ui::MessageKind::Warning);
+            }
+        };
     };
+    DBEditLayoutInterna->OnExit = layoutInterno("ID_LAYOUT_ETQ_INTERNA");
+    DBEditLayoutInternaSec->OnExit = layoutInterno("ID_LAYOUT_ETQ_INTERNA_SEC");
     DBEditIdioma->OnExit = [this](QWidget*) { ValidaIdioma(); };
     rgUnidade->OnChange = [this](framework::TDBRadioGroup*) {
         const bool quilos =
@@ -793,6 +809,7 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaProduto() {
             "P.QUANTIDADE_MAXIMA_PECAS, P.FATOR_RASTREABILIDADE_DESOSSA, P.ID_IDIOMA_ETIQUETA, "
             "P.DIAS_VALIDADE, "
             "P.CALCULA_VALIDADE_SOBRE, P.REGISTRO_ROTULO, P.ID_FICHA_TECNICA, L.CODIGO_LINHA, L.ORIGEM, "
+            "P.LIMITE_PESO_MINIMO, P.LIMITE_PESO_MAXIMO, P.FORMATO_PADRAO_DATA, "
             "ID.DESCRICAO AS "
             "DESCRICAO_IDIOMA "
             "FROM QELTA_VEN.PRODUTO P LEFT JOIN QELTA_VEN.LINHA L ON L.SEQUENCIAL_LINHA = P.SEQUENCIAL_LINHA "
@@ -819,7 +836,8 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaProduto() {
         it.state() == db::DataSet::State::Edit)
         set("REGISTRO_ROTULO", v("REGISTRO_ROTULO"));
     if (it.state() == db::DataSet::State::Insert) {
-        // Limits: the gross weight give or take the company's weight variation.
+        // Limits: the product's own, else the gross weight give or take the company's weight
+        // variation.
         const double variacao = numero(
             c.execute(QStringLiteral("SELECT PERCENTUAL_VARIACAO_PESO FROM QELTA_PCP.PARAMETROS "
                                      "WHERE CODIGO_EMPRESA = :e"),
@@ -827,13 +845,19 @@ void TF_ProgramacaoOrdemProducaoDetalheItem::ValidaProduto() {
                 .scalar());
         const double bruto = numero(v("PESO_BRUTO"));
         set("PERCENTUAL_VARIACAO_EMBALAGEM", variacao);
-        set("LIMITE_MINIMO_PESO", bruto - bruto * variacao / 100.0);
-        set("LIMITE_MAXIMO_PESO", bruto + bruto * variacao / 100.0);
+        set("LIMITE_MINIMO_PESO", vazio(v("LIMITE_PESO_MINIMO")) ? QVariant(bruto - bruto * variacao / 100.0)
+                                                                  : v("LIMITE_PESO_MINIMO"));
+        set("LIMITE_MAXIMO_PESO", vazio(v("LIMITE_PESO_MAXIMO")) ? QVariant(bruto + bruto * variacao / 100.0)
+                                                                  : v("LIMITE_PESO_MAXIMO"));
         const EstadoOrdem ordem = estado();
         set("QTD_MINIMA_PECAS", ordem.informaPecas ? v("QUANTIDADE_MINIMA_PECAS") : QVariant(1));
         set("QTD_MAXIMA_PECAS", ordem.informaPecas ? v("QUANTIDADE_MAXIMA_PECAS") : QVariant(1));
         set("FATOR_RASTREABILIDADE_DESOSSA", v("FATOR_RASTREABILIDADE_DESOSSA"));
         set("DIAS_VALIDADE", v("DIAS_VALIDADE"));
+        if (!vazio(v("FORMATO_PADRAO_DATA"))) {
+            set("FORMATO_DATA_ETIQUETA", v("FORMATO_PADRAO_DATA"));
+            cmbFormato->setCurrentText(v("FORMATO_PADRAO_DATA").toString());
+        }
         if (!vazio(v("ID_IDIOMA_ETIQUETA"))) {
             set("ID_IDIOMA", v("ID_IDIOMA_ETIQUETA"));
             set("DESCRICAO_IDIOMA", v("DESCRICAO_IDIOMA"));

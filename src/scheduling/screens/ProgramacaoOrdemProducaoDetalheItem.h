@@ -54,6 +54,9 @@ public:
     framework::TDBCheckBox* cbImprimeRastreabilidade = nullptr;
     framework::TDBEdit* DBEditTolerancia = nullptr;
     framework::TDBEdit* DBEditSif = nullptr;
+    framework::TDBEdit* DBEditDiasCongelamento = nullptr; // "Dias de Congelamento"
+    framework::TDBEdit* DBEditSexo = nullptr;             // "Sexo"
+    framework::TDBEdit* DBEditFatorRastreabilidade = nullptr; // "Fator Rastreabilidade"
     framework::TDBEdit* DBEditRegistroRotulo = nullptr;
     framework::TDBEdit* DBEditCodigoLogistica = nullptr;
     // "&Parâmetros Adicionais".
@@ -81,6 +84,7 @@ public:
     framework::TDBEdit* DBEditDescricaoLayout = nullptr;
     framework::TDBEdit* DBEditLayoutSecundario = nullptr;
     framework::TDBEdit* DBEditLayoutInterna = nullptr;
+    framework::TDBEdit* DBEditLayoutInternaSec = nullptr; // "Layout Etiq. Interna Secundária"
     framework::TDBEdit* DBEditIdioma = nullptr;
     framework::TDBEdit* DBEditDescricaoIdioma = nullptr;
     QWidget* PanelLayoutReprocesso = nullptr;
@@ -102,6 +106,7 @@ public:
     QToolButton* b_Layout = nullptr;
     QToolButton* b_LayoutSecundario = nullptr;
     QToolButton* b_LayoutInterna = nullptr;
+    QToolButton* b_LayoutInternaSec = nullptr;
     QToolButton* b_LayoutReprocesso = nullptr;
     QToolButton* b_LayoutPallet = nullptr;
     // "Visualizar": the picture of the item's label with its standard layout.

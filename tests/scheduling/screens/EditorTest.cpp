@@ -3,6 +3,9 @@
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
 #include "platform/server/ServerCode.h"
+#include "framework/PesquisaGlobal5.h"
+#include "scheduling/screens/AbaBeneficiamento.h"
+#include "scheduling/screens/AbaFechamento.h"
 #include "scheduling/screens/AbaItens.h"
 #include "scheduling/screens/AbaMateriaPrima.h"
 #include "scheduling/screens/ProgramacaoOrdemProducao.h"
@@ -14,6 +17,12 @@
 #include "shell/TextRoutines.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -127,6 +136,13 @@ protected:
                 p->hide();
                 return p->result();
             }
+            if (auto* p = dynamic_cast<framework::TPesquisaBase*>(&w)) {
+                mostra(*p);
+                if (pesquisa)
+                    pesquisa(*p);
+                p->hide();
+                return p->result();
+            }
             auto& editor = dynamic_cast<Editor&>(w);
             mostra(editor);
             if (roteiro)
@@ -189,6 +205,7 @@ protected:
     }
 
     std::function<void(Editor&)> roteiro;
+    std::function<void(framework::TPesquisaBase&)> pesquisa; // answers the search dialogs
     QStringList erros;
     QString usuario, senha;
     std::function<bool(const QString&, const QString&)> autenticaAntes;
@@ -709,7 +726,7 @@ TEST_P(EditorTest, ItemsTabListsDeletesAndChangesTheBoxTare) {
         EXPECT_FALSE(aba.cxGridItens->isColumnHidden(itens.fieldIndex("SALDO_CONTRATO")));
         EXPECT_TRUE(aba.cxGridItens->isColumnHidden(itens.fieldIndex("ID_ITEM_TABELA_PCP")));
         EXPECT_TRUE(aba.b_addItem->isEnabled());
-        EXPECT_FALSE(aba.b_ImprimeEtiqueta->isEnabled()); // until identification labels exist
+        EXPECT_TRUE(aba.b_ImprimeEtiqueta->isEnabled());
         EXPECT_TRUE(aba.b_delItem->isEnabled());
 
         aba.cxGridItens->clearSelection();
@@ -784,7 +801,12 @@ TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
         "VALUES (1, 'INT', 'Interno', 'P', 0);"
         "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_LINHA, "
         "PESO_BRUTO, "
-        "ID_IDIOMA_ETIQUETA) VALUES (1, 'P1', 'Picanha', 1, 20, 1);");
+        "ID_IDIOMA_ETIQUETA) VALUES (1, 'P1', 'Picanha', 1, 20, 1);"
+        "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_LINHA, "
+        "PESO_BRUTO, ID_IDIOMA_ETIQUETA, LIMITE_PESO_MINIMO, LIMITE_PESO_MAXIMO, FORMATO_PADRAO_DATA) VALUES (2, "
+        "'P2', 'Alcatra', 1, 20, 1, 19.5, 21, 'DD/MM/YY');"
+        "INSERT INTO QELTA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, CODIGO_EMPRESA, ATIVO) VALUES (60, "
+        "'Interna secundaria', 1, 1);");
     ordem(1001, 1);
     const auto anterior = messages.onModal;
     std::function<void(scheduling::TF_ProgramacaoOrdemProducaoDetalheItem&)> noDialogo;
@@ -831,6 +853,10 @@ TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
                 QString::fromUtf8("Atenção! Limite Peso Máximo não informado na Aba Parâmetros Adicionais."));
             EXPECT_EQ(d.DBEditNomeProduto->text(), "Picanha");
             digita(d.DBEditPesoMaximo, "22,5");
+            digita(d.DBEditDiasCongelamento, "90");
+            digita(d.DBEditSexo, "M");
+            digita(d.DBEditFatorRastreabilidade, "1,5");
+            digita(d.DBEditLayoutInternaSec, "60");
             digita(d.DBEditQuantidade, "250");
             digita(d.DBEditLote, "5");
             d.B_Grava->click();
@@ -839,10 +865,30 @@ TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
         aba.b_addItem->click();
         ASSERT_EQ(aba.Q_ItemTabelaPCP->recordCount(), 1) << erros.join("\n").toStdString();
 
+        // A product with weight limits of its own gives them to a new item.
+        noDialogo = [&](scheduling::TF_ProgramacaoOrdemProducaoDetalheItem& d) {
+            digita(d.DBEditProduto, "P2");
+            d.ExecutaOnExit();
+            EXPECT_EQ(d.DBEditPesoMinimo->text(), "19,5");
+            EXPECT_EQ(d.DBEditPesoMaximo->text(), "21");
+            EXPECT_EQ(d.cmbFormato->currentText(), "DD/MM/YY");
+            EXPECT_EQ(aba.Q_ItemTabelaPCP->fieldByName("FORMATO_DATA_ETIQUETA").asString(), "DD/MM/YY");
+        };
+        aba.b_addItem->click();
+        ASSERT_EQ(aba.Q_ItemTabelaPCP->recordCount(), 1);
+
         // Changing it: a language the product does not have is refused on leaving the field.
         aba.cxGridItens->selectRow(0);
         noDialogo = [&](scheduling::TF_ProgramacaoOrdemProducaoDetalheItem& d) {
             EXPECT_EQ(d.DBEditProduto->text(), "P1");
+            EXPECT_EQ(d.DBEditDiasCongelamento->text(), "90");
+            EXPECT_EQ(d.DBEditSexo->text(), "M");
+            EXPECT_EQ(d.DBEditFatorRastreabilidade->text(), "1,5");
+            EXPECT_EQ(d.DBEditLayoutInternaSec->text(), "60");
+            digita(d.DBEditLayoutInternaSec, "777");
+            d.ExecutaOnExit();
+            EXPECT_EQ(ultimaMensagem(), QString::fromUtf8("Layout de etiqueta Inválido!"));
+            EXPECT_EQ(d.DBEditLayoutInternaSec->text(), "");
             digita(d.DBEditIdioma, "2");
             d.ExecutaOnExit();
             EXPECT_EQ(ultimaMensagem(),
@@ -853,13 +899,18 @@ TEST_P(EditorTest, ItemDialogTypesAnItemThroughTheRules) {
     });
     const db::ResultSet item =
         conn().execute("SELECT SEQUENCIAL_PRODUTO, QUANTIDADE_PRODUZIR, LIMITE_MINIMO_PESO, "
-                       "LIMITE_MAXIMO_PESO, ID_IDIOMA, PRIORIDADE_PRODUCAO FROM QELTA_PCP.ITEM_TABELA_PCP");
+                       "LIMITE_MAXIMO_PESO, ID_IDIOMA, PRIORIDADE_PRODUCAO, DIAS_CONGELAMENTO, SEXO, "
+                       "FATOR_RASTREABILIDADE_DESOSSA, ID_LAYOUT_ETQ_INTERNA_SEC FROM QELTA_PCP.ITEM_TABELA_PCP");
     ASSERT_EQ(item.rows.size(), 1);
     EXPECT_EQ(item.value(0, "SEQUENCIAL_PRODUTO").toInt(), 1);
     EXPECT_EQ(item.value(0, "QUANTIDADE_PRODUZIR").toDouble(), 250);
     EXPECT_EQ(item.value(0, "LIMITE_MINIMO_PESO").toDouble(), 18);
     EXPECT_EQ(item.value(0, "LIMITE_MAXIMO_PESO").toDouble(), 22.5);
     EXPECT_EQ(item.value(0, "ID_IDIOMA").toInt(), 1);
+    EXPECT_EQ(item.value(0, "DIAS_CONGELAMENTO").toInt(), 90);
+    EXPECT_EQ(item.value(0, "SEXO").toString(), "M");
+    EXPECT_EQ(item.value(0, "FATOR_RASTREABILIDADE_DESOSSA").toDouble(), 1.5);
+    EXPECT_EQ(item.value(0, "ID_LAYOUT_ETQ_INTERNA_SEC").toInt(), 60);
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
 
@@ -914,6 +965,192 @@ TEST_P(EditorTest, AProducedItemOpensReadOnly) {
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
 
+// An external-processing order: the third party, its shipping invoice (which fixes the third party
+// until it is deleted), a return whose items take raw material, and the end refused while a
+// returned item has no consumption type.
+TEST_P(EditorTest, ExternalProcessingTabLinksInvoicesAndGuardsTheEnd) {
+    conn().executeScript(
+        "INSERT INTO QELTA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, "
+        "TIPO_PROCESSO, OPERACAO_PRODUCAO) VALUES (8, 1, 'H BENEFICIAMENTO', 1, 'B', 1);"
+        "INSERT INTO QELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, NOME_FANTASIA) VALUES (50, 500, "
+        "'Charcutaria Terceira Ltda', 'Terceira');"
+        "INSERT INTO QELTA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, ID_ENTIDADE) VALUES (70, 'Charcutaria "
+        "Terceira Ltda', 50);"
+        "INSERT INTO QELTA_MAT.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL, ID_ENTIDADE) VALUES (80, "
+        "'Charcutaria Terceira Ltda', 50);"
+        "INSERT INTO QELTA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, BENEFICIAMENTO_EXTERNO) "
+        "VALUES (5, 'Remessa p/ industrializacao', 1);"
+        "INSERT INTO QELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ESPECIE, SERIE, NOTA_SAIDA, "
+        "SITUACAO, SEQUENCIAL_CATEGORIA_PEDIDO, CODIGO_CLIENTE) VALUES (201, 1, 'NFE', '1', 1201, 'I', 5, 70);"
+        "INSERT INTO QELTA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, ESPECIE, SERIE, "
+        "NOTA_ENTRADA, SITUACAO, CODIGO_FORNECEDOR) VALUES (301, 1, 'NFE', '1', 7301, 'F', 80);"
+        "INSERT INTO QELTA_MAT.MATERIAL (CODIGO_MATERIAL, NOME) VALUES (901, 'Carne suina');"
+        "INSERT INTO QELTA_MAT.MATERIAL (CODIGO_MATERIAL, NOME) VALUES (902, 'Presunto');"
+        "INSERT INTO QELTA_NFE.ITEM_NOTA (ID_ITEM_NOTA, SEQUENCIAL_NOTA_SAIDA, CODIGO_MATERIAL, QUANTIDADE, "
+        "UNIDADE_MEDIDA, CFOP) VALUES (1, 201, 901, 500, 'KG', '5901');"
+        "INSERT INTO QELTA_NFE.ITEM_NOTA (ID_ITEM_NOTA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, QUANTIDADE, "
+        "UNIDADE_MEDIDA, CFOP) VALUES (2, 301, 902, 450, 'KG', '1902');");
+    conn().execute("INSERT INTO QELTA_PCP.USUARIO_LINHA_PRODUCAO (ID_LINHA_PRODUCAO, USUARIO) VALUES (8, :u)",
+                   {{"u", shell::UsuarioAtual()}});
+    ordem(8001, 8);
+    conn().execute("UPDATE QELTA_PCP.TABELA_PCP SET ORIGEM = 'B' WHERE ID_TABELA_PCP = 8001");
+    const QString semTipo = QString::fromUtf8("Atenção! Exite(m) item(s) de retorno beneficiamento externo que "
+                                              "não foi(ram) preenchido(s) o Tipo Consumo. Por favor verifique!");
+    // Every search is answered with its first row for the text given.
+    QString procura;
+    pesquisa = [&](framework::TPesquisaBase& d) {
+        d.ComboBox1->setCurrentIndex(d.ComboBox1->count() > 2 ? 2 : 1);
+        d.RadioIdentico->setChecked(true);
+        d.Word_Search->setText(procura);
+        d.B_LocalizaClick();
+        if (d.result() != QDialog::Accepted && d.query().recordCount() > 0) {
+            d.accept();
+        }
+    };
+    auto board = abre(8);
+    int linhasItensRetorno = -1;
+    altera(*board, 8001, [&](Editor& e) {
+        auto* aba = e.abaBeneficiamento;
+        EXPECT_TRUE(e.PageControl1->isTabVisible(e.PageControl1->indexOf(e.TabBeneficiamento)));
+        e.PageControl1->setCurrentWidget(e.TabBeneficiamento);
+        aba->b_addRemessa->click();
+        EXPECT_EQ(ultimaMensagem(), QString::fromUtf8("É Necessário informar a entidade de terceiro!"));
+        EXPECT_EQ(aba->Q_Remessa->state(), db::DataSet::State::Browse);
+        aba->b_addRetorno->click();
+        EXPECT_EQ(ultimaMensagem(), QString::fromUtf8("É Necessário Informar as Notas de Remessa!"));
+
+        digita(aba->edtTerceiro, "999");
+        aba->validaTerceiro();
+        EXPECT_EQ(ultimaMensagem(), QString::fromUtf8("Entidade não cadastrada como Fornecedor ou Cliente!"));
+        procura = "Terceira";
+        aba->b_terceiro->click();
+        EXPECT_EQ(aba->edtNomeTerceiro->text(), "Terceira");
+
+        aba->b_addRemessa->click();
+        ASSERT_EQ(aba->Q_Remessa->state(), db::DataSet::State::Insert);
+        aba->b_notaRemessa->click();
+        EXPECT_EQ(aba->Q_Remessa->state(), db::DataSet::State::Browse);
+        EXPECT_EQ(aba->Q_ItensRemessa->recordCount(), 1);
+        EXPECT_TRUE(aba->edtTerceiro->isReadOnly());
+        EXPECT_FALSE(aba->b_terceiro->isEnabled());
+
+        aba->b_addRetorno->click();
+        aba->b_notaRetorno->click();
+        aba->cmbTipoRetorno->setCurrentIndex(0);
+        emit aba->cmbTipoRetorno->activated(0);
+        EXPECT_EQ(aba->Q_Retorno->state(), db::DataSet::State::Browse);
+        linhasItensRetorno = aba->Q_ItensRetorno->recordCount();
+        EXPECT_EQ(aba->cmbTipoConsumo->currentData().toString(), "MP");
+        if (GetParam() == db::Backend::Sqlite) {
+            QDir().mkpath(QELTA_SCREENSHOT_DIR);
+            EXPECT_TRUE(e.grab().save(QString(QELTA_SCREENSHOT_DIR) + "/editor-beneficiamento.png"));
+        }
+
+        // The end waits for every returned item's type.
+        conn().execute("UPDATE QELTA_NFE.ITEM_NOTA SET TIPO_RETORNO_PRODUCAO_EXTERNA = NULL WHERE ID_ITEM_NOTA = 2");
+        messages.shown.clear();
+        e.abaFechamento->btnEncerrar->click();
+        EXPECT_EQ(ultimaMensagem(), semTipo);
+
+        aba->b_delRemessa->click();
+        EXPECT_FALSE(aba->edtTerceiro->isReadOnly());
+        EXPECT_TRUE(aba->b_terceiro->isEnabled());
+    });
+    EXPECT_EQ(linhasItensRetorno, 1);
+    EXPECT_EQ(conn().execute("SELECT ID_ENTIDADE_TERCEIRA FROM QELTA_PCP.TABELA_PCP WHERE ID_TABELA_PCP = 8001")
+                  .scalar()
+                  .toInt(),
+              50);
+    EXPECT_EQ(conn().execute("SELECT COUNT(*) FROM QELTA_PCP.TABELA_PCP_RET_BENEFICIAMENTO WHERE TIPO_RETORNO = 'A'")
+                  .scalar()
+                  .toInt(),
+              1);
+    EXPECT_TRUE(coluna(8001, "DATA_ENCERRAMENTO").isNull() || !coluna(8001, "DATA_ENCERRAMENTO").isValid());
+    EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
+}
+
+// Ctrl+I on the item list prints the identification label of each selected item's product at the
+// workstation's label printer, one job per item, waiting between them without holding the screen.
+TEST_P(EditorTest, IdentificationLabelsOfTheSelectedItemsReachThePrinter) {
+    conn().executeScript(
+        "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (1, 'P1', 'Picanha');"
+        "INSERT INTO QELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (2, 'P2', 'Alcatra');"
+        "INSERT INTO QELTA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, CODIGO_EMPRESA, ATIVO, SQL) VALUES (50, "
+        "'Identificacao', 1, 1, 'SELECT CODIGO_PRODUTO, DESCRICAO FROM QELTA_VEN.PRODUTO WHERE CODIGO_PRODUTO = "
+        ":codigo_produto');"
+        "INSERT INTO QELTA_VEN.LAYOUT_EXP_REGISTRO (ID_LAYOUT_EXP_REGISTRO, ID_LAYOUT_EXP, ORDEM, FIXO) VALUES "
+        "(501, 50, 1, 0);"
+        "INSERT INTO QELTA_VEN.LAYOUT_EXP_CAMPO (ID_LAYOUT_EXP_CAMPO, ID_LAYOUT_EXP_REGISTRO, ORDEM, TIPO, CONTEUDO) "
+        "VALUES (1, 501, 1, 'T', '^XA^FD');"
+        "INSERT INTO QELTA_VEN.LAYOUT_EXP_CAMPO (ID_LAYOUT_EXP_CAMPO, ID_LAYOUT_EXP_REGISTRO, ORDEM, TIPO, CONTEUDO) "
+        "VALUES (2, 501, 2, 'V', 'DESCRICAO');"
+        "INSERT INTO QELTA_VEN.LAYOUT_EXP_CAMPO (ID_LAYOUT_EXP_CAMPO, ID_LAYOUT_EXP_REGISTRO, ORDEM, TIPO, CONTEUDO) "
+        "VALUES (3, 501, 3, 'T', '^FS^XZ');"
+        "UPDATE QELTA_PCP.PARAMETROS SET ID_LAYOUT_EXP = 50 WHERE CODIGO_EMPRESA = 1;");
+    ordem(1001, 1);
+    for (int i = 1; i <= 3; ++i)
+        conn().execute("INSERT INTO QELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, "
+                       "SITUACAO, QUANTIDADE_PRODUZIR, TIPO_UNIDADE_MEDIDA, PRIORIDADE_PRODUCAO) VALUES (:i, 1001, "
+                       ":p, 'A', 100, 'P', :i)",
+                       {{"i", i}, {"p", i == 2 ? 2 : 1}});
+    QTemporaryDir jobs;
+    QProcess sink;
+    sink.start(QStringLiteral(QELTA_PRINTER_SINK), {"--dir", jobs.path(), "--tcp", "0"});
+    ASSERT_TRUE(sink.waitForStarted());
+    QString porta;
+    QElapsedTimer espera;
+    espera.start();
+    while (porta.isEmpty() && espera.elapsed() < 10000) {
+        sink.waitForReadyRead(200);
+        while (sink.canReadLine()) {
+            const QString line = QString::fromUtf8(sink.readLine()).trimmed();
+            if (line.startsWith("tcp "))
+                porta = line.mid(4);
+        }
+    }
+    ASSERT_FALSE(porta.isEmpty());
+    qputenv("QELTA_PRINTER_IDENTIFICATION_PORT", porta.toUtf8());
+    auto board = abre(1);
+    altera(*board, 1001, [&](Editor& e) {
+        scheduling::AbaItens& aba = *e.abaItens;
+        e.PageControl1->setCurrentWidget(e.TabItens);
+        ASSERT_EQ(aba.Q_ItemTabelaPCP->recordCount(), 3);
+        EXPECT_EQ(aba.tmEsperaEtiqueta->interval(), 4000);
+        aba.tmEsperaEtiqueta->setInterval(300);
+        aba.cxGridItens->clearSelection();
+        aba.cxGridItens->selectRow(0);
+        aba.cxGridItens->selectRow(1);
+        aba.acImprimir->trigger();
+        // The first label is out; the second waits on the timer while the screen goes on.
+        EXPECT_TRUE(aba.tmEsperaEtiqueta->isActive());
+        EXPECT_FALSE(aba.b_ImprimeEtiqueta->isEnabled());
+        QElapsedTimer t;
+        t.start();
+        while (!aba.b_ImprimeEtiqueta->isEnabled() && t.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(aba.b_ImprimeEtiqueta->isEnabled());
+    });
+    qunsetenv("QELTA_PRINTER_IDENTIFICATION_PORT");
+    // The list is sorted by process: rows 0 and 1 are items 1 and 2, Picanha and Alcatra.
+    const QList<QByteArray> esperado = {"^XA^FDPicanha^FS^XZ\r\n", "^XA^FDAlcatra^FS^XZ\r\n"};
+    QList<QByteArray> recebido;
+    QElapsedTimer t;
+    t.start();
+    while (recebido.size() < esperado.size() && t.elapsed() < 10000) {
+        sink.waitForReadyRead(200);
+        recebido.clear();
+        for (const QString& f : QDir(jobs.path()).entryList({"job-*.prn"}, QDir::Files, QDir::Name)) {
+            QFile file(jobs.filePath(f));
+            if (file.open(QIODevice::ReadOnly))
+                recebido << file.readAll();
+        }
+    }
+    sink.terminate();
+    sink.waitForFinished();
+    EXPECT_EQ(recebido, esperado);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
+}
+
 TEST_P(EditorTest, Screenshot) {
     if (GetParam() != db::Backend::Sqlite)
         GTEST_SKIP() << "one picture is enough";
@@ -939,3 +1176,4 @@ TEST_P(EditorTest, Screenshot) {
     });
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }
+

@@ -219,6 +219,56 @@ TEST_P(EndToEnd, AutomaticWeighingToTheItemsQuantity) {
         QStringLiteral("C"));
 }
 
+// What the item dialog sets and no other screen can, the freezing days and the sex, reaches the
+// box and its label.
+TEST_P(EndToEnd, TheItemsFreezingDaysAndSexArePrinted) {
+    ASSERT_FALSE(impressora.porta.isEmpty());
+    run(QStringLiteral("UPDATE QELTA_PCP.ITEM_TABELA_PCP SET DIAS_CONGELAMENTO = 30, SEXO = 'F' "
+                       "WHERE ID_ITEM_TABELA_PCP = :o"),
+        {{QStringLiteral("o"), kOrdem}});
+    run(QStringLiteral("UPDATE QELTA_VEN.LAYOUT_EXP SET SQL = 'SELECT L.NUMERO_CAIXA, L.NOME_TERMINAL, L.SEXO, "
+                       "L.DATA_CONGELAMENTO FROM QELTA_PCP.LOTE_ENTRADA L WHERE L.NUMERO_CAIXA = :NUMERO_CAIXA' "
+                       "WHERE ID_LAYOUT_EXP = :l"),
+        {{QStringLiteral("l"), kLayout}});
+    // The closing text moves to the end; the sex and the freezing date go before it.
+    run(QStringLiteral("UPDATE QELTA_VEN.LAYOUT_EXP_CAMPO SET ORDEM = 9 WHERE ID_LAYOUT_EXP_CAMPO = :c"),
+        {{QStringLiteral("c"), kLayout * 100 + 4}});
+    const struct {
+        int ordem;
+        const char* tipo;
+        const char* conteudo;
+        const char* formato;
+    } campos[] = {{6, "T", "|", nullptr}, {7, "V", "SEXO", nullptr}, {8, "V", "DATA_CONGELAMENTO", "DD/MM/YYYY"}};
+    for (const auto& c : campos)
+        run(QStringLiteral("INSERT INTO QELTA_VEN.LAYOUT_EXP_CAMPO (ID_LAYOUT_EXP_CAMPO, ID_LAYOUT_EXP_REGISTRO, "
+                           "ORDEM, TIPO, CONTEUDO, FORMATO) VALUES (:id, :r, :o, :t, :c, :f)"),
+            {{QStringLiteral("id"), kLayout * 100 + c.ordem},
+             {QStringLiteral("r"), kLayout},
+             {QStringLiteral("o"), c.ordem},
+             {QStringLiteral("t"), QString::fromLatin1(c.tipo)},
+             {QStringLiteral("c"), QString::fromLatin1(c.conteudo)},
+             {QStringLiteral("f"), c.formato ? QVariant(QString::fromLatin1(c.formato)) : QVariant()}});
+    ASSERT_TRUE(abre()) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+    pesa(12.5);
+    ASSERT_TRUE(espera([&] { return core->caixasConcluidas() == 1; }))
+        << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+    const db::ResultSet r = conn().execute(
+        QStringLiteral("SELECT NUMERO_CAIXA, NOME_TERMINAL, SEXO, DATA_CONGELAMENTO, DATA_PRODUCAO FROM "
+                       "QELTA_PCP.LOTE_ENTRADA WHERE ID_TABELA_PCP = :o"),
+        {{QStringLiteral("o"), kOrdem}});
+    ASSERT_EQ(r.rows.size(), 1);
+    const QDate producao = db::normalized(r.value(0, QStringLiteral("DATA_PRODUCAO"))).toDateTime().date();
+    EXPECT_EQ(r.value(0, QStringLiteral("SEXO")).toString(), QStringLiteral("F"));
+    EXPECT_EQ(db::normalized(r.value(0, QStringLiteral("DATA_CONGELAMENTO"))).toDateTime().date(),
+              producao.addDays(30));
+    const QByteArray esperado = ("^XA^FD" + r.value(0, QStringLiteral("NUMERO_CAIXA")).toString() + "|" +
+                                 r.value(0, QStringLiteral("NOME_TERMINAL")).toString() + "|F" +
+                                 producao.addDays(30).toString(QStringLiteral("dd/MM/yyyy")) + "^FS^XZ\r\n")
+                                    .toUtf8();
+    ASSERT_TRUE(espera([&] { return impressora.recebido().size() >= esperado.size(); }));
+    EXPECT_EQ(impressora.recebido(), esperado);
+}
+
 // While a label prints (held here by the print lock), F5 pressed again and again and a scale
 // repeating its stable frame confirm nothing more, and the station keeps taking weights; once
 // the job reports, the box on the scale is not confirmed a second time.

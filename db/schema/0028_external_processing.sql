@@ -1,0 +1,29 @@
+-- Fiscal documents of external processing: the categories of outgoing and incoming invoices and
+-- the electronic invoice that carries an invoice's document model and emission mode.
+
+-- BENEFICIAMENTO_EXTERNO 1: invoices of the category ship material to a third party for processing.
+CREATE TABLE QELTA_VEN.CATEGORIA_PEDIDO (
+    SEQUENCIAL_CATEGORIA_PEDIDO  NUMERIC NOT NULL PRIMARY KEY,
+    DESCRICAO                    VARCHAR(100),
+    BENEFICIAMENTO_EXTERNO       NUMERIC,
+    ID_MODELO_DOCUMENTO_EFD      NUMERIC
+);
+
+CREATE TABLE QELTA_MAT.CATEGORIA_ENTRADA (
+    SEQUENCIAL_CATEGORIA_ENTRADA  NUMERIC NOT NULL PRIMARY KEY,
+    DESCRICAO                     VARCHAR(100),
+    ID_MODELO_DOCUMENTO_EFD       NUMERIC
+);
+
+-- One row per invoice issued or received electronically (outgoing or incoming).
+-- FORMA_EMISSAO: the emission mode code ('1' normal, '2'..'9' contingencies).
+CREATE TABLE QELTA_NFE.NOTA_FISCAL (
+    ID_NOTA_FISCAL           NUMERIC NOT NULL PRIMARY KEY,
+    SEQUENCIAL_NOTA_SAIDA    NUMERIC,
+    SEQUENCIAL_NOTA_ENTRADA  NUMERIC,
+    ID_MODELO_DOCUMENTO_EFD  NUMERIC,
+    FORMA_EMISSAO            VARCHAR(1)
+);
+CREATE INDEX IX_NOTA_FISCAL_SAIDA ON QELTA_NFE.NOTA_FISCAL (SEQUENCIAL_NOTA_SAIDA);
+CREATE INDEX IX_NOTA_FISCAL_ENTRADA ON QELTA_NFE.NOTA_FISCAL (SEQUENCIAL_NOTA_ENTRADA);
+CREATE INDEX IX_RET_BENEF_NOTA ON QELTA_PCP.TABELA_PCP_RET_BENEFICIAMENTO (SEQUENCIAL_NOTA_ENTRADA);
