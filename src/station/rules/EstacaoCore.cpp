@@ -213,6 +213,9 @@ void EstacaoCore::atualizaLuzStatus() {
 
 EstacaoCore::~EstacaoCore() {
     fecha();
+}
+
+void EstacaoCore::devolveSessao() noexcept {
     try {
         if (m_conn.statementTimeout() != m_limiteAnterior)
             m_conn.setStatementTimeout(m_limiteAnterior);
@@ -719,6 +722,7 @@ void EstacaoCore::fecha() {
     terminaImpressao();
     m_luzStatus.stop();
     m_sondaTimer.stop();
+    m_reconexaoTimer.stop();
     pesagemAtiva = false;
     m_engine.setPesagemAtiva(false);
     if (m_link)

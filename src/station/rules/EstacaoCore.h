@@ -213,6 +213,9 @@ public:
     bool inicia();
     // Closing: weighing stops, devices close.
     void fecha();
+    // The session's statement limit back as it was before the station (the screen's close, while
+    // the session lives; the destructor never touches the session, which may be gone).
+    void devolveSessao() noexcept;
 
     // The operator's actions.
     void executa(Acao acao);

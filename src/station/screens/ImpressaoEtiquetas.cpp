@@ -332,6 +332,7 @@ bool TF_ImpressaoEtiquetas::teclaPressionada(QKeyEvent* event) {
 
 void TF_ImpressaoEtiquetas::closeEvent(QCloseEvent* event) {
     m_core->fecha();
+    m_core->devolveSessao();
     TF_Single_Form5::closeEvent(event);
 }
 
