@@ -208,7 +208,11 @@ SessaoBanco SessaoBanco::de(db::Connection& c) {
 std::unique_ptr<db::Connection> SessaoBanco::abre() const {
     if (backend == db::Backend::Sqlite)
         return db::Connection::openSqlite(connectInfo, usuario);
-    return db::Connection::openPostgres(connectInfo);
+    // A box's session answers in seconds or is given up, and never holds a box's locks idle.
+    auto c = db::Connection::openPostgres(connectInfo);
+    c->setStatementTimeout(db::SessionLimits::installation().statementMs);
+    c->setIdleInTransactionTimeout(db::SessionLimits::installation().idleInTransactionMs);
+    return c;
 }
 
 // One run of the generator on the worker's own session.

@@ -32,7 +32,7 @@ void TDataModule_Library::Database1AfterConnect(db::Connection& c) {
         static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
         if (!ident.match(role).hasMatch())
             throw db::DbError(QStringLiteral("invalid role name in the installation settings"));
-        c.execute(QStringLiteral("SET ROLE ") + role);
+        c.setSessionSetting(QStringLiteral("role"), role);
     }
     server::call(c, QStringLiteral("QELTA.SET_NLS_PARAMETERS"));
     bool ok = false;

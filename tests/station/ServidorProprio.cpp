@@ -80,6 +80,13 @@ bool ServidorPostgres::para() {
                                            QStringLiteral("stop")});
 }
 
+qint64 ServidorPostgres::processoPrincipal() const {
+    QFile f(m_dir.filePath(QStringLiteral("data/postmaster.pid")));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readLine().trimmed().toLongLong();
+}
+
 bool ServidorPostgres::inicia() {
     // A commit is in the server's log when it returns (a stop that cuts the server loses
     // nothing committed); the log need not reach the disk, the machine does not go down.

@@ -26,6 +26,8 @@ public:
     bool para();
     // Starts it again on the same folder and port.
     bool inicia();
+    // The server's main process (the one that accepts sessions); 0 when not running.
+    qint64 processoPrincipal() const;
 
 private:
     bool roda(const QString& programa, const QStringList& args, int ms = 60000);

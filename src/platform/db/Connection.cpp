@@ -4,12 +4,33 @@
 
 #include "platform/db/PgConnection.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/settings/Settings.h"
 #include "qelta/host_handle.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace qelta::db {
+
+const SessionLimits& SessionLimits::installation() {
+    static const SessionLimits limits = [] {
+        SessionLimits l;
+        const auto read = [](const char* key, int fallback) {
+            bool ok = false;
+            const int v = settings::value(QLatin1String("database/") + QLatin1String(key)).trimmed().toInt(&ok);
+            return ok && v >= 0 ? v : fallback;
+        };
+        l.connectSeconds = read("connect_timeout", l.connectSeconds);
+        l.keepaliveIdleSeconds = read("keepalive_idle", l.keepaliveIdleSeconds);
+        l.keepaliveIntervalSeconds = read("keepalive_interval", l.keepaliveIntervalSeconds);
+        l.keepaliveCount = read("keepalive_count", l.keepaliveCount);
+        l.tcpUserTimeoutMs = read("tcp_user_timeout", l.tcpUserTimeoutMs);
+        l.statementMs = read("statement_timeout", l.statementMs);
+        l.idleInTransactionMs = read("idle_in_transaction_timeout", l.idleInTransactionMs);
+        return l;
+    }();
+    return limits;
+}
 
 std::unique_ptr<Connection> Connection::openSqlite(const QString& dataDir, const QString& user) {
     return std::make_unique<SqliteConnection>(dataDir, user);
@@ -39,6 +60,11 @@ std::unique_ptr<Connection> Connection::openLike(const Connection& other) {
         return openSqlite(other.connectInfo(), sqliteSession(const_cast<sqlite3*>(handle)).user);
     }
     return openPostgres(other.connectInfo());
+}
+
+void Connection::setSessionSetting(const QString& name, const QString& value) {
+    execute(QStringLiteral("SELECT set_config(:n, :v, false)"),
+            {{QStringLiteral("n"), name}, {QStringLiteral("v"), value}});
 }
 
 Transaction::Transaction(Connection& c) : m_conn(c) {

@@ -11,6 +11,18 @@ struct QeltaHostHandle;
 
 namespace qelta::db {
 
+// The installation's time limits for server sessions (settings "database/..."), read once.
+struct SessionLimits {
+    int connectSeconds = 5;          // database/connect_timeout: to reach the server and log in
+    int keepaliveIdleSeconds = 5;    // database/keepalive_idle: silence before the first probe
+    int keepaliveIntervalSeconds = 2; // database/keepalive_interval: between probes
+    int keepaliveCount = 2;          // database/keepalive_count: probes unanswered before the end
+    int tcpUserTimeoutMs = 9000;     // database/tcp_user_timeout: data sent and never acknowledged
+    int statementMs = 5000;          // database/statement_timeout: the station's statements
+    int idleInTransactionMs = 30000; // database/idle_in_transaction_timeout: box-writing sessions
+    static const SessionLimits& installation();
+};
+
 // One database session. Statements use named parameters (":name") and run in autocommit
 // unless a transaction is open. Errors are thrown as DbError with the server's raw text.
 class Connection {
@@ -38,6 +50,18 @@ public:
     const QString& connectInfo() const { return m_connectInfo; }
     // Replaces what connectInfo() says (a session opened with a password keeps it out of here).
     void setConnectInfo(const QString& info) { m_connectInfo = info; }
+
+    // Time limits of a server session (0: none). A statement limit is the server's
+    // statement_timeout, and the layer itself waits that long plus a margin for an answer
+    // before it gives the session up as lost (a frozen server or a dead path answers nothing).
+    // The idle-in-transaction limit ends a session that holds a transaction open and idle.
+    // Both are kept across a reconnection. An embedded plant has no server: nothing to limit.
+    virtual void setStatementTimeout(int /*ms*/) {}
+    virtual int statementTimeout() const { return 0; }
+    virtual void setIdleInTransactionTimeout(int /*ms*/) {}
+    // A setting of the server session (set_config) kept across a reconnection: the role, the
+    // company, package variables.
+    virtual void setSessionSetting(const QString& name, const QString& value);
 
     // Opens a new session of its own.
     static std::unique_ptr<Connection> openSqlite(const QString& dataDir, const QString& user = {});

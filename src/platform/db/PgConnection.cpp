@@ -8,6 +8,10 @@
 #include <atomic>
 #include <initializer_list>
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <vector>
 
 namespace qelta::db {
@@ -66,13 +70,45 @@ QVariant readValue(const PGresult* r, int row, int col, Oid oid) {
 
 void ignoreNotice(void*, const char*) {}
 
-void configure(PGconn* c) {
+// Keepalive probes and a limit on unacknowledged data on the session's socket, so a dead path is
+// found in seconds; set on the socket itself, so a host's session gets them too.
+void limitSocket(PGconn* c) {
+    const int fd = PQsocket(c);
+    if (fd < 0)
+        return;
+    const SessionLimits& l = SessionLimits::installation();
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    if (l.keepaliveIdleSeconds > 0)
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &l.keepaliveIdleSeconds, sizeof(int));
+    if (l.keepaliveIntervalSeconds > 0)
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &l.keepaliveIntervalSeconds, sizeof(int));
+    if (l.keepaliveCount > 0)
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &l.keepaliveCount, sizeof(int));
+    if (l.tcpUserTimeoutMs > 0) {
+        const unsigned ms = unsigned(l.tcpUserTimeoutMs);
+        setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &ms, sizeof ms);
+    }
+}
+
+// Sets the session up the way the layer expects and returns its key (qelta.sessao: the backend's
+// process and start time, as qelta_session_id() works it out).
+QByteArray configure(PGconn* c) {
     PQsetNoticeProcessor(c, ignoreNotice, nullptr);
     PQsetClientEncoding(c, "UTF8");
+    limitSocket(c);
     // Backslashes in literals are plain characters (the filter builder's literals rely on it).
-    PGresult* r = PQexec(c, "SET datestyle TO 'ISO, YMD'; SET intervalstyle TO 'postgres'; "
-                            "SET standard_conforming_strings TO on");
+    PGresult* r = PQexec(
+        c, "SET datestyle TO 'ISO, YMD'; SET intervalstyle TO 'postgres'; "
+           "SET standard_conforming_strings TO on; "
+           "SELECT COALESCE(NULLIF(current_setting('qelta.sessao', true), ''), set_config('qelta.sessao', "
+           "(SELECT pg_backend_pid() || '@' || CAST(CAST(EXTRACT(EPOCH FROM backend_start) * 1000000 AS bigint) "
+           "AS text) FROM pg_stat_activity WHERE pid = pg_backend_pid()), false))");
+    QByteArray key;
+    if (r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+        key = QByteArray(PQgetvalue(r, 0, 0));
     PQclear(r);
+    return key;
 }
 
 QString connectionError(PGconn* c) {
@@ -80,10 +116,28 @@ QString connectionError(PGconn* c) {
     return msg.isEmpty() ? QStringLiteral("connection to server lost") : msg;
 }
 
+// The session is gone: connection failures, a backend terminated or the server shutting down.
+bool lostSession(const char* state) {
+    return state && (qstrncmp(state, "08", 2) == 0 || qstrcmp(state, "57P01") == 0 ||
+                     qstrcmp(state, "57P02") == 0 || qstrcmp(state, "57P03") == 0);
+}
+
+// The new-session defaults of the installation's limits; the connection string's own values win.
+PGconn* connectWithLimits(const QString& conninfo) {
+    const SessionLimits& l = SessionLimits::installation();
+    const QByteArray timeout = QByteArray::number(l.connectSeconds);
+    const QByteArray info = conninfo.toUtf8();
+    const char* keys[] = {"connect_timeout", "dbname", nullptr};
+    const char* values[] = {timeout.constData(), info.constData(), nullptr};
+    return PQconnectdbParams(keys, values, 1);
+}
+
 } // namespace
 
-PGconn* PgConnection::openHandle(const QString& conninfo) {
-    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
+namespace {
+
+PGconn* connectChecked(const QString& conninfo) {
+    PGconn* c = connectWithLimits(conninfo);
     if (!c)
         throw DbError(QStringLiteral("out of memory"));
     if (PQstatus(c) != CONNECTION_OK) {
@@ -91,19 +145,27 @@ PGconn* PgConnection::openHandle(const QString& conninfo) {
         PQfinish(c);
         throw DbError(msg, QStringLiteral("08001"));
     }
+    return c;
+}
+
+} // namespace
+
+PGconn* PgConnection::openHandle(const QString& conninfo) {
+    PGconn* c = connectChecked(conninfo);
     configure(c);
     return c;
 }
 
 PgConnection::PgConnection(const QString& conninfo) {
-    m_conn = openHandle(conninfo);
+    m_conn = connectChecked(conninfo);
     m_connectInfo = conninfo;
+    m_sessionKey = configure(m_conn);
 }
 
 PgConnection::PgConnection(PGconn* adopted, const QString& conninfo) : m_conn(adopted) {
     m_adopted = true;
     m_connectInfo = conninfo;
-    configure(m_conn);
+    m_sessionKey = configure(m_conn);
 }
 
 PgConnection::~PgConnection() {
@@ -185,8 +247,161 @@ quint64 PgConnection::statementsSent() {
     return statementCount.load(std::memory_order_relaxed);
 }
 
+// How much longer than the server's statement limit the layer waits for an answer: past it the
+// server (or the path to it) is taken as gone.
+constexpr int kAnswerMarginMs = 2000;
+
+bool PgConnection::waitSocket(bool forWrite, const QDeadlineTimer& deadline) const {
+    pollfd p{PQsocket(m_conn), short(forWrite ? POLLOUT : POLLIN), 0};
+    if (p.fd < 0)
+        return true; // libpq reports the broken session itself
+    for (;;) {
+        const qint64 left = deadline.remainingTime();
+        const int n = poll(&p, 1, left < 0 ? -1 : int(std::min<qint64>(left, 1 << 30)));
+        if (n > 0)
+            return true;
+        if (n == 0)
+            return false;
+        if (errno != EINTR)
+            return true;
+    }
+}
+
+// The server answered nothing in time: the session is given up (its socket shut, so libpq and
+// a host sharing the handle see it broken) and reported as lost.
+void PgConnection::cut(const QString& why) {
+    const int fd = PQsocket(m_conn);
+    if (fd >= 0)
+        shutdown(fd, SHUT_RDWR);
+    m_cutReason = why;
+}
+
+// The whole answer to what was sent: the first error, else the last result; nullptr when the
+// session failed before answering. With a statement limit, waits no longer than it allows.
+PGresult* PgConnection::answer() {
+    const QDeadlineTimer deadline =
+        m_statementMs > 0 ? QDeadlineTimer(m_statementMs + kAnswerMarginMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+    PGresult* kept = nullptr;
+    for (;;) {
+        while (PQisBusy(m_conn)) {
+            if (!waitSocket(false, deadline)) {
+                PQclear(kept);
+                cut(QStringLiteral("connection to server lost: no answer within %1 s")
+                        .arg((m_statementMs + kAnswerMarginMs) / 1000.0, 0, 'f', 1));
+                return nullptr;
+            }
+            if (!PQconsumeInput(m_conn))
+                break; // PQgetResult reports the failure
+        }
+        PGresult* r = PQgetResult(m_conn);
+        if (!r)
+            break;
+        const ExecStatusType st = PQresultStatus(r);
+        const bool failed = st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY;
+        const bool keptFailed = kept && PQresultStatus(kept) != PGRES_COMMAND_OK &&
+                                PQresultStatus(kept) != PGRES_TUPLES_OK && PQresultStatus(kept) != PGRES_EMPTY_QUERY;
+        if (keptFailed && !failed) {
+            PQclear(r);
+        } else if (!keptFailed) {
+            PQclear(kept);
+            kept = r;
+        } else {
+            PQclear(r);
+        }
+        if (PQstatus(m_conn) == CONNECTION_BAD)
+            break;
+    }
+    return kept;
+}
+
+// After a failed statement: a session found gone is marked, to be opened again by the next
+// statement, or, when it held its caller's transaction, once that caller has rolled back.
+void PgConnection::noteLoss(PGTransactionStatusType before) {
+    m_lost = true;
+    m_lostInTransaction = before != PQTRANS_IDLE;
+    m_prepared.clear(); // they went with the session
+}
+
+// Opens the lost session again on the same handle (a host's handle stays valid), within the
+// connection limit, and restores what the layer had set on it: formats, the session key (so its
+// per-session rows are its own again), limits and settings. Statements are prepared again as
+// they are next run.
+void PgConnection::reconnect() {
+    const QDeadlineTimer deadline(qint64(SessionLimits::installation().connectSeconds) * 1000);
+    if (!PQresetStart(m_conn))
+        throw DbError(connectionError(m_conn), QStringLiteral("08001"));
+    PostgresPollingStatusType st = PGRES_POLLING_WRITING;
+    while (st != PGRES_POLLING_OK) {
+        if (st == PGRES_POLLING_FAILED)
+            throw DbError(connectionError(m_conn), QStringLiteral("08001"));
+        if (!waitSocket(st == PGRES_POLLING_WRITING, deadline)) {
+            const int fd = PQsocket(m_conn);
+            if (fd >= 0)
+                shutdown(fd, SHUT_RDWR);
+            throw DbError(QStringLiteral("could not connect to server: no answer within %1 s")
+                              .arg(SessionLimits::installation().connectSeconds),
+                          QStringLiteral("08001"));
+        }
+        st = PQresetPoll(m_conn);
+    }
+    configure(m_conn);
+    QList<QPair<QByteArray, QByteArray>> restore = m_settings;
+    if (!m_sessionKey.isEmpty())
+        restore.prepend({"qelta.sessao", m_sessionKey});
+    restore.append({"statement_timeout", QByteArray::number(m_statementMs)});
+    restore.append({"idle_in_transaction_session_timeout", QByteArray::number(m_idleMs)});
+    QByteArray sql = "SELECT ";
+    std::vector<const char*> values;
+    for (int i = 0; i < restore.size(); ++i) {
+        sql += (i ? ", " : "") + QByteArray("set_config($") + QByteArray::number(2 * i + 1) + ", $" +
+               QByteArray::number(2 * i + 2) + ", false)";
+        values.push_back(restore[i].first.constData());
+        values.push_back(restore[i].second.constData());
+    }
+    PGresult* r = PQexecParams(m_conn, sql.constData(), int(values.size()), nullptr, values.data(), nullptr,
+                               nullptr, 0);
+    const bool ok = r && PQresultStatus(r) == PGRES_TUPLES_OK;
+    const QString msg = ok ? QString() : (r ? QString::fromUtf8(PQresultErrorMessage(r)).trimmed() : connectionError(m_conn));
+    PQclear(r);
+    if (!ok)
+        throw DbError(msg, QStringLiteral("08001"));
+    m_prepared.clear();
+    m_lost = m_lostInTransaction = false;
+}
+
+void PgConnection::setStatementTimeout(int ms) {
+    execute(QStringLiteral("SELECT set_config('statement_timeout', :v, false)"),
+            {{QStringLiteral("v"), QString::number(std::max(ms, 0))}});
+    m_statementMs = std::max(ms, 0);
+}
+
+void PgConnection::setIdleInTransactionTimeout(int ms) {
+    execute(QStringLiteral("SELECT set_config('idle_in_transaction_session_timeout', :v, false)"),
+            {{QStringLiteral("v"), QString::number(std::max(ms, 0))}});
+    m_idleMs = std::max(ms, 0);
+}
+
+void PgConnection::setSessionSetting(const QString& name, const QString& value) {
+    Connection::setSessionSetting(name, value);
+    const QByteArray n = name.toUtf8();
+    for (auto& s : m_settings)
+        if (s.first == n) {
+            s.second = value.toUtf8();
+            return;
+        }
+    m_settings.append({n, value.toUtf8()});
+}
+
 ResultSet PgConnection::execute(const QString& sql, const Params& params) {
     statementCount.fetch_add(1, std::memory_order_relaxed);
+    if (!m_lost && PQstatus(m_conn) == CONNECTION_BAD)
+        noteLoss(PQTRANS_IDLE); // broken while idle (a host sharing the handle found it so)
+    if (m_lost) {
+        if (m_lostInTransaction)
+            throw DbError(QStringLiteral("connection to server lost; the transaction was not completed"),
+                          QStringLiteral("08003"), sql);
+        reconnect();
+    }
     const ParsedSql parsed = this->parsed(sql);
     const int n = int(parsed.names.size());
     std::vector<QByteArray> storage(n);
@@ -240,7 +455,9 @@ ResultSet PgConnection::execute(const QString& sql, const Params& params) {
                 // Names are unique in the process: a host's session may be wrapped more than once.
                 static std::atomic<quint64> statements{0};
                 const QByteArray name = "qelta_s" + QByteArray::number(++statements);
-                PGresult* p = PQprepare(m_conn, name.constData(), text.constData(), n, types.data());
+                PGresult* p = PQsendPrepare(m_conn, name.constData(), text.constData(), n, types.data())
+                                  ? answer()
+                                  : nullptr;
                 if (!p || PQresultStatus(p) != PGRES_COMMAND_OK) {
                     r = p; // the statement's own error (syntax, missing table), reported below
                     break;
@@ -249,8 +466,10 @@ ResultSet PgConnection::execute(const QString& sql, const Params& params) {
                 it = m_prepared.insert(key, Prepared{name, 0});
             }
             it.value().lastUse = ++m_useCount;
-            r = PQexecPrepared(m_conn, it.value().name.constData(), n, values.data(), lengths.data(),
-                               formats.data(), 0);
+            r = PQsendQueryPrepared(m_conn, it.value().name.constData(), n, values.data(), lengths.data(),
+                                    formats.data(), 0)
+                    ? answer()
+                    : nullptr;
             const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
             // A table changed under the kept plan ("cached plan must not change result type"),
             // or the server let the statement go: it is prepared again, and run again when the
@@ -266,23 +485,32 @@ ResultSet PgConnection::execute(const QString& sql, const Params& params) {
             PQclear(PQexec(m_conn, ("DEALLOCATE " + stale).constData()));
         }
     } else {
-        r = PQexecParams(m_conn, text.constData(), n, types.data(), values.data(), lengths.data(),
-                         formats.data(), 0);
+        r = PQsendQueryParams(m_conn, text.constData(), n, types.data(), values.data(), lengths.data(),
+                              formats.data(), 0)
+                ? answer()
+                : nullptr;
         if (changesTables(parsed.text))
             dropPrepared();
     }
-    if (!r)
-        throw DbError(connectionError(m_conn), QStringLiteral("08006"), sql);
+    if (!r) {
+        noteLoss(before);
+        const QString why = m_cutReason.isEmpty() ? connectionError(m_conn) : m_cutReason;
+        m_cutReason.clear();
+        throw DbError(why, QStringLiteral("08006"), sql);
+    }
     const ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
         QString msg = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
         if (msg.isEmpty())
             msg = connectionError(m_conn);
-        const QString code = state ? QString::fromLatin1(state) : QString();
+        QString code = state ? QString::fromLatin1(state) : QString();
         PQclear(r);
-        throw DbError(
-            msg, code.isEmpty() && PQstatus(m_conn) == CONNECTION_BAD ? QStringLiteral("08006") : code, sql);
+        if (code.isEmpty() && PQstatus(m_conn) == CONNECTION_BAD)
+            code = QStringLiteral("08006");
+        if (PQstatus(m_conn) == CONNECTION_BAD || lostSession(code.toLatin1().constData()))
+            noteLoss(before);
+        throw DbError(msg, code, sql);
     }
     ResultSet result;
     const int cols = PQnfields(r);
@@ -323,16 +551,26 @@ void PgConnection::commit() {
 }
 
 void PgConnection::rollback() {
+    if (m_lost || PQstatus(m_conn) == CONNECTION_BAD) {
+        m_lost = true;
+        m_prepared.clear();
+        m_lostInTransaction = false; // the transaction went with the session
+        return;
+    }
     if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
         execute(QStringLiteral("ROLLBACK"));
 }
 
 bool PgConnection::inTransaction() const {
+    if (m_lost)
+        return m_lostInTransaction;
     const PGTransactionStatusType s = PQtransactionStatus(m_conn);
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
 }
 
 void PgConnection::executeScript(const QString& sql) {
+    if (m_lost && !m_lostInTransaction)
+        reconnect();
     // Scripts change tables (schema steps): plans kept for the old tables are let go.
     dropPrepared();
     statementCount.fetch_add(1, std::memory_order_relaxed);

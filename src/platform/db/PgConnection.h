@@ -3,9 +3,10 @@
 #include "platform/db/Connection.h"
 #include "platform/db/SqlText.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
-
-typedef struct pg_conn PGconn;
+#include <QList>
+#include <libpq-fe.h>
 
 namespace qelta::db {
 
@@ -25,6 +26,12 @@ public:
     void rollback() override;
     bool inTransaction() const override;
     void* nativeHandle() const override { return m_conn; }
+    void setStatementTimeout(int ms) override;
+    int statementTimeout() const override { return m_statementMs; }
+    void setIdleInTransactionTimeout(int ms) override;
+    void setSessionSetting(const QString& name, const QString& value) override;
+    // The session was found lost and not yet opened again (the next statement tries).
+    bool isLost() const { return m_lost; }
 
     // Opens a handle configured the way the library expects (used by hosts before adopting).
     static PGconn* openHandle(const QString& conninfo);
@@ -34,6 +41,11 @@ public:
     static quint64 statementsSent();
 
 private:
+    PGresult* answer();
+    bool waitSocket(bool forWrite, const QDeadlineTimer& deadline) const;
+    void cut(const QString& why);
+    void noteLoss(PGTransactionStatusType before);
+    void reconnect();
     const ParsedSql& parsed(const QString& sql);
     void dropPrepared();
     void trimPrepared();
@@ -46,6 +58,16 @@ private:
     QHash<QString, ParsedSql> m_parsed;       // the layer's SQL as the server receives it
     QHash<QByteArray, Prepared> m_prepared;   // statement text and parameter types -> name
     quint64 m_useCount = 0;
+    // A lost session is opened again in place (the same handle) by the next statement, except
+    // while its caller's transaction is still to be rolled back: that transaction is gone, and
+    // nothing may run as if it went on.
+    bool m_lost = false;
+    bool m_lostInTransaction = false;
+    int m_statementMs = 0;
+    int m_idleMs = 0;
+    QString m_cutReason;
+    QByteArray m_sessionKey;                          // qelta.sessao: the session's rows are its own
+    QList<QPair<QByteArray, QByteArray>> m_settings;  // set_config values to restore
 };
 
 } // namespace qelta::db

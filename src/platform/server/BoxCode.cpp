@@ -26,8 +26,7 @@ void setVariable(db::Connection& c, const QString& name, const QVariant& value) 
         db::sqliteSession(static_cast<sqlite3*>(c.nativeHandle())).variables[name] = value;
         return;
     }
-    c.execute(QStringLiteral("SELECT set_config(:n, :v, false)"),
-              {{QStringLiteral("n"), settingName(name)}, {QStringLiteral("v"), db::valueText(value)}});
+    c.setSessionSetting(settingName(name), db::valueText(value));
 }
 
 QVariant variable(db::Connection& c, const QString& name) {

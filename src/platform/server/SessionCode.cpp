@@ -28,8 +28,7 @@ void registerSessionCode(const Add& add) {
         if (c.backend() == db::Backend::Sqlite)
             db::sqliteSession(static_cast<sqlite3*>(c.nativeHandle())).company = company;
         else
-            c.execute(QStringLiteral("SELECT set_config('qelta.empresa', :c, false)"),
-                      {{QStringLiteral("c"), db::valueText(company)}});
+            c.setSessionSetting(QStringLiteral("qelta.empresa"), db::valueText(company));
         return QVariant();
     });
     add(QStringLiteral("QELTA.PKG_QELTA.GET_EMPRESA"), [](db::Connection& c, const QVariantList&) {

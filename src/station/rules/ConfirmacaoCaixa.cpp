@@ -98,8 +98,9 @@ void EstacaoCore::BitBtn31Click(bool doLeitor) {
     // One box at a time: until the running label job has reported, nothing is confirmed.
     if (m_caixaEmImpressao)
         return;
-    // Nor while the printer takes no data: the box would only wait for the timeout and be undone.
-    if (m_impressoraParada) {
+    // Nor while the printer takes no data (the box would only wait for the timeout and be
+    // undone) or the server is away.
+    if (m_impressoraParada || m_sessaoPerdida) {
         m_confirmacaoRecusada = true;
         avisa();
         return;
@@ -499,7 +500,7 @@ void EstacaoCore::fimEtiqueta(bool retorno) {
     if (m_visao.pesoPadrao && parametrizado) {
         if (!multiplo)
             protegido([this] { confirmacaoAutomatica(); });
-        const bool pronta = caixa.produtoValido() && !m_caixaEmImpressao && !m_impressoraParada;
+        const bool pronta = caixa.produtoValido() && !m_caixaEmImpressao && !m_impressoraParada && !m_sessaoPerdida;
         m_visao.confirmar = m_visao.luzPronta = pronta;
         m_listener.habilitaConfirmacao(pronta);
     } else if (m_confirmacaoPendente) {

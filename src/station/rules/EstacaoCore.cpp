@@ -24,6 +24,7 @@ namespace {
 constexpr int kLinhasResumo = 200;
 // How often a printer that takes no data is tried again.
 constexpr int kIntervaloSondaImpressora = 2000;
+constexpr int kIntervaloReconexao = 3000;
 } // namespace
 
 const QVector<Tecla>& mapaTeclas() {
@@ -62,10 +63,20 @@ Acao acaoDaTecla(int tecla, Qt::KeyboardModifiers modificadores) {
 EstacaoCore::EstacaoCore(db::Connection& c, LoginEstacao& login, EstacaoListener& listener, QObject* parent)
     : QObject(parent), m_conn(c), m_login(login), m_listener(listener),
       m_engine(static_cast<scales::ScaleListener&>(*this)) {
+    // While the station is open its statements have a time limit, so a server or path that
+    // stops answering is told within seconds instead of freezing the station.
+    m_limiteAnterior = c.statementTimeout();
+    try {
+        c.setStatementTimeout(db::SessionLimits::installation().statementMs);
+    } catch (const std::exception& e) {
+        qWarning("station: %s", e.what());
+    }
     m_luzStatus.setInterval(500);
     connect(&m_luzStatus, &QTimer::timeout, this, [this] { protegido([this] { atualizaLuzStatus(); }); });
     m_sondaTimer.setInterval(kIntervaloSondaImpressora);
     connect(&m_sondaTimer, &QTimer::timeout, this, [this] { protegido([this] { sondaImpressora(); }); });
+    m_reconexaoTimer.setInterval(kIntervaloReconexao);
+    connect(&m_reconexaoTimer, &QTimer::timeout, this, [this] { confereSessao(); });
     m_banner.setSingleShot(true);
     connect(&m_banner, &QTimer::timeout, this, [this] {
         protegido([this] {
@@ -107,9 +118,28 @@ bool erroDeSessaoPerdida(const db::DbError& e) {
 void EstacaoCore::confereSessao() noexcept {
     try {
         m_conn.execute(QStringLiteral("SELECT 1 AS UM"));
-        m_sessaoPerdida = false;
+    } catch (...) {
+        return;
+    }
+    try {
+        sessaoVoltou();
     } catch (...) {
     }
+}
+
+void EstacaoCore::sessaoVoltou() {
+    if (!m_sessaoPerdida)
+        return;
+    m_sessaoPerdida = false;
+    m_reconexaoTimer.stop();
+    const bool habilita = !m_caixaEmImpressao && !m_impressoraParada && caixa.produtoValido();
+    m_visao.confirmar = m_visao.luzPronta = habilita;
+    m_listener.habilitaConfirmacao(habilita);
+    if (m_confirmacaoRecusada && m_visao.pesagemAutomatica)
+        m_engine.setNovaPesagem(true);
+    m_confirmacaoRecusada = false;
+    m_listener.mensagemGrande(u8("Conexão com o servidor de banco de dados restabelecida."), 18, false);
+    avisa();
 }
 
 void EstacaoCore::relataFalha(std::exception_ptr erro) noexcept {
@@ -146,6 +176,11 @@ void EstacaoCore::relataErro(const QString& texto, bool perdida) noexcept {
             if (m_sessaoPerdida)
                 return;
             m_sessaoPerdida = true;
+            m_confirmacaoRecusada = false;
+            m_visao.confirmar = m_visao.luzPronta = false;
+            m_listener.habilitaConfirmacao(false);
+            m_reconexaoTimer.start();
+            m_listener.atualiza();
         }
         // The same error again while its box is up (frames keep coming) is not stacked.
         if (!m_erroNaTela.isNull() && m_erroNaTela == texto)
@@ -155,7 +190,8 @@ void EstacaoCore::relataErro(const QString& texto, bool perdida) noexcept {
         m_erroNaTela = texto;
         const auto volta = qScopeGuard([&] { m_erroNaTela = antes; });
         MensagemEstacao m;
-        m.texto = texto;
+        m.texto = perdida ? u8("Sem conexão com o servidor de banco de dados; tentando novamente…\r") + texto
+                          : texto;
         m_listener.mensagem(m);
     } catch (...) {
     }
@@ -178,6 +214,14 @@ void EstacaoCore::atualizaLuzStatus() {
 
 EstacaoCore::~EstacaoCore() {
     fecha();
+}
+
+void EstacaoCore::devolveSessao() noexcept {
+    try {
+        if (m_conn.statementTimeout() != m_limiteAnterior)
+            m_conn.setStatementTimeout(m_limiteAnterior);
+    } catch (const std::exception&) {
+    }
 }
 
 const Registro& EstacaoCore::linha() const {
@@ -698,6 +742,7 @@ void EstacaoCore::fecha() {
     if (m_parada)
         m_parada->encerra();
     m_sondaTimer.stop();
+    m_reconexaoTimer.stop();
     pesagemAtiva = false;
     m_engine.setPesagemAtiva(false);
     if (m_link)

@@ -254,6 +254,9 @@ public:
     bool inicia();
     // Closing: weighing stops, devices close.
     void fecha();
+    // The session's statement limit back as it was before the station (the screen's close, while
+    // the session lives; the destructor never touches the session, which may be gone).
+    void devolveSessao() noexcept;
 
     // The operator's actions.
     void executa(Acao acao);
@@ -451,6 +454,11 @@ private:
     void relataErro(const QString& texto, bool perdida) noexcept;
     void confereSessao() noexcept;
     bool m_sessaoPerdida = false;
+    // While the session is lost the confirmation stays off and the session is tried again
+    // every few seconds; back, the station says so and goes on.
+    void sessaoVoltou();
+    QTimer m_reconexaoTimer;
+    int m_limiteAnterior = 0; // the session's statement limit before the station
     QString m_erroNaTela; // the error whose box is up
 
     void reinicia();
@@ -471,7 +479,7 @@ private:
     std::optional<bool> m_pesagemAutomaticaOperador;
     const Registro& linha() const;
     void avisa() {
-        if (m_impressoraParada)
+        if (m_impressoraParada || m_sessaoPerdida)
             m_visao.confirmar = m_visao.luzPronta = false;
         m_listener.atualiza();
     }

@@ -408,6 +408,7 @@ void TF_ImpressaoEtiquetas::closeEvent(QCloseEvent* event) {
     if (auto* saldo = findChild<TF_ImpressaoEtiquetaSaldoProducao*>())
         saldo->close();
     m_core->fecha();
+    m_core->devolveSessao();
     TF_Single_Form5::closeEvent(event);
 }
 

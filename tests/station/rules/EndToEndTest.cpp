@@ -394,10 +394,10 @@ TEST_P(EndToEnd, ClosingWhileALabelPrintsLeavesTheJobToFinishAlone) {
 }
 
 // The station's own session is cut while a label waits for the printer: the job finishes its box
-// and label on its own session; the station's refreshes after the box (the job's calls and the
-// job's result) fail inside the station, which tells the loss once in its message box, and the
-// weighings that follow neither end the station nor tell it again.
-TEST_P(EndToEnd, ALostSessionIsToldOnceAndTheStationGoesOn) {
+// and label on its own session; the station's refreshes after the box fail, the loss is told once
+// in the message box with the confirmation off, and the station opens its session again by
+// itself, says so and makes boxes again without a new login.
+TEST_P(EndToEnd, ALostSessionIsToldOnceAndTheStationComesBack) {
     if (GetParam() == db::Backend::Sqlite)
         GTEST_SKIP() << "an embedded plant has no server to lose";
     ASSERT_TRUE(abre());
@@ -420,22 +420,23 @@ TEST_P(EndToEnd, ALostSessionIsToldOnceAndTheStationGoesOn) {
         }));
     }
     ASSERT_TRUE(espera([&] { return core->caixasConcluidas() == 2; }));
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(espera([&] { return !core->sessaoPerdida(); }, 10000));
+    for (int i = 0; i < 2; ++i) {
         pesa(14 + i);
-        espera([] { return false; }, 400);
+        ASSERT_TRUE(espera([&] { return core->caixasConcluidas() == 3 + i; })) << "caixa " << 3 + i;
     }
-    EXPECT_EQ(core->caixasIniciadas(), 2);
-    EXPECT_FALSE(core->caixaEmImpressao());
-    EXPECT_TRUE(core->sessaoPerdida());
-    EXPECT_EQ(sessoesPerdidas(ouvinte.caixa), 1) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(sessoesPerdidas(ouvinte.mensagens), 1) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
-    // The box of the cut session is whole, with its label.
+    const std::string todas = ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(sessoesPerdidas(ouvinte.caixa), 1) << todas;
+    EXPECT_EQ(sessoesPerdidas(ouvinte.mensagens), 1) << todas;
+    EXPECT_EQ(ouvinte.mensagens.filter(QStringLiteral("restabelecida")).size(), 1) << todas;
+    EXPECT_NE(conn().execute(QStringLiteral("SELECT pg_backend_pid() AS PID")).scalar(), pid);
+    // Every box whole, with its label.
     EXPECT_EQ(outra
                   ->execute(QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.LOTE_ENTRADA WHERE ID_TABELA_PCP = :o"),
                             {{QStringLiteral("o"), kOrdem}})
                   .scalar()
                   .toInt(),
-              2);
+              4);
     const QByteArray esperado = test::rotulosOrdem(*outra, kOrdem);
     ASSERT_TRUE(espera([&] { return impressora.recebido().size() >= esperado.size(); }));
     EXPECT_EQ(impressora.recebido(), esperado);
@@ -447,7 +448,8 @@ INSTANTIATE_TEST_SUITE_P(, EndToEndServidorProprio, ::testing::Values(db::Backen
                          [](const auto&) { return std::string("PostgreSQL"); });
 
 // The server goes down in the middle of a run of boxes and weighings go on: the station stays
-// up and tells the server's message once; back up, every label the printer received has its row.
+// up and tells the server's message once; back up, the station comes back by itself and boxes
+// go on; every label the printer received has its row and no number repeats.
 TEST_P(EndToEndServidorProprio, TheServerStopsInARunOfBoxes) {
     ASSERT_FALSE(impressora.porta.isEmpty());
     ASSERT_TRUE(abre()) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
@@ -468,8 +470,17 @@ TEST_P(EndToEndServidorProprio, TheServerStopsInARunOfBoxes) {
     EXPECT_EQ(sessoesPerdidas(ouvinte.caixa), 1) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(sessoesPerdidas(ouvinte.mensagens), 1) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
 
-    // Back up: each label printed is a box on the server.
+    // Back up: the station finds it by itself and boxes go on.
     ASSERT_TRUE(servidor().inicia()) << servidor().erro().toStdString();
+    ASSERT_TRUE(espera([&] { return !core->sessaoPerdida(); }, 15000));
+    const int antes = core->caixasConcluidas();
+    for (int i = 1; i <= 2; ++i) {
+        pesa(13 + i * 0.5);
+        ASSERT_TRUE(espera([&] { return core->caixasConcluidas() == antes + i; })) << "caixa " << i;
+    }
+    EXPECT_EQ(sessoesPerdidas(ouvinte.caixa), 1) << ouvinte.mensagens.join(QLatin1Char('|')).toStdString();
+
+    // Each label printed is a box on the server.
     auto depois = db().openAnother();
     QSet<QString> linhas;
     for (const auto& r : depois
@@ -481,6 +492,7 @@ TEST_P(EndToEndServidorProprio, TheServerStopsInARunOfBoxes) {
     espera([] { return false; }, 300); // the last bytes reach the sink
     const QByteArray recebido = impressora.recebido();
     int impressos = 0;
+    QSet<QString> numeros;
     for (QByteArray r : recebido.split('^')) {
         // "^XA^FD<box>|<terminal>^FS^XZ": the box number follows "FD".
         if (!r.startsWith("FD"))
@@ -488,10 +500,12 @@ TEST_P(EndToEndServidorProprio, TheServerStopsInARunOfBoxes) {
         ++impressos;
         const QString numero = QString::fromLatin1(r.mid(2, r.indexOf('|') - 2));
         EXPECT_TRUE(linhas.contains(numero)) << "label without its row: " << numero.toStdString();
+        EXPECT_FALSE(numeros.contains(numero)) << "number printed twice: " << numero.toStdString();
+        numeros.insert(numero);
     }
-    EXPECT_GE(impressos, 3);
-    EXPECT_GE(linhas.size(), 3);
-    EXPECT_LE(linhas.size(), 4);
+    EXPECT_GE(impressos, 5);
+    EXPECT_GE(linhas.size(), 5);
+    EXPECT_LE(linhas.size(), 6);
 }
 
 } // namespace
