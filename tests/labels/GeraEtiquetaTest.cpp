@@ -1,5 +1,6 @@
 #include "labels/GeraEtiqueta.h"
 #include "BoxPlant.h"
+#include "ImpressoraTeste.h"
 #include "TestDb.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
@@ -547,21 +548,8 @@ TEST_P(GeraEtiquetaTest, ALostSessionFailsOneBoxAndTheNextRunRecovers) {
 // End to end at the printer sink (a label printer on a serial line): the bytes it keeps are the
 // labels of the boxes written, main and secondary, in order.
 TEST_P(GeraEtiquetaTest, ThePrinterSinkReceivesExactlyTheLabels) {
-    QTemporaryDir jobs;
-    QProcess sink;
-    sink.start(QStringLiteral(QELTA_PRINTER_SINK), {"--dir", jobs.path(), "--pty", "--idle", "300"});
-    ASSERT_TRUE(sink.waitForStarted());
-    QString porta;
-    QElapsedTimer espera;
-    espera.start();
-    while (porta.isEmpty() && espera.elapsed() < 10000) {
-        sink.waitForReadyRead(200);
-        while (sink.canReadLine()) {
-            const QString line = QString::fromUtf8(sink.readLine()).trimmed();
-            if (line.startsWith("pty "))
-                porta = line.mid(4);
-        }
-    }
+    test::Impressora impressora;
+    const QString porta = impressora.porta;
     ASSERT_FALSE(porta.isEmpty());
     TEtiqueta e = etiquetaPadrao(porta);
     e.qtdEtiquetas = 3;
@@ -571,21 +559,8 @@ TEST_P(GeraEtiquetaTest, ThePrinterSinkReceivesExactlyTheLabels) {
     QByteArray esperado;
     for (const QString& n : caixas())
         esperado += rotulo(n, "TERMINAL1") + "^XB" + n.toUtf8() + "\r\n";
-    QByteArray recebido;
-    QElapsedTimer t;
-    t.start();
-    while (recebido.size() < esperado.size() && t.elapsed() < 10000) {
-        sink.waitForReadyRead(200);
-        recebido.clear();
-        for (const QString& f : QDir(jobs.path()).entryList({"job-*.prn"}, QDir::Files, QDir::Name)) {
-            QFile file(jobs.filePath(f));
-            if (file.open(QIODevice::ReadOnly))
-                recebido += file.readAll();
-        }
-    }
-    sink.terminate();
-    sink.waitForFinished();
-    EXPECT_EQ(recebido, esperado);
+    test::espera([&] { return impressora.recebido().size() >= esperado.size(); });
+    EXPECT_EQ(impressora.recebido(), esperado);
 }
 
 // Two jobs started together print one after the other: the second waits for the print lock.

@@ -1,4 +1,5 @@
 #include "scheduling/rules/EtiquetaIdentificacao.h"
+#include "ImpressoraTeste.h"
 #include "TestDb.h"
 
 #include <QDir>
@@ -57,21 +58,8 @@ protected:
 // Two products reach the printer byte-exact, one job each; a product the query does not find
 // prints nothing.
 TEST_P(EtiquetaIdentificacaoTest, EachProductIsOneJobAtThePrinter) {
-    QTemporaryDir jobs;
-    QProcess sink;
-    sink.start(QStringLiteral(QELTA_PRINTER_SINK), {"--dir", jobs.path(), "--tcp", "0"});
-    ASSERT_TRUE(sink.waitForStarted());
-    QString porta;
-    QElapsedTimer espera;
-    espera.start();
-    while (porta.isEmpty() && espera.elapsed() < 10000) {
-        sink.waitForReadyRead(200);
-        while (sink.canReadLine()) {
-            const QString line = QString::fromUtf8(sink.readLine()).trimmed();
-            if (line.startsWith("tcp "))
-                porta = line.mid(4);
-        }
-    }
+    test::Impressora impressora(true);
+    const QString porta = impressora.porta;
     ASSERT_FALSE(porta.isEmpty());
 
     const EtiquetaIdentificacao etiqueta(conn(), 1);
@@ -80,20 +68,8 @@ TEST_P(EtiquetaIdentificacaoTest, EachProductIsOneJobAtThePrinter) {
     EXPECT_TRUE(etiqueta.imprime("P2", porta));
     const QList<QByteArray> esperado = {"^XA^FO50,50^FDP1^FS\r\n^FO50,100^FDPicanha^FS^XZ\r\n",
                                         "^XA^FO50,50^FDP2^FS\r\n^FO50,100^FDCora\xe7\xe3o^FS^XZ\r\n"};
-    QList<QByteArray> recebido;
-    QElapsedTimer t;
-    t.start();
-    while (recebido.size() < esperado.size() && t.elapsed() < 10000) {
-        sink.waitForReadyRead(200);
-        recebido.clear();
-        for (const QString& f : QDir(jobs.path()).entryList({"job-*.prn"}, QDir::Files, QDir::Name)) {
-            QFile file(jobs.filePath(f));
-            if (file.open(QIODevice::ReadOnly))
-                recebido << file.readAll();
-        }
-    }
-    sink.terminate();
-    sink.waitForFinished();
+    test::espera([&] { return impressora.trabalhos().size() >= esperado.size(); });
+    const QList<QByteArray> recebido = impressora.trabalhos();
     EXPECT_EQ(recebido, esperado);
 }
 

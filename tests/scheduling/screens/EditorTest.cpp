@@ -1,4 +1,5 @@
 #include "../../shell/ShellFixture.h"
+#include "ImpressoraTeste.h"
 #include "WidgetDriving.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/DbError.h"
@@ -1093,21 +1094,8 @@ TEST_P(EditorTest, IdentificationLabelsOfTheSelectedItemsReachThePrinter) {
                        "SITUACAO, QUANTIDADE_PRODUZIR, TIPO_UNIDADE_MEDIDA, PRIORIDADE_PRODUCAO) VALUES (:i, 1001, "
                        ":p, 'A', 100, 'P', :i)",
                        {{"i", i}, {"p", i == 2 ? 2 : 1}});
-    QTemporaryDir jobs;
-    QProcess sink;
-    sink.start(QStringLiteral(QELTA_PRINTER_SINK), {"--dir", jobs.path(), "--tcp", "0"});
-    ASSERT_TRUE(sink.waitForStarted());
-    QString porta;
-    QElapsedTimer espera;
-    espera.start();
-    while (porta.isEmpty() && espera.elapsed() < 10000) {
-        sink.waitForReadyRead(200);
-        while (sink.canReadLine()) {
-            const QString line = QString::fromUtf8(sink.readLine()).trimmed();
-            if (line.startsWith("tcp "))
-                porta = line.mid(4);
-        }
-    }
+    test::Impressora impressora(true);
+    const QString porta = impressora.porta;
     ASSERT_FALSE(porta.isEmpty());
     qputenv("QELTA_PRINTER_IDENTIFICATION_PORT", porta.toUtf8());
     auto board = abre(1);
@@ -1133,20 +1121,8 @@ TEST_P(EditorTest, IdentificationLabelsOfTheSelectedItemsReachThePrinter) {
     qunsetenv("QELTA_PRINTER_IDENTIFICATION_PORT");
     // The list is sorted by process: rows 0 and 1 are items 1 and 2, Picanha and Alcatra.
     const QList<QByteArray> esperado = {"^XA^FDPicanha^FS^XZ\r\n", "^XA^FDAlcatra^FS^XZ\r\n"};
-    QList<QByteArray> recebido;
-    QElapsedTimer t;
-    t.start();
-    while (recebido.size() < esperado.size() && t.elapsed() < 10000) {
-        sink.waitForReadyRead(200);
-        recebido.clear();
-        for (const QString& f : QDir(jobs.path()).entryList({"job-*.prn"}, QDir::Files, QDir::Name)) {
-            QFile file(jobs.filePath(f));
-            if (file.open(QIODevice::ReadOnly))
-                recebido << file.readAll();
-        }
-    }
-    sink.terminate();
-    sink.waitForFinished();
+    test::espera([&] { return impressora.trabalhos().size() >= esperado.size(); });
+    const QList<QByteArray> recebido = impressora.trabalhos();
     EXPECT_EQ(recebido, esperado);
     EXPECT_TRUE(erros.isEmpty()) << erros.join("\n").toStdString();
 }

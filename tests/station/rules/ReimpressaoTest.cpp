@@ -3,7 +3,7 @@
 // user's right, this terminal's newest box, and the refusals. A copy never writes a box or draws
 // a number.
 
-#include "ImpressoraSink.h"
+#include "ImpressoraTeste.h"
 #include "StationFixture.h"
 #include "StationPlant.h"
 #include "station/rules/EstacaoCore.h"
@@ -152,7 +152,7 @@ protected:
         return conta(QStringLiteral("SELECT COUNT(*) FROM QELTA_PCP.SEGUNDA_VIA WHERE ID_LOTE_ENTRADA = %1").arg(id));
     }
 
-    test::ImpressoraSink impressora;
+    test::Impressora impressora;
     QProcess simulador;
     Ouvinte ouvinte;
     std::unique_ptr<LoginEstacao> login;

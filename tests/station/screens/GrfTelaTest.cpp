@@ -49,8 +49,11 @@ TEST_P(TelaGrf, MarksTheOrdersPackagesAndSendsThroughTheChosenPort) {
     test::mostra(d);
     EXPECT_EQ(d.windowTitle(), QString::fromUtf8("Impressão Etiquetas GRF"));
     EXPECT_EQ(marcas(*d.gradePacotes), (QStringList{"-", "x", "-"}));
-    EXPECT_EQ(d.gradeLayouts->rowCount(), 1);
-    EXPECT_EQ(d.gradeLayouts->item(0, 0)->text(), QStringLiteral("7801"));
+    // The item's layout, and the company's single-product pallet layout of the demo plant.
+    QStringList layouts;
+    for (int i = 0; i < d.gradeLayouts->rowCount(); ++i)
+        layouts << d.gradeLayouts->item(i, 0)->text();
+    EXPECT_EQ(layouts, (QStringList{"904", "7801"}));
     if (GetParam() == db::Backend::Sqlite)
         foto(d, "grf-pacotes.png");
     d.btnInverter->click();

@@ -49,7 +49,9 @@ TEST_P(TelaPallet, PanelShowsTheOpenPallet) {
         EXPECT_EQ(r.lblUnidades[0]->text(), QStringLiteral("Kg"));
         EXPECT_EQ(r.lblPallet->text(), QString::number(s.core().nId_Pallet, 'f', 0));
         EXPECT_TRUE(r.btnEncerrarPallet->isEnabled());
-        EXPECT_FALSE(r.btnReabrirPallet->isVisible());
+        // The demo plant's finished pallet of the item may be reopened while the new one is empty.
+        EXPECT_TRUE(r.btnReabrirPallet->isVisible());
+        EXPECT_EQ(r.btnReabrirPallet->text(), QStringLiteral("<F6> Reabrir 901"));
         if (fotos)
             foto(s, "estacao-pallet.png");
     });

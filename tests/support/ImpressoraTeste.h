@@ -40,17 +40,18 @@ public:
         m_sink.terminate();
         m_sink.waitForFinished(5000);
     }
-    // Every job received so far, in order.
-    QByteArray recebido() const {
-        QByteArray tudo;
+    // Every job received so far, in order: one entry per job, or all of them together.
+    QList<QByteArray> trabalhos() const {
+        QList<QByteArray> out;
         QDir d(m_dir.path());
         for (const QString& f : d.entryList({QStringLiteral("job-*.prn")}, QDir::Files, QDir::Name)) {
             QFile arq(d.filePath(f));
             if (arq.open(QIODevice::ReadOnly))
-                tudo += arq.readAll();
+                out << arq.readAll();
         }
-        return tudo;
+        return out;
     }
+    QByteArray recebido() const { return trabalhos().join(); }
     QString porta;
 
 private:
