@@ -3,6 +3,7 @@
 // The station core logged in on a demo line and producing, with a listener that records what
 // the station says and answers its questions from a script.
 
+#include "EntraLinha.h"
 #include "StationFixture.h"
 #include "StationPlant.h"
 #include "station/rules/EstacaoCore.h"
@@ -107,12 +108,8 @@ protected:
             m_terminal = true;
         }
         core.reset();
-        login = std::make_unique<station::LoginEstacao>(conn(), operador, QString::fromLatin1(kTerminal));
-        login->mostra();
-        for (int i = 0; i < login->linhas().size(); ++i)
-            if (login->linhas()[i].texto(QStringLiteral("DESCRICAO")) == linha)
-                login->selecionaLinha(i);
-        if (login->ok(QString::fromLatin1(kSenha)) != station::LoginEstacao::Resultado::Ok)
+        login = test::entraNaLinha(conn(), operador, kTerminal, kSenha, linha);
+        if (!login)
             return false;
         core = std::make_unique<station::EstacaoCore>(conn(), *login, ouvinte);
         if (!core->inicia())

@@ -2,6 +2,7 @@
 // packets and QR keys, and a box confirmed with its internal labels, which it packs in its own
 // transaction (a label packed elsewhere meanwhile refuses the box and leaves the others free).
 
+#include "EntraLinha.h"
 #include "EntradaFixture.h"
 #include "StationFixture.h"
 #include "StationPlant.h"
@@ -148,12 +149,8 @@ protected:
         criaTerminal({QStringLiteral("/dev/nao-existe")});
         const QString operador = criaOperador();
         test::operadorDoLote(conn(), kOrdem, operador);
-        login = std::make_unique<LoginEstacao>(conn(), operador, QString::fromLatin1(kTerminal));
-        login->mostra();
-        for (int i = 0; i < login->linhas().size(); ++i)
-            if (login->linhas()[i].texto(QStringLiteral("DESCRICAO")) == QLatin1String("DESOSSA BOVINOS"))
-                login->selecionaLinha(i);
-        ASSERT_EQ(login->ok(QString::fromLatin1(kSenha)), LoginEstacao::Resultado::Ok);
+        login = test::entraNaLinha(conn(), operador, kTerminal, kSenha);
+        ASSERT_TRUE(login);
         labels::setPrintToFileFolder(tmp.path());
         login->portaImpressora = tmp.filePath(QStringLiteral("etiqueta.prn"));
         core = std::make_unique<EstacaoCore>(conn(), *login, ouvinte);

@@ -1,6 +1,7 @@
 // The station core without any widget: start-up, re-initialisation, the key map and live
 // weighing through real devices (a socat pseudo-terminal and TCP) fed by the scale simulator.
 
+#include "EntraLinha.h"
 #include "StationFixture.h"
 #include "scales/ScaleLink.h"
 #include "station/rules/EstacaoCore.h"
@@ -38,12 +39,8 @@ protected:
     bool abre(const QString& linha = QStringLiteral("DESOSSA BOVINOS")) {
         if (operador.isEmpty())
             operador = criaOperador();
-        login = std::make_unique<LoginEstacao>(conn(), operador, QString::fromLatin1(kTerminal));
-        login->mostra();
-        for (int i = 0; i < login->linhas().size(); ++i)
-            if (login->linhas()[i].texto(QStringLiteral("DESCRICAO")) == linha)
-                login->selecionaLinha(i);
-        if (login->ok(QString::fromLatin1(kSenha)) != LoginEstacao::Resultado::Ok)
+        login = test::entraNaLinha(conn(), operador, kTerminal, kSenha, linha);
+        if (!login)
             return false;
         core = std::make_unique<EstacaoCore>(conn(), *login, ouvinte);
         return core->inicia();

@@ -3,6 +3,7 @@
 // box row in the database; a run of boxes to the item's quantity; and the one-box-per-weighing
 // guarantee while a label prints.
 
+#include "EntraLinha.h"
 #include "StationFixture.h"
 #include "ServidorProprio.h"
 #include "StationPlant.h"
@@ -95,12 +96,8 @@ protected:
             "UPDATE QELTA_PCP.PARAMETRO_BALANCA SET PARIDADE = 'Nenhum' WHERE ID_PARAMETRO_BALANCA = 900"));
         const QString operador = criaOperador();
         test::operadorDoLote(conn(), kOrdem, operador);
-        login = std::make_unique<LoginEstacao>(conn(), operador, QString::fromLatin1(kTerminal));
-        login->mostra();
-        for (int i = 0; i < login->linhas().size(); ++i)
-            if (login->linhas()[i].texto(QStringLiteral("DESCRICAO")) == QLatin1String("DESOSSA BOVINOS"))
-                login->selecionaLinha(i);
-        if (login->ok(QString::fromLatin1(kSenha)) != LoginEstacao::Resultado::Ok)
+        login = test::entraNaLinha(conn(), operador, kTerminal, kSenha);
+        if (!login)
             return false;
         login->portaImpressora = porta.isEmpty() ? impressora.porta : porta;
         core = std::make_unique<EstacaoCore>(conn(), *login, ouvinte);

@@ -2,6 +2,7 @@
 // pseudo-terminal, one box row per label; its progress, its cancelling and closing, the
 // company's maximum, and the station back to single boxes afterwards.
 
+#include "EntraLinha.h"
 #include "ImpressoraTeste.h"
 #include "StationFixture.h"
 #include "StationPlant.h"
@@ -65,12 +66,8 @@ protected:
     // Logged in on the boning line, the standard-weight product entered and its weight applied,
     // "&Múltiplas Etiquetas" ticked.
     bool abre() {
-        login = std::make_unique<LoginEstacao>(conn(), operador, QString::fromLatin1(kTerminal));
-        login->mostra();
-        for (int i = 0; i < login->linhas().size(); ++i)
-            if (login->linhas()[i].texto(QStringLiteral("DESCRICAO")) == QLatin1String("DESOSSA BOVINOS"))
-                login->selecionaLinha(i);
-        if (login->ok(QString::fromLatin1(kSenha)) != LoginEstacao::Resultado::Ok)
+        login = test::entraNaLinha(conn(), operador, kTerminal, kSenha);
+        if (!login)
             return false;
         login->portaImpressora = impressora.porta;
         core = std::make_unique<EstacaoCore>(conn(), *login, ouvinte);

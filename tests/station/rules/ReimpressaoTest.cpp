@@ -3,6 +3,7 @@
 // user's right, this terminal's newest box, and the refusals. A copy never writes a box or draws
 // a number.
 
+#include "EntraLinha.h"
 #include "ImpressoraTeste.h"
 #include "StationFixture.h"
 #include "StationPlant.h"
@@ -90,12 +91,8 @@ protected:
             "UPDATE QELTA_PCP.PARAMETRO_BALANCA SET PARIDADE = 'Nenhum' WHERE ID_PARAMETRO_BALANCA = 900"));
         const QString operador = criaOperador();
         test::operadorDoLote(conn(), kOrdem, operador);
-        login = std::make_unique<LoginEstacao>(conn(), operador, QString::fromLatin1(kTerminal));
-        login->mostra();
-        for (int i = 0; i < login->linhas().size(); ++i)
-            if (login->linhas()[i].texto(QStringLiteral("DESCRICAO")) == QLatin1String("DESOSSA BOVINOS"))
-                login->selecionaLinha(i);
-        if (login->ok(QString::fromLatin1(kSenha)) != LoginEstacao::Resultado::Ok)
+        login = test::entraNaLinha(conn(), operador, kTerminal, kSenha);
+        if (!login)
             return false;
         login->portaImpressora = impressora.porta;
         core = std::make_unique<EstacaoCore>(conn(), *login, ouvinte);
